@@ -1,0 +1,39 @@
+// The one pass over the caller log: the report period (the dates of the first
+// and the last "logged off at" line) and each door's use count.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "config/door_table.h"
+#include "config/text_reader.h"
+
+namespace quenlark {
+
+struct ReportPeriod {
+  std::string startDate;  // empty, or 8 characters once taken
+  std::string endDate;
+};
+
+// What the scan shows as it goes; the run puts it on the status screen and
+// looks for the break key there.
+class ScanProgress {
+ public:
+  virtual ~ScanProgress() = default;
+  // Once, when the start date is taken.
+  virtual void showStartDate(std::string_view startDate) = 0;
+  // After every line, with the end date as it stands.
+  virtual void showReadingLine(std::string_view endDate) = 0;
+};
+
+// The date in a line that holds the phrase: of its last 15 characters (all
+// of it when shorter), the first 8.
+std::string_view dateText(std::string_view line);
+
+// Reads the log to its end, line by line, each line whole however long, in
+// pieces so memory stays bounded. Adds to the doors' useCount and sets the
+// period; expects the counts 0 and the period empty.
+void scanCallerLog(TextReader& log, DoorTable& table, ReportPeriod& period,
+                   ScanProgress& progress);
+
+}  // namespace quenlark

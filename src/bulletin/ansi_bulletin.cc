@@ -1,0 +1,103 @@
+// The ANSI bulletin, line by line: ECMA-48 sequences and code page 437 box
+// bytes.
+#include "bulletin/ansi_bulletin.h"
+
+#include "bulletin/door_rows.h"
+
+namespace quenlark {
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr char kEsc = '\x1B';
+constexpr char kRule = '\xC4';
+constexpr std::string_view kHeadingCell = "       DOOR PROGRAM          USAGE ";
+
+constexpr std::string_view kNameColours[7] = {
+    "[0;32m", "[0;36m", "[0;33m", "[1;31m", "[1;34m", "[0;37m", "[0;35m",
+};
+
+void appendSequence(std::string& out, std::string_view afterEsc) {
+  out += kEsc;
+  out += afterEsc;
+}
+
+void appendDoor(std::string& out, const DoorTable& table, int number) {
+  appendSequence(out, doorNameColour(number));
+  out += table.door(number).displayName;
+  appendSequence(out, "[1;37m");
+  out += table.door(number).usageText;
+}
+
+}  // namespace
+
+std::string_view doorNameColour(int number) {
+  int position = number <= 80 ? (number - 1) % 7 : number % 7;
+  return kNameColours[position];
+}
+
+void writeAnsiBulletin(std::string& out, const Configuration& configuration,
+                       const DoorTable& table, const ReportPeriod& period,
+                       std::string_view creditLine) {
+  appendSequence(out, "@CLS@");
+  out += kLineEnd;
+
+  appendSequence(out, "[40m");
+  appendSequence(out, "[2J");
+  appendSequence(out, "[1C");
+  appendSequence(out, "[0;1;33m  ");
+  out += configuration.title;
+  appendSequence(out, "[1;36m - Door Usage ");
+  out += period.startDate;
+  out += " to ";
+  out += period.endDate;
+  out += ".";
+  out += kLineEnd;
+
+  appendSequence(out, "[2H ");
+  appendSequence(out, "[0;31m\xDA");
+  out.append(35, kRule);
+  out += '\xC2';
+  out.append(35, kRule);
+  out += '\xBF';
+  out += kLineEnd;
+
+  appendSequence(out, "[3H \xB3");
+  for (int half = 0; half < 2; ++half) {
+    appendSequence(out, "[1;37;41m");
+    out += kHeadingCell;
+    appendSequence(out, "[0;31m\xB3");
+  }
+  out += kLineEnd;
+
+  appendSequence(out, "[4H \xC0");
+  out.append(35, kRule);
+  out += '\xC1';
+  out.append(35, kRule);
+  out += '\xD9';
+  out += kLineEnd;
+
+  for (int row = 1; row <= kDoorRowCount; ++row) {
+    if (!doorRowWritten(table, row)) continue;
+    out += kEsc;
+    out += '[';
+    out += std::to_string(row + 4);
+    out += "H   ";
+    appendDoor(out, table, 2 * row - 1);
+    appendDoor(out, table, 2 * row);
+    out += kLineEnd;
+  }
+
+  appendSequence(out, "[0;31m  ");
+  out.append(71, kRule);
+  out += kLineEnd;
+  appendSequence(out, "[0m   ");
+  out += creditLine;
+  out += kLineEnd;
+  out += kLineEnd;
+  appendSequence(out, "[0m@PAUSE@");
+  out += kLineEnd;
+  out += kLineEnd;
+}
+
+}  // namespace quenlark

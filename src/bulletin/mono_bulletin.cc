@@ -1,0 +1,73 @@
+// The MONO bulletin, line by line. Box characters are single bytes of code
+// page 437: C4 is the rule, B3 the bar, DA BF C0 D9 C2 C1 the corners and
+// junctions.
+#include "bulletin/mono_bulletin.h"
+
+#include "bulletin/door_rows.h"
+
+namespace quenlark {
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr char kRule = '\xC4';
+constexpr std::string_view kHeadingCell = "        DOOR PROGRAM         USAGE ";
+
+void appendBoxEdge(std::string& out, char left, char middle, char right) {
+  out += left;
+  out.append(35, kRule);
+  out += middle;
+  out.append(35, kRule);
+  out += right;
+  out += kLineEnd;
+}
+
+}  // namespace
+
+void writeMonoBulletin(std::string& out, const Configuration& configuration,
+                       const DoorTable& table, const ReportPeriod& period,
+                       std::string_view creditLine) {
+  out += "@CLS@";
+  out += kLineEnd;
+
+  out += "  ";
+  out += configuration.title;
+  out += " - Door Usage ";
+  out += period.startDate;
+  out += " to ";
+  out += period.endDate;
+  out += ".";
+  out += kLineEnd;
+
+  appendBoxEdge(out, '\xDA', '\xC2', '\xBF');
+  out += '\xB3';
+  out += kHeadingCell;
+  out += '\xB3';
+  out += kHeadingCell;
+  out += '\xB3';
+  out += kLineEnd;
+  appendBoxEdge(out, '\xC0', '\xC1', '\xD9');
+
+  for (int row = 1; row <= kDoorRowCount; ++row) {
+    if (!doorRowWritten(table, row)) continue;
+    const DoorEntry& left = table.door(2 * row - 1);
+    const DoorEntry& right = table.door(2 * row);
+    out += "  ";
+    out += left.displayName;
+    out += left.usageText;
+    out += right.displayName;
+    out += right.usageText;
+    out += kLineEnd;
+  }
+
+  out.append(72, kRule);
+  out += kLineEnd;
+  out += "  ";
+  out += creditLine;
+  out += kLineEnd;
+  out += kLineEnd;
+  out += "@PAUSE@";
+  out += kLineEnd;
+}
+
+}  // namespace quenlark

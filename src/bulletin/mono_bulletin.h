@@ -1,0 +1,19 @@
+// The MONO bulletin: code page 437 text with box drawing, the doors two to a
+// row under a header with the board's title and the report period.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "analysis/caller_log_scan.h"
+#include "config/configuration.h"
+#include "config/door_table.h"
+
+namespace quenlark {
+
+// Appends the whole bulletin, every line ending in CR LF, to `out`.
+void writeMonoBulletin(std::string& out, const Configuration& configuration,
+                       const DoorTable& table, const ReportPeriod& period,
+                       std::string_view creditLine);
+
+}  // namespace quenlark

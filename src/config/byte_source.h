@@ -1,0 +1,30 @@
+// Where a text reader gets its bytes: a file of the platform layer in a run,
+// a string in the tests.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace quenlark {
+
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Up to `capacity` bytes into `buffer`; 0 only at the end of the data.
+  virtual size_t readBlock(char* buffer, size_t capacity) = 0;
+};
+
+// A byte source over bytes in memory, handed out in blocks of at most
+// `blockLimit` bytes (small blocks test the reader's seams).
+class MemoryByteSource : public ByteSource {
+ public:
+  explicit MemoryByteSource(std::string_view bytes, size_t blockLimit = 1 << 20)
+      : bytes_(bytes), blockLimit_(blockLimit) {}
+  size_t readBlock(char* buffer, size_t capacity) override;
+
+ private:
+  std::string_view bytes_;
+  size_t blockLimit_;
+};
+
+}  // namespace quenlark

@@ -1,0 +1,133 @@
+// The text-line reader, byte rule by byte rule.
+#include "config/text_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/file_messages.h"
+#include "platform/run_stopped.h"
+
+namespace quenlark {
+
+namespace {
+
+constexpr char kLf = 10;
+constexpr char kCr = 13;
+constexpr char kCtrlZ = 26;
+
+// The first NUL, CR or Ctrl-Z in [begin, end), or end. LF needs no stop: it
+// is text, and only matters to the CR right after it.
+const char* findLineByte(const char* begin, const char* end) {
+  for (const char* p = begin; p < end; ++p) {
+    unsigned char byte = static_cast<unsigned char>(*p);
+    if (byte <= 26 && (byte == 0 || byte == 13 || byte == 26)) return p;
+  }
+  return end;
+}
+
+}  // namespace
+
+size_t MemoryByteSource::readBlock(char* buffer, size_t capacity) {
+  size_t count = std::min({capacity, blockLimit_, bytes_.size()});
+  std::memcpy(buffer, bytes_.data(), count);
+  bytes_.remove_prefix(count);
+  return count;
+}
+
+TextReader::TextReader(ByteSource& source, std::string name, size_t blockSize)
+    : source_(source),
+      name_(std::move(name)),
+      buffer_(new char[blockSize]),
+      capacity_(blockSize) {}
+
+bool TextReader::fill() {
+  if (dataEnded_) return false;
+  position_ = 0;
+  end_ = source_.readBlock(buffer_.get(), capacity_);
+  if (end_ == 0) dataEnded_ = true;
+  return end_ > 0;
+}
+
+void TextReader::settleLineEnd() {
+  if (!afterCr_) return;
+  afterCr_ = false;
+  if (ctrlZMet_) return;
+  if (position_ == end_ && !fill()) return;
+  if (buffer_[position_] == kLf) ++position_;
+}
+
+bool TextReader::atEndOfText() {
+  if (!inLine_) settleLineEnd();
+  if (ctrlZMet_) return true;
+  if (position_ == end_ && !fill()) return true;
+  return buffer_[position_] == kCtrlZ;
+}
+
+TextReader::Piece TextReader::readLinePiece() {
+  if (!inLine_) {
+    settleLineEnd();
+    inLine_ = true;
+    lastWasStoredLf_ = false;
+    ++lineNumber_;
+  }
+  for (;;) {
+    if (ctrlZMet_ || (position_ == end_ && !fill())) {
+      inLine_ = false;
+      return {std::string_view(), true};
+    }
+    const char* data = buffer_.get();
+    const char* start = data + position_;
+    const char* end = data + end_;
+    const char* scan = start;
+    for (;;) {
+      const char* hit = findLineByte(scan, end);
+      if (hit == end) {
+        position_ = end_;
+        lastWasStoredLf_ = end[-1] == kLf;
+        return {std::string_view(start, end - start), false};
+      }
+      if (*hit == kCr) {
+        bool followsStoredLf = hit > start ? hit[-1] == kLf : lastWasStoredLf_;
+        if (followsStoredLf) {
+          scan = hit + 1;  // this CR is text; keep going
+          continue;
+        }
+        position_ = hit + 1 - data;
+        afterCr_ = true;
+        inLine_ = false;
+        return {std::string_view(start, hit - start), true};
+      }
+      if (*hit == kCtrlZ) {
+        position_ = hit - data;
+        ctrlZMet_ = true;
+        inLine_ = false;
+        return {std::string_view(start, hit - start), true};
+      }
+      // A NUL is dropped, yet it stands between its neighbours: a CR after
+      // it does not follow the LF before it.
+      position_ = hit + 1 - data;
+      lastWasStoredLf_ = false;
+      if (hit > start) return {std::string_view(start, hit - start), false};
+      break;
+    }
+  }
+}
+
+std::string readTextLine(TextReader& reader) {
+  if (reader.atEndOfText()) {
+    throw RunStopped::failure("Input past end of file (reading " + printablePath(reader.name()) + ")");
+  }
+  std::string line;
+  for (;;) {
+    TextReader::Piece piece = reader.readLinePiece();
+    if (line.size() + piece.bytes.size() > kMaxTextLength) {
+      throw RunStopped::failure("Line longer than 32,767 bytes (reading " +
+                                printablePath(reader.name()) +
+                                ", line " + std::to_string(reader.lineNumber()) + ")");
+    }
+    line.append(piece.bytes);
+    if (piece.endsLine) return line;
+  }
+}
+
+}  // namespace quenlark

@@ -1,0 +1,48 @@
+// The console on POSIX: a terminal or a redirected standard output.
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/console.h"
+#include "platform/keyboard.h"
+
+namespace quenlark {
+
+bool standardInputIsConsole() { return isatty(STDIN_FILENO) == 1; }
+bool standardOutputIsConsole() { return isatty(STDOUT_FILENO) == 1; }
+
+std::int64_t monotonicMilliseconds() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+ConsoleWriter::ConsoleWriter() {
+  // A closed pipe must not end the run: writes then fail with EPIPE instead.
+  signal(SIGPIPE, SIG_IGN);
+  buffer_.reserve(kCapacity);
+}
+
+ConsoleWriter::~ConsoleWriter() { flush(); }
+
+void ConsoleWriter::flush() {
+  const char* next = buffer_.data();
+  size_t left = buffer_.size();
+  while (left > 0 && !broken_) {
+    ssize_t put = ::write(STDOUT_FILENO, next, left);
+    if (put > 0) {
+      next += put;
+      left -= static_cast<size_t>(put);
+    } else if (put < 0 && errno == EINTR) {
+      // Progress can be dropped; the run itself notices the break key.
+      if (breakKeyPressed()) break;
+    } else {
+      broken_ = true;
+    }
+  }
+  buffer_.clear();
+}
+
+}  // namespace quenlark

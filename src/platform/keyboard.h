@@ -1,0 +1,18 @@
+// The keyboard: the break key (Ctrl+Break, Ctrl+C on a terminal), noticed
+// between steps, and the wait for one key press after a fatal error.
+#pragma once
+
+namespace quenlark {
+
+// From now on the break key sets a flag instead of ending the process.
+void watchBreakKey();
+bool breakKeyPressed();
+
+// Throws away the keys typed so far.
+void discardTypedKeys();
+// Waits for one key press on the console, without echo; restores its mode.
+void waitForKeyPress();
+// A short pause before the key wait, so a key still held is not taken.
+void pauseBriefly();
+
+}  // namespace quenlark

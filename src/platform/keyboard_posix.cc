@@ -1,0 +1,54 @@
+// The keyboard on a POSIX terminal: Ctrl+C (SIGINT) stands for Ctrl+Break.
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "platform/keyboard.h"
+
+namespace quenlark {
+
+namespace {
+
+volatile sig_atomic_t breakPressed = 0;
+
+extern "C" void onBreakKey(int) { breakPressed = 1; }
+
+}  // namespace
+
+void watchBreakKey() {
+  struct sigaction action = {};
+  action.sa_handler = onBreakKey;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a read blocked on a FIFO or a slow device returns, so the
+  // break is noticed there too.
+  action.sa_flags = 0;
+  sigaction(SIGINT, &action, nullptr);
+}
+
+bool breakKeyPressed() { return breakPressed != 0; }
+
+void discardTypedKeys() { tcflush(STDIN_FILENO, TCIFLUSH); }
+
+void pauseBriefly() {
+  struct timespec pause = {0, 300 * 1000 * 1000};
+  nanosleep(&pause, nullptr);
+}
+
+void waitForKeyPress() {
+  struct termios saved;
+  if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
+  struct termios raw = saved;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  char key;
+  // Any key ends the wait; so does the break key or a terminal that hung up.
+  ssize_t got = read(STDIN_FILENO, &key, 1);
+  (void)got;
+  tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}
+
+}  // namespace quenlark

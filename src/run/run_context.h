@@ -1,0 +1,27 @@
+// The state of one run, owned by runSequence from start to exit.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "analysis/caller_log_scan.h"
+#include "config/configuration.h"
+#include "config/door_table.h"
+#include "platform/file_system.h"
+
+namespace quenlark {
+
+struct RunContext {
+  Configuration configuration;
+  DoorTable doors;
+  ReportPeriod period;
+  std::string_view creditLine = kCreditLine;
+  // The one open file: at most one of these holds a file at any moment.
+  std::optional<InputFile> inputFile;
+  std::optional<OutputFile> outputFile;
+  // The files read so far, which no bulletin may overwrite.
+  std::vector<FileIdentity> inputs;
+};
+
+}  // namespace quenlark

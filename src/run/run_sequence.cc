@@ -1,0 +1,179 @@
+// The run sequence: each step in its order, one open file at a time, every
+// failure ending in the fatal report.
+#include "run/run_sequence.h"
+
+#include <string>
+
+#include "analysis/caller_log_scan.h"
+#include "analysis/usage_text.h"
+#include "bulletin/ansi_bulletin.h"
+#include "bulletin/mono_bulletin.h"
+#include "platform/console.h"
+#include "platform/file_messages.h"
+#include "platform/keyboard.h"
+#include "platform/run_stopped.h"
+#include "run/run_context.h"
+#include "run/status_screen.h"
+#include "run/stop_run.h"
+
+namespace quenlark {
+
+namespace {
+
+constexpr const char* kConfigurationFile = "quenlark.cfg";
+constexpr const char* kDoorFile = "doors.cfg";
+
+class StandardOutputSink : public ConsoleSink {
+ public:
+  void write(std::string_view bytes) override {
+    writer_.write(bytes);
+    writer_.flush();
+  }
+
+ private:
+  ConsoleWriter writer_;
+};
+
+class InputFileSource : public ByteSource {
+ public:
+  explicit InputFileSource(InputFile& file) : file_(file) {}
+  size_t readBlock(char* buffer, size_t capacity) override {
+    return file_.readBlock(buffer, capacity);
+  }
+
+ private:
+  InputFile& file_;
+};
+
+// Status lines 5 to 8 during the scan, and the break key between lines.
+class ScanStatus : public ScanProgress {
+ public:
+  explicit ScanStatus(StatusScreen& screen) : screen_(screen) {}
+  void showStartDate(std::string_view startDate) override {
+    showStatusLine(screen_, 5, kStartDateLabel);
+    showStatusLine(screen_, 6, startDate);
+  }
+  void showReadingLine(std::string_view endDate) override {
+    showStatusLine(screen_, 7, kReadingLabel);
+    showStatusLine(screen_, 8, endDate);
+    if (breakKeyPressed()) throw RunStopped::breakKey();
+  }
+
+ private:
+  StatusScreen& screen_;
+};
+
+void checkBreakKey() {
+  if (breakKeyPressed()) throw RunStopped::breakKey();
+}
+
+TextReader& openForReading(RunContext& context, const std::string& path,
+                           std::optional<InputFileSource>& source,
+                           std::optional<TextReader>& reader) {
+  context.inputFile.emplace(InputFile::open(path));
+  if (auto identity = context.inputFile->identity()) context.inputs.push_back(*identity);
+  source.emplace(*context.inputFile);
+  return reader.emplace(*source, path);
+}
+
+// Opens a bulletin, unless its path names a file this run reads.
+void openBulletin(RunContext& context, const std::string& path) {
+  if (auto identity = identifyFile(path)) {
+    for (const FileIdentity& input : context.inputs) {
+      if (input == *identity) {
+        throw RunStopped::failure(describeFileFailure(
+            "Bulletin would overwrite an input file", FileOperation::kOpenForWriting, path));
+      }
+    }
+  }
+  context.outputFile.emplace(OutputFile::open(path));
+}
+
+void writeAndClose(RunContext& context, const std::string& bytes) {
+  context.outputFile->write(bytes);
+  checkBreakKey();
+  context.outputFile->commit();
+  context.outputFile.reset();
+}
+
+void runSteps(RunContext& context, StatusScreen& screen) {
+  std::optional<InputFileSource> source;
+  std::optional<TextReader> reader;
+
+  // 1-2. A clear screen; the report period starts empty.
+  screen.clearScreen();
+  context.period = ReportPeriod{};
+  checkBreakKey();
+
+  // 3. The settings.
+  context.configuration = loadConfiguration(
+      openForReading(context, kConfigurationFile, source, reader));
+  context.inputFile.reset();
+  checkBreakKey();
+
+  // 4. The door list.
+  loadDoorTable(openForReading(context, kDoorFile, source, reader), context.doors);
+  context.inputFile.reset();
+  checkBreakKey();
+
+  // 5. Who we are, and what comes next.
+  for (int line = 1; line <= 3; ++line) {
+    showStatusLine(screen, line, kIdentificationLines[line - 1]);
+  }
+  showStatusLine(screen, 4, kAnalyzingText);
+  checkBreakKey();
+
+  // 6. The caller log, read to its end.
+  ScanStatus scanStatus(screen);
+  scanCallerLog(openForReading(context, context.configuration.callerLogPath, source, reader),
+                context.doors, context.period, scanStatus);
+  reader.reset();
+  context.inputFile.reset();
+  checkBreakKey();
+
+  // 7-10. The MONO bulletin.
+  openBulletin(context, context.configuration.monoBulletinPath);
+  checkBreakKey();
+  buildUsageTexts(context.doors);
+  showStatusLine(screen, 9, kCreatingMonoText);
+  std::string bulletin;
+  writeMonoBulletin(bulletin, context.configuration, context.doors, context.period,
+                    context.creditLine);
+  writeAndClose(context, bulletin);
+  checkBreakKey();
+
+  // 11-13. The ANSI bulletin.
+  openBulletin(context, context.configuration.ansiBulletinPath);
+  checkBreakKey();
+  showStatusLine(screen, 10, kCreatingAnsiText);
+  bulletin.clear();
+  writeAnsiBulletin(bulletin, context.configuration, context.doors, context.period,
+                    context.creditLine);
+  writeAndClose(context, bulletin);
+  checkBreakKey();
+
+  // 14. Done.
+  showStatusLine(screen, 11, kFinishedText);
+}
+
+}  // namespace
+
+int runSequence() {
+  watchBreakKey();
+  StandardOutputSink output;
+  StatusScreen screen(output, standardOutputIsConsole(), monotonicMilliseconds);
+  RunContext context;
+  int status = kExitFinished;
+  try {
+    runSteps(context, screen);
+  } catch (const RunStopped& stop) {
+    // Close first: an unfinished bulletin's temporary file goes now.
+    context.inputFile.reset();
+    context.outputFile.reset();
+    status = stopRun(screen, stop, standardInputIsConsole() && standardOutputIsConsole());
+  }
+  screen.finish();
+  return status;
+}
+
+}  // namespace quenlark

@@ -1,0 +1,11 @@
+// The whole run, from a cleared console to "Finished!".
+#pragma once
+
+namespace quenlark {
+
+// Reads quenlark.cfg and doors.cfg in the working directory, scans the
+// caller log and writes both bulletins. Returns the exit status: 0 when
+// finished, 1 when a failure stopped the run, 130 after the break key.
+int runSequence();
+
+}  // namespace quenlark

@@ -1,0 +1,148 @@
+// Drawing the status screen. PC colour numbers are mapped to ECMA-48
+// colours by name (PC 1 is blue, ANSI 1 is red), bright ones as 90-97.
+#include "run/status_screen.h"
+
+namespace quenlark {
+
+namespace {
+
+constexpr int kReadingRow = 10;
+constexpr int kDateColumn = 48;
+constexpr std::int64_t kRepaintMilliseconds = 33;
+constexpr std::uint32_t kCallsPerClockLook = 64;
+constexpr size_t kFlushAt = 1 << 20;
+
+// PC colour 0-7 (black, blue, green, cyan, red, magenta, brown, grey) to
+// the ECMA-48 colour of the same name.
+constexpr int kAnsiFromPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void appendNumber(std::string& out, int number) { out += std::to_string(number); }
+
+}  // namespace
+
+StatusScreen::StatusScreen(ConsoleSink& sink, bool terminal, Clock clock)
+    : sink_(sink), terminal_(terminal), clock_(clock) {
+  buffer_.reserve(kFlushAt + 4096);
+}
+
+StatusScreen::~StatusScreen() { flush(); }
+
+void StatusScreen::append(std::string_view bytes) {
+  buffer_.append(bytes);
+  if (buffer_.size() >= kFlushAt) {
+    sink_.write(buffer_);
+    buffer_.clear();
+  }
+}
+
+void StatusScreen::clearScreen() {
+  if (!terminal_) return;
+  append("\x1B[0m\x1B[2J\x1B[1;1H");
+  flush();
+}
+
+void StatusScreen::appendStatus(int row, int column, int foreground, int background,
+                                std::string_view text) {
+  if (!terminal_) {
+    append(text);
+    append("\r\n");
+    return;
+  }
+  std::string bytes = "\x1B[";
+  appendNumber(bytes, row);
+  bytes += ';';
+  appendNumber(bytes, column);
+  bytes += "H\x1B[0;";
+  if (foreground >= 16) bytes += "5;";
+  int pc = foreground & 15;
+  appendNumber(bytes, (pc >= 8 ? 90 : 30) + kAnsiFromPc[pc & 7]);
+  bytes += ';';
+  appendNumber(bytes, 40 + kAnsiFromPc[background & 7]);
+  bytes += 'm';
+  bytes += text;
+  bytes += "\r\n";
+  append(bytes);
+}
+
+void StatusScreen::showStatus(int row, int column, int foreground, int background,
+                              std::string_view text) {
+  if (!terminal_ || row != kReadingRow) {
+    paintReadingRow();
+    appendStatus(row, column, foreground, background, text);
+    paintedLabel_.clear();  // the cursor moved: the next paint must happen
+    if (terminal_ || row != kReadingRow) flush();
+    return;
+  }
+  // The row that changes with every caller-log line: remember it, paint it
+  // now and then.
+  if (column == kDateColumn) {
+    readingDate_.assign(text);
+  } else {
+    readingLabel_.assign(text);
+  }
+  readingPending_ = true;
+  if (++readingCalls_ % kCallsPerClockLook == 1 || kCallsPerClockLook == 1) {
+    std::int64_t now = clock_();
+    if (now - lastPaint_ >= kRepaintMilliseconds) {
+      paintReadingRow();
+      lastPaint_ = now;
+      flush();
+    }
+  }
+}
+
+void StatusScreen::paintReadingRow() {
+  if (!readingPending_) return;
+  readingPending_ = false;
+  if (readingLabel_ == paintedLabel_ && readingDate_ == paintedDate_) return;
+  appendStatus(kReadingRow, 29, 11, 0, readingLabel_);
+  appendStatus(kReadingRow, kDateColumn, 14, 0, readingDate_);
+  paintedLabel_ = readingLabel_;
+  paintedDate_ = readingDate_;
+}
+
+void StatusScreen::writeText(std::string_view text) {
+  paintReadingRow();
+  append(text);
+  paintedLabel_.clear();
+}
+
+void StatusScreen::endLine() {
+  paintReadingRow();
+  append("\r\n");
+  paintedLabel_.clear();
+}
+
+void StatusScreen::flush() {
+  if (buffer_.empty()) return;
+  sink_.write(buffer_);
+  buffer_.clear();
+}
+
+void StatusScreen::finish() {
+  paintReadingRow();
+  if (terminal_) append("\x1B[0m");
+  flush();
+}
+
+namespace {
+
+struct StatusLinePlace {
+  int row, column, foreground, background;
+};
+
+// Lines 1 to 11 of the status screen.
+constexpr StatusLinePlace kStatusLines[11] = {
+    {1, 22, 15, 0},  {3, 22, 15, 0},  {5, 18, 10, 0},  {13, 30, 28, 0},
+    {9, 29, 11, 0},  {9, 48, 14, 0},  {10, 29, 11, 0}, {10, 48, 14, 0},
+    {17, 33, 7, 0},  {18, 33, 9, 0},  {13, 30, 12, 0},
+};
+
+}  // namespace
+
+void showStatusLine(StatusScreen& screen, int line, std::string_view text) {
+  const StatusLinePlace& place = kStatusLines[line - 1];
+  screen.showStatus(place.row, place.column, place.foreground, place.background, text);
+}
+
+}  // namespace quenlark

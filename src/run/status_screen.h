@@ -1,0 +1,85 @@
+// The status screen: the fixed progress lines of a run, drawn on a terminal
+// with ECMA-48 sequences, or written as plain CR LF lines when standard
+// output is redirected.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quenlark {
+
+// Where the screen's bytes go (standard output in a run).
+class ConsoleSink {
+ public:
+  virtual ~ConsoleSink() = default;
+  virtual void write(std::string_view bytes) = 0;
+};
+
+class StatusScreen {
+ public:
+  using Clock = std::int64_t (*)();  // milliseconds
+
+  // `terminal`: standard output is the console. `clock` paces the repaints
+  // of the row that changes with every caller-log line.
+  StatusScreen(ConsoleSink& sink, bool terminal, Clock clock);
+  ~StatusScreen();
+
+  // Blanks the screen, cursor to row 1, column 1 (nothing when redirected).
+  void clearScreen();
+  // Colour, cursor to (row, column), the text, then the end of the line.
+  // Colours are PC text colours: foreground 0 to 31 (16 up blinking),
+  // background 0 to 7.
+  void showStatus(int row, int column, int foreground, int background,
+                  std::string_view text);
+  // For the fatal-error report: text at the cursor, and line ends.
+  void writeText(std::string_view text);
+  void endLine();
+  // Paints what is pending and hands every byte to the sink.
+  void flush();
+  // Leaves a terminal with its colours reset.
+  void finish();
+
+  bool isTerminal() const { return terminal_; }
+
+ private:
+  void append(std::string_view bytes);
+  void appendStatus(int row, int column, int foreground, int background,
+                    std::string_view text);
+  void paintReadingRow();
+
+  ConsoleSink& sink_;
+  bool terminal_;
+  Clock clock_;
+  std::string buffer_;
+  // On a terminal the caller-log row is repainted at most ~30 times a second,
+  // and only when it changed; its last state is always painted before
+  // anything else is shown.
+  std::string readingLabel_, readingDate_;
+  std::string paintedLabel_, paintedDate_;
+  bool readingPending_ = false;
+  std::uint32_t readingCalls_ = 0;
+  std::int64_t lastPaint_ = 0;
+};
+
+// The status lines of a run, 1 to 11, with their rows, columns and colours.
+void showStatusLine(StatusScreen& screen, int line, std::string_view text);
+
+// The texts of lines 1 to 3 (the product) and of the fixed lines.
+inline constexpr std::string_view kIdentificationLines[3] = {
+    "Quenlark 1.0 - Door Usage Bulletin Maker",
+    "Door usage screens for BBS callers",
+    "Reads the caller log; writes MONO and ANSI screens",
+};
+inline constexpr std::string_view kAnalyzingText = "Analyzing CALLER.LOG File.";
+inline constexpr std::string_view kStartDateLabel = "Log Start Date Is: ";
+inline constexpr std::string_view kReadingLabel = "Reading Data From:  ";
+inline constexpr std::string_view kCreatingMonoText = "Creating MONO Screen.";
+inline constexpr std::string_view kCreatingAnsiText = "Creating ANSI Screen.";
+inline constexpr std::string_view kFinishedText = "         Finished!          ";
+
+static_assert(kIdentificationLines[0].size() <= 42);
+static_assert(kIdentificationLines[1].size() <= 42);
+static_assert(kIdentificationLines[2].size() <= 50);
+
+}  // namespace quenlark

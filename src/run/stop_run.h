@@ -1,0 +1,19 @@
+// The fatal stop: the report that ends a run early, and its exit status.
+#pragma once
+
+#include "platform/run_stopped.h"
+#include "run/status_screen.h"
+
+namespace quenlark {
+
+inline constexpr int kExitFinished = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitBreak = 130;
+
+// Writes the report for `stop` at the cursor: the message on a line of its
+// own (or "*Break*"), then, only when standard input and output are both the
+// console, "Hit any key to return to system" and a wait for one key. Returns
+// the exit status the run ends with: 1 for a failure, 130 for the break key.
+int stopRun(StatusScreen& screen, const RunStopped& stop, bool interactive);
+
+}  // namespace quenlark
