@@ -1,15 +1,17 @@
-// The caller log scan: one automaton finds the phrase and every door text
-// while the line streams past; only the line's last 15 bytes are kept, for
-// its date.
+// The caller log scan. Whole lines in the reader's buffer go through the
+// line batch matcher; a line that crosses the buffer's end or holds a NUL or
+// a Ctrl-Z streams through the door automaton piece by piece, so a line of
+// any length is matched whole while only its last 15 bytes are kept.
 #include "analysis/caller_log_scan.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "analysis/door_matcher.h"
+#include "analysis/line_batch_matcher.h"
 
 namespace quenlark {
 
@@ -62,6 +64,64 @@ class LineTail {
   size_t length_ = 0;
 };
 
+// What each finished line does: its doors counted, its date taken, and its
+// progress item shown (lines in a row with the same end date shown at once).
+class LineOutcome {
+ public:
+  LineOutcome(DoorTable& table, ReportPeriod& period, ScanProgress& progress)
+      : table_(table), period_(period), progress_(progress) {}
+
+  // `line` holds at least the line's last 15 bytes (all of it when shorter).
+  void lineEnded(std::string_view line, const TargetBits& targets) {
+    for (int word = 0; word < 2; ++word) {
+      for (std::uint64_t bits = targets.words[word]; bits != 0; bits &= bits - 1) {
+        int target = word * 64 + std::countr_zero(bits);
+        if (target != kPhraseTarget) ++table_.entries[target - 1].useCount;
+      }
+    }
+    if (targets.words[0] & 1) {
+      std::string_view date = dateText(line);
+      showProgress();
+      if (period_.startDate.empty()) {
+        period_.startDate = date;
+        progress_.showStartDate(period_.startDate);
+      }
+      period_.endDate = date;
+    }
+    ++unshownLines_;
+  }
+
+  // Lines in which nothing was found.
+  void plainLines(std::uint64_t count) { unshownLines_ += count; }
+
+  void showProgress() {
+    if (unshownLines_ == 0) return;
+    std::uint64_t count = unshownLines_;
+    unshownLines_ = 0;
+    progress_.showReadingLines(period_.endDate, count);
+  }
+
+ private:
+  DoorTable& table_;
+  ReportPeriod& period_;
+  ScanProgress& progress_;
+  std::uint64_t unshownLines_ = 0;
+};
+
+// One line, piece by piece, through the automaton.
+void streamLine(TextReader& log, const DoorMatcher& matcher, LineOutcome& outcome) {
+  TargetBits found;
+  LineTail tail;
+  DoorMatcher::State state = DoorMatcher::kStart;
+  TextReader::Piece piece;
+  do {
+    piece = log.readLinePiece();
+    state = matcher.feed(state, piece.bytes, [&](int target) { found.set(target); });
+    tail.add(piece.bytes);
+  } while (!piece.endsLine);
+  outcome.lineEnded(tail.view(), found);
+}
+
 }  // namespace
 
 std::string_view dateText(std::string_view line) {
@@ -71,40 +131,36 @@ std::string_view dateText(std::string_view line) {
 
 void scanCallerLog(TextReader& log, DoorTable& table, ReportPeriod& period,
                    ScanProgress& progress) {
-  DoorMatcher matcher(patternsFor(table));
-  // The line on which each target last matched: a door counts a line once,
-  // with no flags to clear between lines.
-  std::array<std::uint64_t, kDoorCount + 1> lastMatchedLine{};
-  std::uint64_t line = 0;
-  LineTail tail;
-
-  auto onTarget = [&](int target) {
-    if (lastMatchedLine[target] == line) return;
-    lastMatchedLine[target] = line;
-    if (target != kPhraseTarget) ++table.entries[target - 1].useCount;
-  };
+  std::vector<DoorMatcher::Pattern> patterns = patternsFor(table);
+  DoorMatcher matcher(patterns);
+  std::optional<LineBatchMatcher> batch;
+  LineOutcome outcome(table, period, progress);
+  std::vector<MatchedLine> matched;
 
   while (!atEndOfText(log)) {
-    ++line;
-    tail.clear();
-    DoorMatcher::State state = DoorMatcher::kStart;
-    TextReader::Piece piece;
-    do {
-      piece = log.readLinePiece();
-      state = matcher.feed(state, piece.bytes, onTarget);
-      tail.add(piece.bytes);
-    } while (!piece.endsLine);
-
-    if (lastMatchedLine[kPhraseTarget] == line) {
-      std::string_view date = dateText(tail.view());
-      if (period.startDate.empty()) {
-        period.startDate = date;
-        progress.showStartDate(period.startDate);
+    std::string_view buffered = log.bufferedLineBytes();
+    // The first buffer of the log is the sample its fingerprints are chosen by.
+    if (!batch) batch.emplace(patterns, buffered);
+    if (batch->available()) {
+      std::uint64_t lines;
+      bool endsAtCr;
+      matched.clear();
+      size_t consumed = batch->scanLines(buffered, matched, lines, endsAtCr);
+      std::uint64_t done = 0;
+      for (const MatchedLine& line : matched) {
+        outcome.plainLines(line.index - done);
+        outcome.lineEnded(buffered.substr(line.start, line.end - line.start), line.targets);
+        done = line.index + 1;
       }
-      period.endDate = date;
+      outcome.plainLines(lines - done);
+      log.consumeLines(consumed, lines, endsAtCr);
+      outcome.showProgress();
+      if (lines > 0) continue;
     }
-    progress.showReadingLine(period.endDate);
+    streamLine(log, matcher, outcome);
+    outcome.showProgress();
   }
+  outcome.showProgress();
 }
 
 }  // namespace quenlark

@@ -2,6 +2,7 @@
 // and the last "logged off at" line) and each door's use count.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,10 @@ class ScanProgress {
   virtual void showStartDate(std::string_view startDate) = 0;
   // After every line, with the end date as it stands.
   virtual void showReadingLine(std::string_view endDate) = 0;
+  // After each of `count` lines in a row, all with this end date.
+  virtual void showReadingLines(std::string_view endDate, std::uint64_t count) {
+    for (std::uint64_t i = 0; i < count; ++i) showReadingLine(endDate);
+  }
 };
 
 // The date in a line that holds the phrase: of its last 15 characters (all

@@ -37,7 +37,7 @@ size_t MemoryByteSource::readBlock(char* buffer, size_t capacity) {
 TextReader::TextReader(ByteSource& source, std::string name, size_t blockSize)
     : source_(source),
       name_(std::move(name)),
-      buffer_(new char[blockSize]),
+      buffer_(new char[blockSize + kReadPadding]()),
       capacity_(blockSize) {}
 
 bool TextReader::fill() {
@@ -111,6 +111,19 @@ TextReader::Piece TextReader::readLinePiece() {
       break;
     }
   }
+}
+
+std::string_view TextReader::bufferedLineBytes() {
+  settleLineEnd();
+  if (ctrlZMet_) return std::string_view();
+  if (position_ == end_ && !fill()) return std::string_view();
+  return std::string_view(buffer_.get() + position_, end_ - position_);
+}
+
+void TextReader::consumeLines(size_t byteCount, std::uint64_t lineCount, bool endsAtCr) {
+  position_ += byteCount;
+  lineNumber_ += lineCount;
+  afterCr_ = endsAtCr;
 }
 
 std::string readTextLine(TextReader& reader) {

@@ -34,6 +34,17 @@ class TextReader {
   };
   Piece readLinePiece();
 
+  // For scanning many lines at once. Between lines: the buffered bytes from
+  // the start of the next line to the end of the buffer (refilled when
+  // empty), followed in memory by kReadPadding readable bytes. Empty only at
+  // the end of the data.
+  std::string_view bufferedLineBytes();
+  // Marks as read the first `byteCount` bytes of bufferedLineBytes(): whole
+  // lines, `lineCount` of them, NUL- and Ctrl-Z-free. `endsAtCr`: the last
+  // ended with a CR that was the last byte given, so an LF next belongs to it.
+  void consumeLines(size_t byteCount, std::uint64_t lineCount, bool endsAtCr);
+  static constexpr size_t kReadPadding = 128;
+
   const std::string& name() const { return name_; }
   // The number of lines begun so far; the current line's number during it.
   std::uint64_t lineNumber() const { return lineNumber_; }

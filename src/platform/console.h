@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace quenlark {
@@ -15,24 +14,18 @@ bool standardOutputIsConsole();
 // Milliseconds from an arbitrary start, for pacing screen updates.
 std::int64_t monotonicMilliseconds();
 
-// Standard output, buffered. Write failures are ignored: the console only
-// shows progress, and the bulletins decide how a run ends.
+// Standard output. Write failures are ignored, and once one failed nothing
+// more is tried: the console only shows progress, and the bulletins decide
+// how a run ends. The caller buffers.
 class ConsoleWriter {
  public:
   ConsoleWriter();
-  ~ConsoleWriter();
   ConsoleWriter(const ConsoleWriter&) = delete;
   ConsoleWriter& operator=(const ConsoleWriter&) = delete;
 
-  void write(std::string_view bytes) {
-    if (buffer_.size() + bytes.size() > kCapacity) flush();
-    buffer_.append(bytes);
-  }
-  void flush();
+  void write(std::string_view bytes);
 
  private:
-  static constexpr std::size_t kCapacity = 1 << 20;
-  std::string buffer_;
   bool broken_ = false;
 };
 

@@ -22,14 +22,11 @@ std::int64_t monotonicMilliseconds() {
 ConsoleWriter::ConsoleWriter() {
   // A closed pipe must not end the run: writes then fail with EPIPE instead.
   signal(SIGPIPE, SIG_IGN);
-  buffer_.reserve(kCapacity);
 }
 
-ConsoleWriter::~ConsoleWriter() { flush(); }
-
-void ConsoleWriter::flush() {
-  const char* next = buffer_.data();
-  size_t left = buffer_.size();
+void ConsoleWriter::write(std::string_view bytes) {
+  const char* next = bytes.data();
+  size_t left = bytes.size();
   while (left > 0 && !broken_) {
     ssize_t put = ::write(STDOUT_FILENO, next, left);
     if (put > 0) {
@@ -42,7 +39,6 @@ void ConsoleWriter::flush() {
       broken_ = true;
     }
   }
-  buffer_.clear();
 }
 
 }  // namespace quenlark

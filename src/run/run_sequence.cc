@@ -25,10 +25,7 @@ constexpr const char* kDoorFile = "doors.cfg";
 
 class StandardOutputSink : public ConsoleSink {
  public:
-  void write(std::string_view bytes) override {
-    writer_.write(bytes);
-    writer_.flush();
-  }
+  void write(std::string_view bytes) override { writer_.write(bytes); }
 
  private:
   ConsoleWriter writer_;
@@ -53,9 +50,9 @@ class ScanStatus : public ScanProgress {
     showStatusLine(screen_, 5, kStartDateLabel);
     showStatusLine(screen_, 6, startDate);
   }
-  void showReadingLine(std::string_view endDate) override {
-    showStatusLine(screen_, 7, kReadingLabel);
-    showStatusLine(screen_, 8, endDate);
+  void showReadingLine(std::string_view endDate) override { showReadingLines(endDate, 1); }
+  void showReadingLines(std::string_view endDate, std::uint64_t count) override {
+    screen_.showReadingRow(kReadingLabel, endDate, count);
     if (breakKeyPressed()) throw RunStopped::breakKey();
   }
 

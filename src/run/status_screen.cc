@@ -2,6 +2,8 @@
 // colours by name (PC 1 is blue, ANSI 1 is red), bright ones as 90-97.
 #include "run/status_screen.h"
 
+#include <algorithm>
+
 namespace quenlark {
 
 namespace {
@@ -81,14 +83,50 @@ void StatusScreen::showStatus(int row, int column, int foreground, int backgroun
     readingLabel_.assign(text);
   }
   readingPending_ = true;
-  if (++readingCalls_ % kCallsPerClockLook == 1 || kCallsPerClockLook == 1) {
-    std::int64_t now = clock_();
-    if (now - lastPaint_ >= kRepaintMilliseconds) {
-      paintReadingRow();
-      lastPaint_ = now;
-      flush();
-    }
+  if (++readingCalls_ % kCallsPerClockLook == 1) paintIfDue();
+}
+
+void StatusScreen::paintIfDue() {
+  std::int64_t now = clock_();
+  if (now - lastPaint_ < kRepaintMilliseconds) return;
+  paintReadingRow();
+  lastPaint_ = now;
+  flush();
+}
+
+void StatusScreen::showReadingRow(std::string_view label, std::string_view date,
+                                  std::uint64_t times) {
+  if (times == 0) return;
+  if (terminal_) {
+    // Only the last pair can stay on the screen.
+    readingLabel_.assign(label);
+    readingDate_.assign(date);
+    readingPending_ = true;
+    paintIfDue();
+    return;
   }
+  // Redirected: the same two lines over and over, copied in large runs.
+  std::string& unit = readingUnit_;
+  unit.clear();
+  unit.append(label).append("\r\n").append(date).append("\r\n");
+  while (times > 0) {
+    size_t room = (kFlushAt - std::min(buffer_.size(), kFlushAt)) / unit.size();
+    if (room == 0) {
+      flush();
+      continue;
+    }
+    std::uint64_t now = std::min<std::uint64_t>(times, room);
+    size_t start = buffer_.size();
+    buffer_.append(unit);
+    std::uint64_t copied = 1;
+    while (copied * 2 <= now) {
+      buffer_.append(buffer_, start, copied * unit.size());
+      copied *= 2;
+    }
+    buffer_.append(buffer_, start, (now - copied) * unit.size());
+    times -= now;
+  }
+  if (buffer_.size() >= kFlushAt) flush();
 }
 
 void StatusScreen::paintReadingRow() {

@@ -32,6 +32,9 @@ class StatusScreen {
   // background 0 to 7.
   void showStatus(int row, int column, int foreground, int background,
                   std::string_view text);
+  // Status lines 7 and 8 (the label and the end date on row 10), shown
+  // `times` times in a row, as that many pairs of showStatus calls would.
+  void showReadingRow(std::string_view label, std::string_view date, std::uint64_t times);
   // For the fatal-error report: text at the cursor, and line ends.
   void writeText(std::string_view text);
   void endLine();
@@ -47,11 +50,13 @@ class StatusScreen {
   void appendStatus(int row, int column, int foreground, int background,
                     std::string_view text);
   void paintReadingRow();
+  void paintIfDue();
 
   ConsoleSink& sink_;
   bool terminal_;
   Clock clock_;
   std::string buffer_;
+  std::string readingUnit_;  // a redirected label and date, for copying
   // On a terminal the caller-log row is repainted at most ~30 times a second,
   // and only when it changed; its last state is always painted before
   // anything else is shown.

@@ -1,0 +1,8 @@
+// Processors without a line batch kernel: every line takes the byte-wise path.
+#include "analysis/line_batch_matcher.h"
+
+namespace quenlark {
+
+LineBatchMatcher::Kernel lineBatchKernel() { return nullptr; }
+
+}  // namespace quenlark

@@ -1,0 +1,59 @@
+// The line batch kernel for x86-64 processors with AVX2, chosen at run time.
+#include <immintrin.h>
+
+#include "analysis/line_batch_matcher.h"
+
+namespace quenlark {
+
+namespace {
+
+__attribute__((target("avx2"))) inline __m256i fingerprintByte(
+    const LineBatchMatcher::Tables& tables, int j, __m256i bytes) {
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  __m256i low = _mm256_shuffle_epi8(
+      _mm256_load_si256(reinterpret_cast<const __m256i*>(tables.low[j])),
+      _mm256_and_si256(bytes, nibble));
+  __m256i high = _mm256_shuffle_epi8(
+      _mm256_load_si256(reinterpret_cast<const __m256i*>(tables.high[j])),
+      _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble));
+  return _mm256_and_si256(low, high);
+}
+
+__attribute__((target("avx2"))) void strideAvx2(const LineBatchMatcher::Tables& tables,
+                                                const char* stride,
+                                                std::uint64_t* lineBytes,
+                                                std::uint64_t* candidates,
+                                                std::uint8_t* buckets) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i cr = _mm256_set1_epi8(13);
+  const __m256i ctrlZ = _mm256_set1_epi8(26);
+  std::uint64_t lines = 0, found = 0;
+  for (int half = 0; half < 2; ++half) {
+    const char* at = stride + 32 * half;
+    __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+    __m256i b2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 2));
+    __m256i hit = _mm256_and_si256(
+        fingerprintByte(tables, 0, b0),
+        _mm256_and_si256(fingerprintByte(tables, 1, b1), fingerprintByte(tables, 2, b2)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(buckets + 32 * half), hit);
+    auto none = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hit, zero)));
+    __m256i special = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(b0, cr), _mm256_cmpeq_epi8(b0, zero)),
+        _mm256_cmpeq_epi8(b0, ctrlZ));
+    auto ends = static_cast<std::uint32_t>(_mm256_movemask_epi8(special));
+    lines |= static_cast<std::uint64_t>(ends) << (32 * half);
+    found |= static_cast<std::uint64_t>(~none) << (32 * half);
+  }
+  *lineBytes = lines;
+  *candidates = found;
+}
+
+}  // namespace
+
+LineBatchMatcher::Kernel lineBatchKernel() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? strideAvx2 : nullptr;
+}
+
+}  // namespace quenlark

@@ -1,0 +1,97 @@
+// Matches whole lines held in memory many bytes at a time: one SIMD pass
+// finds the line ends and the places where a door text or the phrase may
+// start (a 3-byte fingerprint of each, chosen where it is rare in the log),
+// and only those places are compared byte for byte.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "analysis/door_matcher.h"
+
+namespace quenlark {
+
+// The targets found in one line: bit t set for target t (0 to 127).
+struct TargetBits {
+  std::uint64_t words[2] = {0, 0};
+  void set(int target) { words[target >> 6] |= std::uint64_t{1} << (target & 63); }
+  bool has(int target) const { return words[target >> 6] >> (target & 63) & 1; }
+};
+
+// A whole line of a batch in which some target was found.
+struct MatchedLine {
+  std::uint64_t index;  // the line's place in the batch, from 0
+  std::uint32_t start;  // its bytes, line end excluded
+  std::uint32_t end;
+  TargetBits targets;
+};
+
+class LineBatchMatcher {
+ public:
+  // `sample`: bytes like those to come, to choose rare fingerprints.
+  LineBatchMatcher(const std::vector<DoorMatcher::Pattern>& patterns,
+                   std::string_view sample);
+
+  // False where this processor has no SIMD kernel; then nothing is scanned.
+  bool available() const { return kernel_ != nullptr; }
+
+  // Scans the whole lines at the start of `bytes` (which begins a line, is
+  // under 4 GiB and is followed in memory by at least 128 readable bytes) up
+  // to the last line end before the data runs out or a NUL or Ctrl-Z
+  // stands. Appends the lines with targets to `matched`; returns the bytes
+  // consumed, with `lines` and `endsAtCr` as TextReader::consumeLines takes
+  // them.
+  size_t scanLines(std::string_view bytes, std::vector<MatchedLine>& matched,
+                   std::uint64_t& lines, bool& endsAtCr) const;
+
+  // One 64-byte stride: bit i of *lineBytes set where byte i is CR, NUL or
+  // Ctrl-Z; bit i of *candidates where a fingerprint may start, its bucket
+  // bits in buckets[i].
+  struct Tables {
+    alignas(32) std::uint8_t low[3][32];   // nibble tables, repeated per lane
+    alignas(32) std::uint8_t high[3][32];
+  };
+  using Kernel = void (*)(const Tables& tables, const char* stride,
+                          std::uint64_t* lineBytes, std::uint64_t* candidates,
+                          std::uint8_t* buckets);
+
+ private:
+  struct Placement {
+    std::uint32_t pattern;
+    std::uint32_t offset;  // where in the pattern the fingerprint stands
+  };
+  struct Fingerprint {
+    std::uint8_t bytes[3];
+    std::uint8_t length;  // 2 or 3
+    std::vector<Placement> placements;
+  };
+
+  static constexpr std::uint32_t kNoFingerprint = 0xFFFFFFFFu;
+  struct Slot {
+    std::uint32_t key = 0;  // the fingerprint's bytes, little-endian
+    std::uint32_t fingerprint = kNoFingerprint;
+  };
+
+  void verify(const char* data, size_t position, std::uint8_t bucketBits,
+              size_t lineStart, size_t end, TargetBits& found) const;
+  void verifyKey(const char* data, size_t position, std::uint32_t key, size_t lineStart,
+                 size_t end, TargetBits& found) const;
+  std::uint32_t slotOf(std::uint32_t key) const;
+  void addToIndex(std::uint32_t key, std::uint32_t fingerprint);
+
+  std::vector<DoorMatcher::Pattern> patterns_;
+  std::vector<Fingerprint> fingerprints_;
+  std::vector<Slot> slots_;
+  int slotBits_ = 4;
+  std::uint32_t slotMask_ = 15;
+  std::uint8_t longBucketBits_ = 0;
+  std::uint8_t shortBucketBits_ = 0;
+  Tables tables_;
+  Kernel kernel_ = nullptr;
+};
+
+// The SIMD kernel of this processor, or nullptr.
+LineBatchMatcher::Kernel lineBatchKernel();
+
+}  // namespace quenlark
