@@ -47,6 +47,7 @@ class LineTail {
  public:
   void clear() { length_ = 0; }
   void add(std::string_view bytes) {
+    if (bytes.empty()) return;
     if (bytes.size() >= kTailLength) {
       std::memcpy(bytes_.data(), bytes.data() + bytes.size() - kTailLength, kTailLength);
       length_ = kTailLength;

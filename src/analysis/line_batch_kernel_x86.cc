@@ -33,9 +33,10 @@ __attribute__((target("avx2"))) void strideAvx2(const LineBatchMatcher::Tables& 
     __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
     __m256i b2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 2));
+    __m256i b3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 3));
     __m256i hit = _mm256_and_si256(
-        fingerprintByte(tables, 0, b0),
-        _mm256_and_si256(fingerprintByte(tables, 1, b1), fingerprintByte(tables, 2, b2)));
+        _mm256_and_si256(fingerprintByte(tables, 0, b0), fingerprintByte(tables, 1, b1)),
+        _mm256_and_si256(fingerprintByte(tables, 2, b2), fingerprintByte(tables, 3, b3)));
     _mm256_store_si256(reinterpret_cast<__m256i*>(buckets + 32 * half), hit);
     auto none = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hit, zero)));
     __m256i special = _mm256_or_si256(

@@ -13,55 +13,95 @@ namespace quenlark {
 namespace {
 
 constexpr int kBucketCount = 8;
-// Two-byte keys live in the same index, marked by a bit no 3-byte key has.
-constexpr std::uint32_t kShortKeyMark = 1u << 24;
+constexpr int kPlaces = LineBatchMatcher::kFingerprintLength;
 constexpr char kCr = 13;
 constexpr char kLf = 10;
 
-using ByteCounts = std::array<double, 256>;
+constexpr size_t kSampleLimit = 32 << 10;
 
-// The offset of the 3-byte window of `text` that is rarest: its bytes
-// seldom seen in the sample, and few other patterns holding it (a door
-// line then wakes only its own door: LORD2 is found by "RD2", not "LOR").
-std::uint32_t rarestWindow(const std::string& text, const ByteCounts& share,
-                           const std::map<std::string, int>& holders) {
-  std::uint32_t best = 0;
-  double bestScore = 1e300;
-  for (std::uint32_t at = 0; at + 3 <= text.size(); ++at) {
-    double score = holders.at(text.substr(at, 3));
-    for (int j = 0; j < 3; ++j) score *= share[static_cast<unsigned char>(text[at + j])];
-    if (score < bestScore) {
-      bestScore = score;
-      best = at;
+
+// The sample's places as bitsets: for fingerprint place j and nibble value
+// v, the sample positions p whose byte p + j has that low (or high) nibble.
+// A bucket passes p when at every place both nibbles of the byte are in the
+// bucket's sets, so it passes more than its own fingerprints; these bitsets
+// count how often, exactly, on the sample.
+class SampleNibbles {
+ public:
+  explicit SampleNibbles(std::string_view sample)
+      : positions_(sample.size() >= kPlaces ? sample.size() - kPlaces + 1 : 0),
+        words_((positions_ + 63) / 64),
+        bits_(static_cast<size_t>(kPlaces) * 32 * words_, 0) {
+    for (size_t p = 0; p < positions_; ++p) {
+      for (int j = 0; j < kPlaces; ++j) {
+        auto byte = static_cast<unsigned char>(sample[p + j]);
+        set(j, byte & 15, p);
+        set(j, 16 + (byte >> 4), p);
+      }
     }
   }
-  return best;
-}
+  size_t words() const { return words_; }
+  // Nibble `v` (0-15 low, 16-31 high) at place j.
+  const std::uint64_t* at(int j, int v) const {
+    return &bits_[(static_cast<size_t>(j) * 32 + v) * words_];
+  }
 
-// The nibble sets of one bucket at the three fingerprint places. A byte
-// passes place j when both its nibbles are in that place's sets, so a bucket
-// passes more than its own fingerprints: this estimates how often.
-struct BucketNibbles {
-  std::uint16_t low[3] = {0, 0, 0};
-  std::uint16_t high[3] = {0, 0, 0};
+ private:
+  void set(int j, int v, size_t p) {
+    bits_[(static_cast<size_t>(j) * 32 + v) * words_ + p / 64] |= std::uint64_t{1} << (p % 64);
+  }
+  size_t positions_, words_;
+  std::vector<std::uint64_t> bits_;
+};
+
+// One bucket's nibble sets and, for each place and half, the sample
+// positions its sets let through.
+class BucketNibbles {
+ public:
+  explicit BucketNibbles(const SampleNibbles& sample) : sample_(sample) {
+    for (auto& through : through_) through.assign(sample.words(), 0);
+  }
+
+  // How many sample positions the bucket would let through with `bytes`.
+  size_t passingWith(const std::uint8_t* bytes, int length) const {
+    size_t passing = 0;
+    for (size_t w = 0; w < sample_.words(); ++w) {
+      std::uint64_t all = ~std::uint64_t{0};
+      for (int j = 0; j < kPlaces; ++j) {
+        if (j >= length) continue;  // any byte passes a place past a short text
+        all &= (through_[2 * j][w] | sample_.at(j, bytes[j] & 15)[w]) &
+               (through_[2 * j + 1][w] | sample_.at(j, 16 + (bytes[j] >> 4))[w]);
+      }
+      passing += static_cast<size_t>(std::popcount(all));
+    }
+    return passing;
+  }
+  size_t passing() const { return passing_; }
 
   void add(const std::uint8_t* bytes, int length) {
-    for (int j = 0; j < 3; ++j) {
-      low[j] |= j < length ? static_cast<std::uint16_t>(1u << (bytes[j] & 15)) : 0xFFFF;
-      high[j] |= j < length ? static_cast<std::uint16_t>(1u << (bytes[j] >> 4)) : 0xFFFF;
-    }
-  }
-  double passRate(const ByteCounts& share) const {
-    double rate = 1;
-    for (int j = 0; j < 3; ++j) {
-      double pass = 0;
-      for (int b = 0; b < 256; ++b) {
-        if ((low[j] >> (b & 15) & 1) && (high[j] >> (b >> 4) & 1)) pass += share[b];
+    passing_ = passingWith(bytes, length);
+    for (int j = 0; j < kPlaces; ++j) {
+      if (j >= length) {
+        low[j] = high[j] = 0xFFFF;
+        through_[2 * j].assign(sample_.words(), ~std::uint64_t{0});
+        through_[2 * j + 1].assign(sample_.words(), ~std::uint64_t{0});
+        continue;
       }
-      rate *= pass;
+      low[j] |= static_cast<std::uint16_t>(1u << (bytes[j] & 15));
+      high[j] |= static_cast<std::uint16_t>(1u << (bytes[j] >> 4));
+      for (size_t w = 0; w < sample_.words(); ++w) {
+        through_[2 * j][w] |= sample_.at(j, bytes[j] & 15)[w];
+        through_[2 * j + 1][w] |= sample_.at(j, 16 + (bytes[j] >> 4))[w];
+      }
     }
-    return rate;
   }
+
+  std::uint16_t low[kPlaces] = {};
+  std::uint16_t high[kPlaces] = {};
+
+ private:
+  const SampleNibbles& sample_;
+  std::vector<std::uint64_t> through_[2 * kPlaces];
+  size_t passing_ = 0;
 };
 
 }  // namespace
@@ -70,60 +110,84 @@ LineBatchMatcher::LineBatchMatcher(const std::vector<DoorMatcher::Pattern>& patt
                                    std::string_view sample)
     : patterns_(patterns), tables_{} {
   kernel_ = lineBatchKernel();
+  sample = sample.substr(0, kSampleLimit);
 
-  // Each byte's share of the sample (a little for bytes not seen).
-  ByteCounts share;
-  share.fill(1);
-  for (char c : sample) share[static_cast<unsigned char>(c)] += 1;
-  double total = static_cast<double>(sample.size()) + 256;
-  for (double& s : share) s /= total;
-
-  // How many patterns hold each 3-byte window.
+  // How many patterns hold each 4-byte window.
   std::map<std::string, int> holders;
   for (const DoorMatcher::Pattern& pattern : patterns_) {
     std::map<std::string, int> own;
-    for (size_t at = 0; at + 3 <= pattern.text.size(); ++at) own[pattern.text.substr(at, 3)] = 1;
+    for (size_t at = 0; at + kPlaces <= pattern.text.size(); ++at) {
+      own[pattern.text.substr(at, kPlaces)] = 1;
+    }
     for (auto& [window, one] : own) holders[window] += one;
   }
 
-  // One fingerprint per distinct byte run; patterns sharing it share it.
-  std::map<std::string, Fingerprint> byBytes;
-  for (std::uint32_t index = 0; index < patterns_.size(); ++index) {
+  // Each pattern's window and bucket, together: of its windows held by the
+  // fewest patterns, the one that, put in the bucket it suits best, lets the
+  // fewest more sample positions through. Longer texts first, as they have
+  // the most windows to choose from.
+  SampleNibbles sampleNibbles(sample);
+  std::vector<BucketNibbles> nibbles(kBucketCount, BucketNibbles(sampleNibbles));
+  bool anyShort = false;
+  for (const DoorMatcher::Pattern& pattern : patterns_) {
+    anyShort |= pattern.text.size() >= 2 && pattern.text.size() < kPlaces;
+  }
+  const int longBuckets = anyShort ? kBucketCount - 1 : kBucketCount;
+  std::vector<std::uint32_t> order(patterns_.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return patterns_[a].text.size() > patterns_[b].text.size();
+  });
+
+  std::map<std::string, std::pair<std::uint32_t, int>> placed;  // bytes -> fingerprint, bucket
+  for (std::uint32_t index : order) {
     const std::string& text = patterns_[index].text;
     if (text.size() < 2) continue;
-    std::uint32_t offset = text.size() == 2 ? 0 : rarestWindow(text, share, holders);
-    std::string key = text.substr(offset, text.size() == 2 ? 2 : 3);
-    Fingerprint& fingerprint = byBytes[key];
-    fingerprint.length = static_cast<std::uint8_t>(key.size());
-    std::memcpy(fingerprint.bytes, key.data(), key.size());
-    fingerprint.placements.push_back({index, offset});
-  }
-
-  // Two-byte fingerprints share the last bucket. Each three-byte one goes
-  // where it adds least to the buckets' estimated false passes.
-  bool anyShort = false;
-  for (auto& [key, fingerprint] : byBytes) anyShort |= fingerprint.length == 2;
-  int longBuckets = anyShort ? kBucketCount - 1 : kBucketCount;
-  BucketNibbles nibbles[kBucketCount];
-  for (auto& [key, fingerprint] : byBytes) {
+    std::uint32_t offset = 0;
     int bucket = kBucketCount - 1;
-    if (fingerprint.length == 3) {
-      double bestCost = 1e300;
-      for (int b = 0; b < longBuckets; ++b) {
-        BucketNibbles trial = nibbles[b];
-        trial.add(fingerprint.bytes, 3);
-        double cost = trial.passRate(share) - nibbles[b].passRate(share);
-        if (cost < bestCost) {
-          bestCost = cost;
-          bucket = b;
+    if (text.size() >= kPlaces) {
+      int fewestHolders = 1 << 30;
+      for (std::uint32_t at = 0; at + kPlaces <= text.size(); ++at) {
+        fewestHolders = std::min(fewestHolders, holders.at(text.substr(at, kPlaces)));
+      }
+      size_t bestCost = ~size_t{0};
+      for (std::uint32_t at = 0; at + kPlaces <= text.size(); ++at) {
+        std::string window = text.substr(at, kPlaces);
+        if (holders.at(window) != fewestHolders) continue;
+        auto already = placed.find(window);
+        if (already != placed.end()) {  // free: it is looked for anyway
+          bestCost = 0;
+          offset = at;
+          bucket = already->second.second;
+          break;
+        }
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(window.data());
+        for (int b = 0; b < longBuckets; ++b) {
+          size_t cost = nibbles[b].passingWith(bytes, kPlaces) - nibbles[b].passing();
+          if (cost < bestCost) {
+            bestCost = cost;
+            offset = at;
+            bucket = b;
+          }
         }
       }
     }
-    nibbles[bucket].add(fingerprint.bytes, fingerprint.length);
-    (fingerprint.length == 2 ? shortBucketBits_ : longBucketBits_) |=
-        static_cast<std::uint8_t>(1u << bucket);
-    fingerprints_.push_back(fingerprint);
+    // Texts shorter than a fingerprint are their own, short, fingerprint.
+    std::string key = text.substr(offset, std::min<size_t>(text.size(), kPlaces));
+    auto [entry, isNew] = placed.try_emplace(key, 0, bucket);
+    if (isNew) {
+      Fingerprint fingerprint;
+      fingerprint.length = static_cast<std::uint8_t>(key.size());
+      std::memcpy(fingerprint.bytes, key.data(), key.size());
+      entry->second.first = static_cast<std::uint32_t>(fingerprints_.size());
+      fingerprints_.push_back(fingerprint);
+      nibbles[bucket].add(fingerprint.bytes, fingerprint.length);
+      (fingerprint.length < kPlaces ? shortBucketBits_ : longBucketBits_) |=
+          static_cast<std::uint8_t>(1u << bucket);
+    }
+    fingerprints_[entry->second.first].placements.push_back({index, offset});
   }
+
 
   // The index from a fingerprint's bytes to the fingerprint.
   slotBits_ = 4;
@@ -134,11 +198,11 @@ LineBatchMatcher::LineBatchMatcher(const std::vector<DoorMatcher::Pattern>& patt
     const Fingerprint& fingerprint = fingerprints_[index];
     std::uint32_t key = 0;
     std::memcpy(&key, fingerprint.bytes, fingerprint.length);
-    addToIndex(fingerprint.length == 2 ? key | kShortKeyMark : key, index);
+    addToIndex(key, fingerprint.length, index);
   }
   for (int bucket = 0; bucket < kBucketCount; ++bucket) {
     std::uint8_t bit = static_cast<std::uint8_t>(1u << bucket);
-    for (int j = 0; j < 3; ++j) {
+    for (int j = 0; j < kPlaces; ++j) {
       for (int nibble = 0; nibble < 16; ++nibble) {
         if (nibbles[bucket].low[j] >> nibble & 1) {
           tables_.low[j][nibble] |= bit;
@@ -153,21 +217,23 @@ LineBatchMatcher::LineBatchMatcher(const std::vector<DoorMatcher::Pattern>& patt
   }
 }
 
-std::uint32_t LineBatchMatcher::slotOf(std::uint32_t key) const {
-  return (key * 0x9E3779B1u) >> (32 - slotBits_);
+std::uint32_t LineBatchMatcher::slotOf(std::uint32_t key, std::uint32_t length) const {
+  return ((key ^ length) * 0x9E3779B1u) >> (32 - slotBits_);
 }
 
-void LineBatchMatcher::addToIndex(std::uint32_t key, std::uint32_t fingerprint) {
-  std::uint32_t slot = slotOf(key);
+void LineBatchMatcher::addToIndex(std::uint32_t key, std::uint32_t length,
+                                  std::uint32_t fingerprint) {
+  std::uint32_t slot = slotOf(key, length);
   while (slots_[slot].fingerprint != kNoFingerprint) slot = (slot + 1) & slotMask_;
-  slots_[slot] = {key, fingerprint};
+  slots_[slot] = {key, length, fingerprint};
 }
 
 void LineBatchMatcher::verifyKey(const char* data, size_t position, std::uint32_t key,
-                                 size_t lineStart, size_t end, TargetBits& found) const {
-  std::uint32_t slot = slotOf(key);
+                                 std::uint32_t length, size_t lineStart, size_t end,
+                                 TargetBits& found) const {
+  std::uint32_t slot = slotOf(key, length);
   for (; slots_[slot].fingerprint != kNoFingerprint; slot = (slot + 1) & slotMask_) {
-    if (slots_[slot].key != key) continue;
+    if (slots_[slot].key != key || slots_[slot].length != length) continue;
     for (const Placement& placement : fingerprints_[slots_[slot].fingerprint].placements) {
       const DoorMatcher::Pattern& pattern = patterns_[placement.pattern];
       if (found.has(pattern.target)) continue;  // a door counts a line once
@@ -188,10 +254,11 @@ void LineBatchMatcher::verify(const char* data, size_t position, std::uint8_t bu
   std::uint32_t here;
   std::memcpy(&here, data + position, sizeof here);  // the padding makes this safe
   if (bucketBits & longBucketBits_) {
-    verifyKey(data, position, here & 0xFFFFFFu, lineStart, end, found);
+    verifyKey(data, position, here, kPlaces, lineStart, end, found);
   }
   if (bucketBits & shortBucketBits_) {
-    verifyKey(data, position, (here & 0xFFFFu) | kShortKeyMark, lineStart, end, found);
+    verifyKey(data, position, here & 0xFFFFu, 2, lineStart, end, found);
+    verifyKey(data, position, here & 0xFFFFFFu, 3, lineStart, end, found);
   }
 }
 
@@ -213,32 +280,29 @@ size_t LineBatchMatcher::scanLines(std::string_view bytes, std::vector<MatchedLi
       lineBits &= inside;
       candidates &= inside;
     }
-    // Events in position order; a line end before a candidate at the same
-    // place (no pattern starts with a CR that ends a line).
-    while ((lineBits | candidates) != 0) {
-      int lineAt = lineBits ? std::countr_zero(lineBits) : 64;
-      int candidateAt = candidates ? std::countr_zero(candidates) : 64;
-      if (lineAt <= candidateAt) {
-        lineBits &= lineBits - 1;
-        size_t at = stride + static_cast<size_t>(lineAt);
-        if (data[at] != kCr) return lineStart;  // NUL or Ctrl-Z: the slow path's
-        if (at > lineStart && data[at - 1] == kLf) continue;  // a CR after an LF is text
-        if ((found.words[0] | found.words[1]) != 0) {
-          matched.push_back({lines, static_cast<std::uint32_t>(lineStart),
-                             static_cast<std::uint32_t>(at), found});
-          found = TargetBits{};
+    // Line bytes and candidate places, in position order.
+    for (std::uint64_t events = lineBits | candidates; events != 0; events &= events - 1) {
+      int bit = std::countr_zero(events);
+      size_t at = stride + static_cast<size_t>(bit);
+      if (lineBits >> bit & 1) {
+        if (data[at] != kCr) return lineStart;  // NUL or Ctrl-Z: the byte-wise path's
+        // A CR after an LF of this line is text, and may begin a fingerprint.
+        if (at == lineStart || data[at - 1] != kLf) {
+          if ((found.words[0] | found.words[1]) != 0) {
+            matched.push_back({lines, static_cast<std::uint32_t>(lineStart),
+                               static_cast<std::uint32_t>(at), found});
+            found = TargetBits{};
+          }
+          ++lines;
+          if (at + 1 == size) {
+            endsAtCr = true;
+            return size;
+          }
+          lineStart = data[at + 1] == kLf ? at + 2 : at + 1;
+          continue;
         }
-        ++lines;
-        if (at + 1 == size) {
-          endsAtCr = true;
-          return size;
-        }
-        lineStart = data[at + 1] == kLf ? at + 2 : at + 1;
-      } else {
-        candidates &= candidates - 1;
-        verify(data, stride + static_cast<size_t>(candidateAt),
-               buckets[candidateAt], lineStart, size, found);
       }
+      if (candidates >> bit & 1) verify(data, at, buckets[bit], lineStart, size, found);
     }
   }
   return lineStart;

@@ -1,6 +1,6 @@
 // Matches whole lines held in memory many bytes at a time: one SIMD pass
 // finds the line ends and the places where a door text or the phrase may
-// start (a 3-byte fingerprint of each, chosen where it is rare in the log),
+// start (a 4-byte fingerprint of each, chosen where it is rare in the log),
 // and only those places are compared byte for byte.
 #pragma once
 
@@ -46,11 +46,15 @@ class LineBatchMatcher {
                    std::uint64_t& lines, bool& endsAtCr) const;
 
   // One 64-byte stride: bit i of *lineBytes set where byte i is CR, NUL or
-  // Ctrl-Z; bit i of *candidates where a fingerprint may start, its bucket
-  // bits in buckets[i].
+  // Ctrl-Z; bit i of *candidates where a fingerprint may start, that is
+  // where the AND over places j of low[j][byte(i+j) & 15] and
+  // high[j][byte(i+j) >> 4] is not 0, that AND (the bucket bits) in
+  // buckets[i].
+  static constexpr int kFingerprintLength = 4;
   struct Tables {
-    alignas(32) std::uint8_t low[3][32];   // nibble tables, repeated per lane
-    alignas(32) std::uint8_t high[3][32];
+    // Nibble tables, the 16 entries repeated for each 16-byte lane.
+    alignas(32) std::uint8_t low[kFingerprintLength][32];
+    alignas(32) std::uint8_t high[kFingerprintLength][32];
   };
   using Kernel = void (*)(const Tables& tables, const char* stride,
                           std::uint64_t* lineBytes, std::uint64_t* candidates,
@@ -62,23 +66,24 @@ class LineBatchMatcher {
     std::uint32_t offset;  // where in the pattern the fingerprint stands
   };
   struct Fingerprint {
-    std::uint8_t bytes[3];
-    std::uint8_t length;  // 2 or 3
+    std::uint8_t bytes[kFingerprintLength];
+    std::uint8_t length;  // 2 to kFingerprintLength
     std::vector<Placement> placements;
   };
 
   static constexpr std::uint32_t kNoFingerprint = 0xFFFFFFFFu;
   struct Slot {
     std::uint32_t key = 0;  // the fingerprint's bytes, little-endian
+    std::uint32_t length = 0;
     std::uint32_t fingerprint = kNoFingerprint;
   };
 
   void verify(const char* data, size_t position, std::uint8_t bucketBits,
               size_t lineStart, size_t end, TargetBits& found) const;
-  void verifyKey(const char* data, size_t position, std::uint32_t key, size_t lineStart,
-                 size_t end, TargetBits& found) const;
-  std::uint32_t slotOf(std::uint32_t key) const;
-  void addToIndex(std::uint32_t key, std::uint32_t fingerprint);
+  void verifyKey(const char* data, size_t position, std::uint32_t key, std::uint32_t length,
+                 size_t lineStart, size_t end, TargetBits& found) const;
+  std::uint32_t slotOf(std::uint32_t key, std::uint32_t length) const;
+  void addToIndex(std::uint32_t key, std::uint32_t length, std::uint32_t fingerprint);
 
   std::vector<DoorMatcher::Pattern> patterns_;
   std::vector<Fingerprint> fingerprints_;

@@ -1,0 +1,285 @@
+#!/usr/bin/env bash
+# The performance figures: Quenlark on synthetic caller logs against `wc -l`
+# and `grep -F` on the same logs, redirected and terminal output, and peak
+# memory. Prints one table: Quenlark's time, the reference, ratio and target.
+#
+# Environment (all optional):
+#   QUENLARK_BENCH_DIR         where the logs, boards and build go (outside the
+#                              repository; default: a quenlark-bench.* folder in
+#                              the temporary directory, reused when present)
+#   QUENLARK_BENCH_RUNS        timed runs per figure, the median is shown (5)
+#   QUENLARK_BENCH_SIZE        the main log (1G); suffixes K, M, G are powers of 1024
+#   QUENLARK_BENCH_SMALL_SIZE  the small log, for memory and the tmux pane (100M)
+#   QUENLARK_BENCH_LARGE_SIZE  the large log, for memory (4G)
+#   QUENLARK_BENCH_SEED        the generator's seed (1994)
+#   QUENLARK_BENCH_BUILD       the Release build folder (default: in the bench folder)
+#   QUENLARK_BENCH_MICRO=1     also run the microbenchmarks at the end
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
+runs=${QUENLARK_BENCH_RUNS:-5}
+seed=${QUENLARK_BENCH_SEED:-1994}
+
+die() { echo "run_bench: $*" >&2; exit 1; }
+
+# "1G" -> 1073741824.
+to_bytes() {
+  local text=$1 number suffix
+  number=${text%[KkMmGg]}
+  suffix=${text#"$number"}
+  [[ $number =~ ^[0-9]+$ ]] || die "not a size: $text"
+  case $suffix in
+    K|k) echo $((number << 10)) ;;
+    M|m) echo $((number << 20)) ;;
+    G|g) echo $((number << 30)) ;;
+    *) echo "$number" ;;
+  esac
+}
+
+# 1073741824 -> "1 GiB", for the table.
+size_name() {
+  awk -v b="$1" 'BEGIN {
+    if (b >= 2^30 && b % 2^30 == 0) printf "%d GiB", b / 2^30
+    else if (b >= 2^20 && b % 2^20 == 0) printf "%d MiB", b / 2^20
+    else printf "%d bytes", b }'
+}
+
+main_bytes=$(to_bytes "${QUENLARK_BENCH_SIZE:-1G}")
+small_bytes=$(to_bytes "${QUENLARK_BENCH_SMALL_SIZE:-100M}")
+large_bytes=$(to_bytes "${QUENLARK_BENCH_LARGE_SIZE:-4G}")
+[[ $runs =~ ^[1-9][0-9]*$ ]] || die "QUENLARK_BENCH_RUNS must be a positive number"
+
+# ---- The bench folder, outside the repository ----
+if [[ -n ${QUENLARK_BENCH_DIR:-} ]]; then
+  bench_dir=$QUENLARK_BENCH_DIR
+  mkdir -p "$bench_dir"
+else
+  tmp_root=${TMPDIR:-/tmp}
+  bench_dir=""
+  for candidate in "$tmp_root"/quenlark-bench.*; do
+    if [[ -d $candidate && -O $candidate && -f $candidate/.quenlark-bench ]]; then
+      bench_dir=$candidate
+      break
+    fi
+  done
+  [[ -n $bench_dir ]] || bench_dir=$(mktemp -d "$tmp_root/quenlark-bench.XXXXXX")
+fi
+bench_dir=$(cd "$bench_dir" && pwd -P)
+case $bench_dir/ in
+  "$repo"/*) die "the bench folder must be outside the repository: $bench_dir" ;;
+esac
+touch "$bench_dir/.quenlark-bench"
+build_dir=${QUENLARK_BENCH_BUILD:-$bench_dir/build}
+
+# ---- Release build ----
+echo "Building Release in $build_dir ..." >&2
+cmake -S "$repo" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DQUENLARK_BENCHMARKS=ON \
+  -DQUENLARK_TESTS=OFF >/dev/null
+cmake --build "$build_dir" -j "$(nproc 2>/dev/null || echo 4)" \
+  --target quenlark make_caller_log quenlark_microbench >/dev/null
+quenlark=$build_dir/quenlark
+generator=$build_dir/bench/make_caller_log
+[[ -x $quenlark && -x $generator ]] || die "the build did not give quenlark and make_caller_log"
+
+if [[ ! -x /usr/bin/time ]]; then
+  echo "Installing GNU time for the peak-memory figures ..." >&2
+  if [[ $(id -u) -eq 0 ]]; then
+    apt-get install -y time >/dev/null 2>&1 || true
+  else
+    sudo apt-get install -y time >/dev/null 2>&1 || true
+  fi
+fi
+command -v tmux >/dev/null || die "tmux is needed for the terminal figure (apt-get install tmux)"
+
+# ---- The logs, made once ----
+# A log's name carries its size, seed and a checksum of the generator and the
+# door list, so a changed generator makes fresh logs and stale ones go.
+tag=$(cat "$repo/bench/make_caller_log.cc" "$repo/bench/doors.cfg" | cksum | cut -d' ' -f1)
+tr -d '\r' <"$repo/bench/doors.cfg" | grep -v '^$' >"$bench_dir/doors.txt"
+for old in "$bench_dir"/caller-*.log; do
+  if [[ -e $old && $old != *"-$tag.log" ]]; then rm -f "$old"; fi
+done
+
+make_log() {  # bytes [--single-line] -> prints the log's path
+  local bytes=$1 mode=${2:-} suffix=""
+  if [[ -n $mode ]]; then suffix="-single"; fi
+  local log=$bench_dir/caller-$bytes$suffix-s$seed-$tag.log
+  if [[ ! -f $log || $(stat -c %s "$log") -ne $bytes ]]; then
+    echo "Making $(size_name "$bytes")${mode:+ single-line} log ..." >&2
+    "$generator" "$bytes" "$seed" "$log.part" $mode --doors "$repo/bench/doors.cfg"
+    mv "$log.part" "$log"
+  fi
+  echo "$log"
+}
+
+# A board folder next to the log: quenlark.cfg naming it, the bench door
+# list, and the bulletins written there.
+make_board() {  # log -> prints the board folder
+  local log=$1 board
+  board=$bench_dir/board-$(basename "$log" .log)
+  mkdir -p "$board"
+  cp "$repo/bench/doors.cfg" "$board/doors.cfg"
+  printf 'Quenlark Bench BBS\r\n\r\n%s\r\nMONO.BBS\r\nANSI.BBS\r\n' "$log" >"$board/quenlark.cfg"
+  echo "$board"
+}
+
+small_log=$(make_log "$small_bytes")
+main_log=$(make_log "$main_bytes")
+large_log=$(make_log "$large_bytes")
+single_log=$(make_log "$main_bytes" --single-line)
+small_board=$(make_board "$small_log")
+main_board=$(make_board "$main_log")
+large_board=$(make_board "$large_log")
+single_board=$(make_board "$single_log")
+status_file=$bench_dir/status.out
+
+# ---- The commands measured ----
+quenlark_null() { (cd "$1" && "$quenlark" >/dev/null) || die "quenlark failed in $1"; }
+quenlark_file() { (cd "$1" && "$quenlark" >"$status_file") || die "quenlark failed in $1"; }
+wc_lines() { wc -l "$1" >/dev/null; }
+# grep's output is piped on: with its output on /dev/null GNU grep stops at
+# the first match.
+grep_doors() { LC_ALL=C grep -c -F -f "$bench_dir/doors.txt" "$1" | cat >/dev/null; }
+no_prep() { :; }
+# Truncating last run's status file is not part of the run.
+drop_status() { rm -f "$status_file"; }
+
+now() { echo "${EPOCHREALTIME/,/.}"; }
+
+# Median wall time in seconds of `runs` runs, after one untimed run that
+# warms the page cache.
+median_time() {  # prep command args...
+  local prep=$1 start end i
+  shift
+  local times=()
+  "$prep"
+  "$@"
+  for ((i = 0; i < runs; i++)); do
+    "$prep"
+    start=$(now)
+    "$@"
+    end=$(now)
+    times+=("$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.6f", e - s }')")
+  done
+  printf '%s\n' "${times[@]}" | sort -g | awk '{ t[NR] = $1 } END {
+    if (NR % 2) printf "%.6f", t[(NR + 1) / 2]; else printf "%.6f", (t[NR / 2] + t[NR / 2 + 1]) / 2 }'
+}
+
+# Peak resident set of one run, in KiB.
+peak_kib() {  # board
+  [[ -x /usr/bin/time ]] || { echo "n/a"; return; }
+  local out=$bench_dir/time.out
+  (cd "$1" && /usr/bin/time -f %M -o "$out" "$quenlark" >/dev/null) || die "quenlark failed in $1"
+  tail -n 1 "$out"
+}
+
+# One run in a fresh 80x25 tmux pane: prints the seconds the run took there
+# and leaves the final pane (with colours and the cursor) in `capture`.
+# The pane runs on a tmux server of its own, its socket in the bench folder.
+tmux_socket=$bench_dir/tmux-$$.sock
+trap 'tmux -S "$tmux_socket" kill-server >/dev/null 2>&1 || true; rm -f "$tmux_socket"' EXIT
+tmux_time() {  # board capture
+  local board=$1 capture=$2
+  local socket=$tmux_socket channel=done-$$ time_file=$bench_dir/tmux.time inner
+  rm -f "$time_file"
+  printf -v inner 'cd %q && s=$(date +%%s%%N) && %q; e=$(date +%%s%%N); echo $((e - s)) >%q; tmux -S %q wait-for -S %q; exec sleep 100000' \
+    "$board" "$quenlark" "$time_file" "$socket" "$channel"
+  tmux -S "$socket" -f /dev/null new-session -d -x 80 -y 25 -s bench "$inner"
+  tmux -S "$socket" wait-for "$channel"
+  {
+    tmux -S "$socket" capture-pane -p -e -t bench
+    tmux -S "$socket" display-message -p -t bench 'cursor #{cursor_x},#{cursor_y}'
+  } >"$capture"
+  tmux -S "$socket" kill-server
+  awk '{ printf "%.6f", $1 / 1e9 }' "$time_file"
+}
+
+# Median of `runs` pane runs after a warm one; every final pane must equal
+# the first. Sets tmux_median and tmux_same (yes/no).
+tmux_median() {  # board
+  local board=$1 i times=() first=$bench_dir/pane-first.txt pane=$bench_dir/pane.txt
+  tmux_time "$board" "$first" >/dev/null
+  tmux_same=yes
+  for ((i = 0; i < runs; i++)); do
+    times+=("$(tmux_time "$board" "$pane")")
+    cmp -s "$first" "$pane" || tmux_same=no
+  done
+  grep -q 'Finished!' "$first" || tmux_same="no (no Finished! in the pane)"
+  tmux_median=$(printf '%s\n' "${times[@]}" | sort -g | awk '{ t[NR] = $1 } END {
+    if (NR % 2) printf "%.6f", t[(NR + 1) / 2]; else printf "%.6f", (t[NR / 2] + t[NR / 2 + 1]) / 2 }')
+}
+
+# ---- Measure ----
+main_name=$(size_name "$main_bytes")
+small_name=$(size_name "$small_bytes")
+large_name=$(size_name "$large_bytes")
+
+echo "Timing $runs runs per figure (medians) ..." >&2
+q_main_null=$(median_time no_prep quenlark_null "$main_board")
+t_wc=$(median_time no_prep wc_lines "$main_log")
+t_grep=$(median_time no_prep grep_doors "$main_log")
+q_main_file=$(median_time drop_status quenlark_file "$main_board")
+grep -q 'Finished!' "$status_file" || die "the redirected run did not finish"
+status_bytes=$(stat -c %s "$status_file")
+q_small_null=$(median_time no_prep quenlark_null "$small_board")
+tmux_median "$small_board"
+
+echo "Measuring peak memory ..." >&2
+m_small=$(peak_kib "$small_board")
+m_main=$(peak_kib "$main_board")
+m_large=$(peak_kib "$large_board")
+m_single=$(peak_kib "$single_board")
+
+# ---- The table ----
+row() {  # figure quenlark reference ratio target verdict
+  printf '%-44s %11s %17s %8s %-13s %s\n' "$@"
+}
+secs() { awk -v t="$1" 'BEGIN { printf "%.3f s", t }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+verdict() {  # value op limit
+  awk -v v="$1" -v op="$2" -v l="$3" 'BEGIN {
+    ok = (op == "<=") ? (v <= l) : (v >= l); print ok ? "met" : "MISSED" }'
+}
+memory_row() {  # name kib
+  if [[ $2 == n/a ]]; then
+    row "peak memory, $1" "n/a" "-" "-" "<= 8 MiB" "(no /usr/bin/time)"
+  else
+    row "peak memory, $1" "$(awk -v k="$2" 'BEGIN { printf "%.1f MiB", k / 1024 }')" "-" "-" \
+      "<= 8 MiB" "$(verdict "$2" "<=" 8192)"
+  fi
+}
+
+r_wc=$(ratio "$q_main_null" "$t_wc")
+r_grep=$(ratio "$t_grep" "$q_main_null")
+r_file=$(ratio "$q_main_file" "$q_main_null")
+r_tmux=$(ratio "$tmux_median" "$q_small_null")
+commit=$(git -C "$repo" rev-parse --short HEAD 2>/dev/null || echo unknown)
+if [[ -n $(git -C "$repo" status --porcelain 2>/dev/null) ]]; then commit="$commit (modified)"; fi
+cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null || true)
+
+echo
+echo "Quenlark performance, $(date -u '+%Y-%m-%d %H:%M UTC'), commit $commit"
+echo "Machine: ${cpu:-unknown CPU}, $(nproc 2>/dev/null || echo '?') cores; page cache warm; median of $runs runs"
+echo "Logs: seed $seed, 100 doors; main $main_name ($(wc -l <"$main_log") lines)"
+echo
+row "Figure" "Quenlark" "Reference" "Ratio" "Target" "Result"
+row "run >/dev/null vs wc -l, $main_name" "$(secs "$q_main_null")" "$(secs "$t_wc") wc" \
+  "$r_wc" "<= 4" "$(verdict "$r_wc" "<=" 4)"
+row "run >/dev/null vs grep -c -F -f, $main_name" "$(secs "$q_main_null")" "$(secs "$t_grep") grep" \
+  "$r_grep" ">= 3 faster" "$(verdict "$r_grep" ">=" 3)"
+row "run >file vs >/dev/null, $main_name" "$(secs "$q_main_file")" "$(secs "$q_main_null") null" \
+  "$r_file" "<= 1.6" "$(verdict "$r_file" "<=" 1.6) ($((status_bytes / 1000000)) MB written)"
+row "run in a tmux pane vs >/dev/null, $small_name" "$(secs "$tmux_median")" \
+  "$(secs "$q_small_null") null" "$r_tmux" "<= 1.5" \
+  "$(verdict "$r_tmux" "<=" 1.5); final pane identical: $tmux_same"
+memory_row "$small_name log" "$m_small"
+memory_row "$main_name log" "$m_main"
+memory_row "$large_name log" "$m_large"
+memory_row "$main_name single-line log" "$m_single"
+echo
+echo "Ratios: run/wc, grep/run (how many times faster than grep), file/null, pane/null."
+
+if [[ ${QUENLARK_BENCH_MICRO:-0} == 1 ]]; then
+  echo
+  "$build_dir/bench/quenlark_microbench"
+fi
