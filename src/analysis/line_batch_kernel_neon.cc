@@ -39,9 +39,10 @@ void strideNeon(const LineBatchMatcher::Tables& tables, const char* stride,
     uint8x16_t b0 = vld1q_u8(here);
     uint8x16_t b1 = vld1q_u8(here + 1);
     uint8x16_t b2 = vld1q_u8(here + 2);
-    uint8x16_t hit = vandq_u8(fingerprintByte(tables, 0, b0),
-                              vandq_u8(fingerprintByte(tables, 1, b1),
-                                       fingerprintByte(tables, 2, b2)));
+    uint8x16_t b3 = vld1q_u8(here + 3);
+    uint8x16_t hit = vandq_u8(
+        vandq_u8(fingerprintByte(tables, 0, b0), fingerprintByte(tables, 1, b1)),
+        vandq_u8(fingerprintByte(tables, 2, b2), fingerprintByte(tables, 3, b3)));
     vst1q_u8(buckets + 16 * lane, hit);
     empty[lane] = vceqzq_u8(hit);
     special[lane] = vorrq_u8(vorrq_u8(vceqq_u8(b0, cr), vceqzq_u8(b0)), vceqq_u8(b0, ctrlZ));

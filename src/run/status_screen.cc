@@ -13,6 +13,7 @@ constexpr int kDateColumn = 48;
 constexpr std::int64_t kRepaintMilliseconds = 33;
 constexpr std::uint32_t kCallsPerClockLook = 64;
 constexpr size_t kFlushAt = 1 << 20;
+constexpr size_t kReadingBlockSize = 16 << 10;
 
 // PC colour 0-7 (black, blue, green, cyan, red, magenta, brown, grey) to
 // the ECMA-48 colour of the same name.
@@ -105,28 +106,24 @@ void StatusScreen::showReadingRow(std::string_view label, std::string_view date,
     paintIfDue();
     return;
   }
-  // Redirected: the same two lines over and over, copied in large runs.
-  std::string& unit = readingUnit_;
-  unit.clear();
-  unit.append(label).append("\r\n").append(date).append("\r\n");
+  // Redirected: the same two lines over and over, copied from a block of
+  // them that is made anew only when the end date changes.
+  size_t unitSize = label.size() + date.size() + 4;
+  if (readingUnitLabel_ != label || readingUnitDate_ != date) {
+    readingUnitLabel_.assign(label);
+    readingUnitDate_.assign(date);
+    readingBlock_.clear();
+    while (readingBlock_.size() + unitSize <= kReadingBlockSize) {
+      readingBlock_.append(label).append("\r\n").append(date).append("\r\n");
+    }
+  }
+  const size_t unitsInBlock = readingBlock_.size() / unitSize;
   while (times > 0) {
-    size_t room = (kFlushAt - std::min(buffer_.size(), kFlushAt)) / unit.size();
-    if (room == 0) {
-      flush();
-      continue;
-    }
-    std::uint64_t now = std::min<std::uint64_t>(times, room);
-    size_t start = buffer_.size();
-    buffer_.append(unit);
-    std::uint64_t copied = 1;
-    while (copied * 2 <= now) {
-      buffer_.append(buffer_, start, copied * unit.size());
-      copied *= 2;
-    }
-    buffer_.append(buffer_, start, (now - copied) * unit.size());
+    std::uint64_t now = std::min<std::uint64_t>(times, unitsInBlock);
+    if (buffer_.size() + now * unitSize > kFlushAt) flush();
+    buffer_.append(readingBlock_.data(), now * unitSize);
     times -= now;
   }
-  if (buffer_.size() >= kFlushAt) flush();
 }
 
 void StatusScreen::paintReadingRow() {

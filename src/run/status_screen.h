@@ -56,7 +56,8 @@ class StatusScreen {
   bool terminal_;
   Clock clock_;
   std::string buffer_;
-  std::string readingUnit_;  // a redirected label and date, for copying
+  // Redirected: the label and date lines repeated, for copying in runs.
+  std::string readingUnitLabel_, readingUnitDate_, readingBlock_;
   // On a terminal the caller-log row is repainted at most ~30 times a second,
   // and only when it changed; its last state is always painted before
   // anything else is shown.
