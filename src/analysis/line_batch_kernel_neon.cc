@@ -27,7 +27,7 @@ inline std::uint64_t byteMask(uint8x16_t m0, uint8x16_t m1, uint8x16_t m2, uint8
   return vgetq_lane_u64(vreinterpretq_u64_u8(s), 0);
 }
 
-void strideNeon(const LineBatchMatcher::Tables& tables, const char* stride,
+inline void kernelStride(const LineBatchMatcher::Tables& tables, const char* stride,
                 std::uint64_t* lineBytes, std::uint64_t* candidates, std::uint8_t* buckets) {
   const auto* at = reinterpret_cast<const std::uint8_t*>(stride);
   const uint8x16_t cr = vdupq_n_u8(13);
@@ -53,6 +53,13 @@ void strideNeon(const LineBatchMatcher::Tables& tables, const char* stride,
 
 }  // namespace
 
-LineBatchMatcher::Kernel lineBatchKernel() { return strideNeon; }
+}  // namespace quenlark
+
+#define QUENLARK_KERNEL_TARGET
+#include "analysis/line_batch_walk.h"
+
+namespace quenlark {
+
+LineBatchMatcher::Scanner lineBatchScanner() { return LineBatchKernel::scanLines; }
 
 }  // namespace quenlark

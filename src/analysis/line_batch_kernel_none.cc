@@ -3,6 +3,6 @@
 
 namespace quenlark {
 
-LineBatchMatcher::Kernel lineBatchKernel() { return nullptr; }
+LineBatchMatcher::Scanner lineBatchScanner() { return nullptr; }
 
 }  // namespace quenlark

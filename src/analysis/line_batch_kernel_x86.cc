@@ -19,7 +19,8 @@ __attribute__((target("avx2"))) inline __m256i fingerprintByte(
   return _mm256_and_si256(low, high);
 }
 
-__attribute__((target("avx2"))) void strideAvx2(const LineBatchMatcher::Tables& tables,
+__attribute__((target("avx2"))) inline void kernelStride(
+    const LineBatchMatcher::Tables& tables,
                                                 const char* stride,
                                                 std::uint64_t* lineBytes,
                                                 std::uint64_t* candidates,
@@ -52,9 +53,16 @@ __attribute__((target("avx2"))) void strideAvx2(const LineBatchMatcher::Tables& 
 
 }  // namespace
 
-LineBatchMatcher::Kernel lineBatchKernel() {
+}  // namespace quenlark
+
+#define QUENLARK_KERNEL_TARGET __attribute__((target("avx2")))
+#include "analysis/line_batch_walk.h"
+
+namespace quenlark {
+
+LineBatchMatcher::Scanner lineBatchScanner() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") ? strideAvx2 : nullptr;
+  return __builtin_cpu_supports("avx2") ? LineBatchKernel::scanLines : nullptr;
 }
 
 }  // namespace quenlark

@@ -1,5 +1,4 @@
-// Building the fingerprint tables, and the walk over line ends and
-// candidate places in position order.
+// Building the fingerprint tables: each pattern's window and bucket.
 #include "analysis/line_batch_matcher.h"
 
 #include <algorithm>
@@ -14,8 +13,6 @@ namespace {
 
 constexpr int kBucketCount = 8;
 constexpr int kPlaces = LineBatchMatcher::kFingerprintLength;
-constexpr char kCr = 13;
-constexpr char kLf = 10;
 
 constexpr size_t kSampleLimit = 32 << 10;
 
@@ -109,7 +106,7 @@ class BucketNibbles {
 LineBatchMatcher::LineBatchMatcher(const std::vector<DoorMatcher::Pattern>& patterns,
                                    std::string_view sample)
     : patterns_(patterns), tables_{} {
-  kernel_ = lineBatchKernel();
+  scanner_ = lineBatchScanner();
   sample = sample.substr(0, kSampleLimit);
 
   // How many patterns hold each 4-byte window.
@@ -217,95 +214,11 @@ LineBatchMatcher::LineBatchMatcher(const std::vector<DoorMatcher::Pattern>& patt
   }
 }
 
-std::uint32_t LineBatchMatcher::slotOf(std::uint32_t key, std::uint32_t length) const {
-  return ((key ^ length) * 0x9E3779B1u) >> (32 - slotBits_);
-}
-
 void LineBatchMatcher::addToIndex(std::uint32_t key, std::uint32_t length,
                                   std::uint32_t fingerprint) {
   std::uint32_t slot = slotOf(key, length);
   while (slots_[slot].fingerprint != kNoFingerprint) slot = (slot + 1) & slotMask_;
   slots_[slot] = {key, length, fingerprint};
-}
-
-void LineBatchMatcher::verifyKey(const char* data, size_t position, std::uint32_t key,
-                                 std::uint32_t length, size_t lineStart, size_t end,
-                                 TargetBits& found) const {
-  std::uint32_t slot = slotOf(key, length);
-  for (; slots_[slot].fingerprint != kNoFingerprint; slot = (slot + 1) & slotMask_) {
-    if (slots_[slot].key != key || slots_[slot].length != length) continue;
-    for (const Placement& placement : fingerprints_[slots_[slot].fingerprint].placements) {
-      const DoorMatcher::Pattern& pattern = patterns_[placement.pattern];
-      if (found.has(pattern.target)) continue;  // a door counts a line once
-      // The whole pattern must lie inside this line and the data given.
-      if (position < lineStart + placement.offset) continue;
-      size_t start = position - placement.offset;
-      if (start + pattern.text.size() > end) continue;
-      if (std::memcmp(data + start, pattern.text.data(), pattern.text.size()) == 0) {
-        found.set(pattern.target);
-      }
-    }
-    return;
-  }
-}
-
-void LineBatchMatcher::verify(const char* data, size_t position, std::uint8_t bucketBits,
-                              size_t lineStart, size_t end, TargetBits& found) const {
-  std::uint32_t here;
-  std::memcpy(&here, data + position, sizeof here);  // the padding makes this safe
-  if (bucketBits & longBucketBits_) {
-    verifyKey(data, position, here, kPlaces, lineStart, end, found);
-  }
-  if (bucketBits & shortBucketBits_) {
-    verifyKey(data, position, here & 0xFFFFu, 2, lineStart, end, found);
-    verifyKey(data, position, here & 0xFFFFFFu, 3, lineStart, end, found);
-  }
-}
-
-size_t LineBatchMatcher::scanLines(std::string_view bytes, std::vector<MatchedLine>& matched,
-                                   std::uint64_t& lines, bool& endsAtCr) const {
-  const char* data = bytes.data();
-  const size_t size = bytes.size();
-  size_t lineStart = 0;
-  TargetBits found;
-  lines = 0;
-  endsAtCr = false;
-  alignas(64) std::uint8_t buckets[64];
-
-  for (size_t stride = 0; stride < size; stride += 64) {
-    std::uint64_t lineBits, candidates;
-    kernel_(tables_, data + stride, &lineBits, &candidates, buckets);
-    if (size - stride < 64) {
-      std::uint64_t inside = (std::uint64_t{1} << (size - stride)) - 1;
-      lineBits &= inside;
-      candidates &= inside;
-    }
-    // Line bytes and candidate places, in position order.
-    for (std::uint64_t events = lineBits | candidates; events != 0; events &= events - 1) {
-      int bit = std::countr_zero(events);
-      size_t at = stride + static_cast<size_t>(bit);
-      if (lineBits >> bit & 1) {
-        if (data[at] != kCr) return lineStart;  // NUL or Ctrl-Z: the byte-wise path's
-        // A CR after an LF of this line is text, and may begin a fingerprint.
-        if (at == lineStart || data[at - 1] != kLf) {
-          if ((found.words[0] | found.words[1]) != 0) {
-            matched.push_back({lines, static_cast<std::uint32_t>(lineStart),
-                               static_cast<std::uint32_t>(at), found});
-            found = TargetBits{};
-          }
-          ++lines;
-          if (at + 1 == size) {
-            endsAtCr = true;
-            return size;
-          }
-          lineStart = data[at + 1] == kLf ? at + 2 : at + 1;
-          continue;
-        }
-      }
-      if (candidates >> bit & 1) verify(data, at, buckets[bit], lineStart, size, found);
-    }
-  }
-  return lineStart;
 }
 
 }  // namespace quenlark

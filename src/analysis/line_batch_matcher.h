@@ -34,7 +34,7 @@ class LineBatchMatcher {
                    std::string_view sample);
 
   // False where this processor has no SIMD kernel; then nothing is scanned.
-  bool available() const { return kernel_ != nullptr; }
+  bool available() const { return scanner_ != nullptr; }
 
   // Scans the whole lines at the start of `bytes` (which begins a line, is
   // under 4 GiB and is followed in memory by at least 128 readable bytes) up
@@ -43,7 +43,9 @@ class LineBatchMatcher {
   // consumed, with `lines` and `endsAtCr` as TextReader::consumeLines takes
   // them.
   size_t scanLines(std::string_view bytes, std::vector<MatchedLine>& matched,
-                   std::uint64_t& lines, bool& endsAtCr) const;
+                   std::uint64_t& lines, bool& endsAtCr) const {
+    return scanner_(*this, bytes, matched, lines, endsAtCr);
+  }
 
   // One 64-byte stride: bit i of *lineBytes set where byte i is CR, NUL or
   // Ctrl-Z; bit i of *candidates where a fingerprint may start, that is
@@ -56,9 +58,9 @@ class LineBatchMatcher {
     alignas(32) std::uint8_t low[kFingerprintLength][32];
     alignas(32) std::uint8_t high[kFingerprintLength][32];
   };
-  using Kernel = void (*)(const Tables& tables, const char* stride,
-                          std::uint64_t* lineBytes, std::uint64_t* candidates,
-                          std::uint8_t* buckets);
+  using Scanner = size_t (*)(const LineBatchMatcher& matcher, std::string_view bytes,
+                             std::vector<MatchedLine>& matched, std::uint64_t& lines,
+                             bool& endsAtCr);
 
  private:
   struct Placement {
@@ -78,11 +80,10 @@ class LineBatchMatcher {
     std::uint32_t fingerprint = kNoFingerprint;
   };
 
-  void verify(const char* data, size_t position, std::uint8_t bucketBits,
-              size_t lineStart, size_t end, TargetBits& found) const;
-  void verifyKey(const char* data, size_t position, std::uint32_t key, std::uint32_t length,
-                 size_t lineStart, size_t end, TargetBits& found) const;
-  std::uint32_t slotOf(std::uint32_t key, std::uint32_t length) const;
+  friend struct LineBatchKernel;
+  std::uint32_t slotOf(std::uint32_t key, std::uint32_t length) const {
+    return ((key ^ length) * 0x9E3779B1u) >> (32 - slotBits_);
+  }
   void addToIndex(std::uint32_t key, std::uint32_t length, std::uint32_t fingerprint);
 
   std::vector<DoorMatcher::Pattern> patterns_;
@@ -93,10 +94,10 @@ class LineBatchMatcher {
   std::uint8_t longBucketBits_ = 0;
   std::uint8_t shortBucketBits_ = 0;
   Tables tables_;
-  Kernel kernel_ = nullptr;
+  Scanner scanner_ = nullptr;
 };
 
-// The SIMD kernel of this processor, or nullptr.
-LineBatchMatcher::Kernel lineBatchKernel();
+// The batch scanner of this processor, or nullptr.
+LineBatchMatcher::Scanner lineBatchScanner();
 
 }  // namespace quenlark
