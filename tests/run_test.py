@@ -1,0 +1,524 @@
+#!/usr/bin/env python3
+"""The run as a process: each case sets up a board in a fresh temporary
+directory, runs quenlark there with standard output redirected to a file and
+standard input from /dev/null, and checks the redirected stream byte for byte,
+the exit status, and which files exist afterwards with which bytes.
+
+Usage: run_test.py PATH_TO_QUENLARK
+"""
+
+import fcntl
+import os
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import threading
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+BOARDS_DIR = os.path.join(HERE, "boards")
+QUENLARK = None
+CRLF = b"\r\n"
+DEADLINE_SECONDS = 60  # only against a hung run; nothing here is timed
+
+# The status texts, as a redirected stream shows them.
+IDENTIFICATION = [
+    b"Quenlark 1.0 - Door Usage Bulletin Maker",
+    b"Door usage screens for BBS callers",
+    b"Reads the caller log; writes MONO and ANSI screens",
+]
+ANALYZING = b"Analyzing CALLER.LOG File."
+START_LABEL = b"Log Start Date Is: "
+READING_LABEL = b"Reading Data From:  "
+CREATING_MONO = b"Creating MONO Screen."
+CREATING_ANSI = b"Creating ANSI Screen."
+FINISHED = b"         Finished!          "
+OVERWRITE = b"Bulletin would overwrite an input file"
+
+
+def lines(*texts):
+    return b"".join(text + CRLF for text in texts)
+
+
+def report(message):
+    """The fatal report on a redirected stream: no key prompt, no wait."""
+    return CRLF + message + CRLF
+
+
+# Status lines 1 to 4, shown before the caller log is opened.
+HEAD = lines(*IDENTIFICATION, ANALYZING)
+TAIL = lines(CREATING_MONO, CREATING_ANSI, FINISHED)
+
+
+def reading(end_date):
+    return lines(READING_LABEL, end_date)
+
+
+def config(title=b"Test BBS", log=b"CALLER.LOG", mono=b"MONO.BBS", ansi=b"ANSI.BBS"):
+    return lines(title, b"reserved", log, mono, ansi)
+
+
+DOORS = lines(b"CHESS", b"TW2002", b"", b"Hangman")
+LOG = lines(
+    b"Executed door: CHESS.BAT",
+    b"Joe Smith logged off at 12-09-94  14:23",
+    b"Executed door: TW2002",
+    b"Ann Lee logged off at 12-10-94  09:01",
+)
+# What the scan of LOG shows: the start date once, then row 10 per line.
+LOG_SCAN = (reading(b"") + lines(START_LABEL, b"12-09-94") + reading(b"12-09-94")
+            + reading(b"12-09-94") + reading(b"12-10-94"))
+OLD_MONO = b"old mono bulletin\r\n"
+OLD_ANSI = b"old ansi bulletin\r\n"
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def snapshot(top):
+    """Every entry under `top`: files with their bytes, directories, links."""
+    found = {}
+    for root, dirs, files in os.walk(top):
+        for name in dirs + files:
+            path = os.path.join(root, name)
+            key = os.path.relpath(path, top)
+            if os.path.islink(path):
+                found[key] = ("link", os.readlink(path))
+            elif os.path.isdir(path):
+                found[key] = ("dir",)
+            elif os.path.isfile(path):
+                found[key] = ("file", read(path))
+            else:
+                found[key] = ("other",)
+    return found
+
+
+class Board:
+    """A board directory of its own, with the output file kept outside it."""
+
+    def __init__(self, test, files=None):
+        tmp = tempfile.TemporaryDirectory(prefix="quenlark-run-")
+        test.addCleanup(tmp.cleanup)
+        self.dir = os.path.join(tmp.name, "board")
+        os.mkdir(self.dir)
+        self.output_path = os.path.join(tmp.name, "stdout")
+        for name, data in (files or {}).items():
+            self.write(name, data)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+
+    def start(self):
+        self.output = open(self.output_path, "wb")
+        return subprocess.Popen([QUENLARK], cwd=self.dir, stdin=subprocess.DEVNULL,
+                                stdout=self.output, stderr=subprocess.PIPE)
+
+    def finish(self, process):
+        _, stderr = process.communicate(timeout=DEADLINE_SECONDS)
+        self.output.close()
+        return process.returncode, read(self.output_path), stderr
+
+    def run(self):
+        return self.finish(self.start())
+
+
+def standard_board(test, **config_fields):
+    return Board(test, {"quenlark.cfg": config(**config_fields), "doors.cfg": DOORS,
+                        "CALLER.LOG": LOG, "MONO.BBS": OLD_MONO, "ANSI.BBS": OLD_ANSI})
+
+
+def copy_board(test, name, mono=b"MONO.BBS", ansi=b"ANSI.BBS"):
+    """A board of tests/boards, with its bulletin paths set."""
+    board = Board(test)
+    for file_name in ("doors.cfg", "CALLER.LOG"):
+        board.write(file_name, read(os.path.join(BOARDS_DIR, name, file_name)))
+    cfg = read(os.path.join(BOARDS_DIR, name, "quenlark.cfg")).split(CRLF)
+    cfg[3], cfg[4] = mono, ansi
+    board.write("quenlark.cfg", CRLF.join(cfg))
+    return board
+
+
+def expected_bulletin(name, bulletin):
+    return read(os.path.join(BOARDS_DIR, name, "expected", bulletin))
+
+
+class RunCase(unittest.TestCase):
+    def assertRun(self, board, status, stream, changes=None, before=None):
+        """Runs the board; `changes` maps names to their new entry (None: gone)."""
+        before = snapshot(board.dir) if before is None else before
+        got_status, got_stream, stderr = board.run()
+        self.assertEqual(got_stream, stream)
+        self.assertEqual(got_status, status)
+        self.assertEqual(stderr, b"")
+        after = dict(before)
+        for name, entry in (changes or {}).items():
+            if entry is None:
+                after.pop(name, None)
+            else:
+                after[name] = entry
+        self.assertEqual(snapshot(board.dir), after)
+
+
+class FinishedRun(RunCase):
+    def test_small_board_stream_and_files(self):
+        board = standard_board(self)
+        status, stream, stderr = board.run()
+        self.assertEqual(stream, HEAD + LOG_SCAN + TAIL)
+        self.assertEqual(status, 0)
+        self.assertEqual(stderr, b"")
+        # Nothing else is left beside the bulletins, no temporary file either.
+        self.assertEqual(sorted(os.listdir(board.dir)),
+                         ["ANSI.BBS", "CALLER.LOG", "MONO.BBS", "doors.cfg", "quenlark.cfg"])
+        mono, ansi = read(board.path("MONO.BBS")), read(board.path("ANSI.BBS"))
+        self.assertTrue(mono.startswith(b"@CLS@\r\n  Test BBS - Door Usage 12-09-94 to 12-10-94."))
+        self.assertTrue(mono.endswith(b"\r\n\r\n@PAUSE@\r\n"))
+        self.assertTrue(ansi.startswith(b"\x1b@CLS@\r\n"))
+        self.assertEqual(read(board.path("CALLER.LOG")), LOG)
+        self.assertEqual(read(board.path("doors.cfg")), DOORS)
+        self.assertEqual(read(board.path("quenlark.cfg")), config())
+
+    def test_golden_board_writes_its_expected_bulletins(self):
+        board = copy_board(self, "harbor_light")
+        status, stream, _ = board.run()
+        self.assertEqual(status, 0)
+        self.assertTrue(stream.startswith(HEAD))
+        self.assertTrue(stream.endswith(reading(b"12-09-94") + TAIL))
+        self.assertEqual(read(board.path("MONO.BBS")), expected_bulletin("harbor_light", "MONO.BBS"))
+        self.assertEqual(read(board.path("ANSI.BBS")), expected_bulletin("harbor_light", "ANSI.BBS"))
+
+    def test_logs_without_dates_or_lines(self):
+        cases = [
+            # name, log, what the scan shows
+            ("empty log", b"", b""),
+            ("Ctrl-Z first", b"\x1aJoe logged off at 12-09-94  14:23\r\n", b""),
+            ("no logged off at line",
+             lines(b"Executed door: CHESS.BAT", b"Joe Logged off at 12-09-94  14:23", b""),
+             reading(b"") * 3),
+            ("last line without a line end", b"Joe logged off at 01-02-95  10:00",
+             lines(START_LABEL, b"01-02-95") + reading(b"01-02-95")),
+            ("Ctrl-Z ends the log", lines(b"a logged off at 03-04-95  10:00") + b"\x1a" + LOG,
+             lines(START_LABEL, b"03-04-95") + reading(b"03-04-95")),
+        ]
+        for name, log, scan in cases:
+            with self.subTest(name):
+                board = standard_board(self)
+                board.write("CALLER.LOG", log)
+                status, stream, _ = board.run()
+                self.assertEqual(stream, HEAD + scan + TAIL)
+                self.assertEqual(status, 0)
+                self.assertNotEqual(read(board.path("MONO.BBS")), OLD_MONO)
+                self.assertTrue(read(board.path("ANSI.BBS")).startswith(b"\x1b@CLS@\r\n"))
+
+    def test_both_bulletin_paths_one_file_holds_the_ansi_bulletin(self):
+        for mono, ansi in [(b"SAME.BBS", b"SAME.BBS"), (b"SAME.BBS", b"./SAME.BBS")]:
+            with self.subTest(mono=mono, ansi=ansi):
+                board = copy_board(self, "harbor_light", mono, ansi)
+                status, stream, _ = board.run()
+                self.assertEqual(status, 0)
+                self.assertTrue(stream.endswith(TAIL))
+                self.assertEqual(read(board.path("SAME.BBS")),
+                                 expected_bulletin("harbor_light", "ANSI.BBS"))
+                self.assertEqual(sorted(os.listdir(board.dir)),
+                                 ["CALLER.LOG", "SAME.BBS", "doors.cfg", "quenlark.cfg"])
+
+
+class StopBeforeTheScan(RunCase):
+    def test_setting_file_failures_leave_only_a_cleared_console(self):
+        four_lines = lines(b"Test BBS", b"reserved", b"CALLER.LOG", b"MONO.BBS")
+        cases = [
+            # name, files, message
+            ("quenlark.cfg missing", {}, b"File not found (reading quenlark.cfg)"),
+            ("quenlark.cfg missing, doors.cfg there", {"doors.cfg": DOORS},
+             b"File not found (reading quenlark.cfg)"),
+            ("doors.cfg missing", {"quenlark.cfg": config()},
+             b"File not found (reading doors.cfg)"),
+            # doors.cfg is absent too: it must not even be opened.
+            ("four lines", {"quenlark.cfg": four_lines},
+             b"Input past end of file (reading quenlark.cfg)"),
+            ("four lines, doors.cfg there", {"quenlark.cfg": four_lines, "doors.cfg": DOORS},
+             b"Input past end of file (reading quenlark.cfg)"),
+            ("Ctrl-Z before line five", {"quenlark.cfg": four_lines + b"\x1aANSI.BBS\r\n"},
+             b"Input past end of file (reading quenlark.cfg)"),
+            ("lines ending in LF alone",
+             {"quenlark.cfg": b"T\nr\nCALLER.LOG\nMONO.BBS\nANSI.BBS\n", "doors.cfg": DOORS},
+             b"Input past end of file (reading quenlark.cfg)"),
+            ("empty quenlark.cfg", {"quenlark.cfg": b""},
+             b"Input past end of file (reading quenlark.cfg)"),
+            ("quenlark.cfg a directory", {},
+             b"Path/File access error (reading quenlark.cfg)"),
+        ]
+        for name, files, message in cases:
+            with self.subTest(name):
+                board = Board(self, files)
+                if name == "quenlark.cfg a directory":
+                    os.mkdir(board.path("quenlark.cfg"))
+                board.write("CALLER.LOG", LOG)
+                self.assertRun(board, 1, report(message))
+
+
+class StopAtTheCallerLog(RunCase):
+    def test_caller_log_failures_come_after_status_line_four(self):
+        cases = [
+            # name, callerLogPath, message
+            ("empty path", b"", b"Bad file name or number (reading )"),
+            ("missing log", b"NOLOG.LOG", b"File not found (reading NOLOG.LOG)"),
+            ("missing directory", b"logs/CALLER.LOG", b"Path not found (reading logs/CALLER.LOG)"),
+            ("a file for a directory", b"CALLER.LOG/CALLER.LOG",
+             b"Path not found (reading CALLER.LOG/CALLER.LOG)"),
+            ("a directory", b"logdir", b"Path/File access error (reading logdir)"),
+            # The path is used as it stands: the leading blank is kept.
+            ("leading blank", b" CALLER.LOG", b"File not found (reading  CALLER.LOG)"),
+            # A path can never drive the terminal it is shown on.
+            ("escape in the path", b"\x1b[2J.LOG", b"File not found (reading \\x1B[2J.LOG)"),
+        ]
+        for name, log_path, message in cases:
+            with self.subTest(name):
+                board = standard_board(self, log=log_path)
+                os.mkdir(board.path("logdir"))
+                # Both old bulletins stay as they were.
+                self.assertRun(board, 1, HEAD + report(message))
+
+
+class StopAtABulletin(RunCase):
+    def test_mono_bulletin_failures_come_after_the_whole_scan(self):
+        cases = [
+            # name, monoBulletinPath, message
+            ("missing directory", b"nodir/MONO.BBS", b"Path not found (writing nodir/MONO.BBS)"),
+            ("a file for a directory", b"doors.cfg/MONO.BBS",
+             b"Path not found (writing doors.cfg/MONO.BBS)"),
+            ("a directory", b"outdir", b"Path/File access error (writing outdir)"),
+            ("empty path", b"", b"Bad file name or number (writing )"),
+        ]
+        for name, mono_path, message in cases:
+            with self.subTest(name):
+                board = standard_board(self, mono=mono_path)
+                os.mkdir(board.path("outdir"))
+                # Neither bulletin is created or changed, nothing is left behind.
+                self.assertRun(board, 1, HEAD + LOG_SCAN + report(message))
+
+    def test_ansi_bulletin_failure_leaves_the_mono_bulletin_complete(self):
+        cases = [
+            ("missing directory", b"nodir/ANSI.BBS", b"Path not found (writing nodir/ANSI.BBS)"),
+            ("empty path", b"", b"Bad file name or number (writing )"),
+            ("a directory", b"outdir", b"Path/File access error (writing outdir)"),
+        ]
+        for name, ansi_path, message in cases:
+            with self.subTest(name):
+                board = copy_board(self, "harbor_light", b"MONO.BBS", ansi_path)
+                os.mkdir(board.path("outdir"))
+                before = snapshot(board.dir)
+                status, stream, _ = board.run()
+                self.assertEqual(status, 1)
+                # Status line 9, then the report: line 10 never shows.
+                self.assertTrue(stream.startswith(HEAD))
+                self.assertTrue(stream.endswith(lines(CREATING_MONO) + report(message)),
+                                stream[-200:])
+                self.assertNotIn(CREATING_ANSI, stream)
+                self.assertNotIn(b"Finished!", stream)
+                self.assertEqual(read(board.path("MONO.BBS")),
+                                 expected_bulletin("harbor_light", "MONO.BBS"))
+                after = snapshot(board.dir)
+                del after["MONO.BBS"]
+                self.assertEqual(after, before)
+
+
+class BulletinOverInput(RunCase):
+    """A bulletin path naming a file the run reads is refused at its open."""
+
+    def test_refused_whatever_the_spelling(self):
+        def symlink(board, target, name):
+            os.symlink(target, board.path(name))
+
+        def hardlink(board, target, name):
+            os.link(board.path(target), board.path(name))
+
+        cases = [
+            # name, which bulletin, path, setup
+            ("mono over the caller log", "mono", b"CALLER.LOG", None),
+            ("mono over ./CALLER.LOG", "mono", b"./CALLER.LOG", None),
+            ("mono over quenlark.cfg", "mono", b"quenlark.cfg", None),
+            ("mono over doors.cfg", "mono", b"doors.cfg", None),
+            ("mono through a symbolic link", "mono", b"LINK.BBS",
+             lambda b: symlink(b, "CALLER.LOG", "LINK.BBS")),
+            ("mono through a hard link", "mono", b"HARD.BBS",
+             lambda b: hardlink(b, "doors.cfg", "HARD.BBS")),
+            ("mono through a directory link", "mono", b"up/quenlark.cfg",
+             lambda b: symlink(b, ".", "up")),
+            ("ansi over the caller log", "ansi", b"CALLER.LOG", None),
+            ("ansi over quenlark.cfg", "ansi", b"quenlark.cfg", None),
+            ("ansi over doors.cfg", "ansi", b"doors.cfg", None),
+            ("ansi through a symbolic link", "ansi", b"LINK.BBS",
+             lambda b: symlink(b, "quenlark.cfg", "LINK.BBS")),
+            ("ansi through a hard link", "ansi", b"HARD.BBS",
+             lambda b: hardlink(b, "CALLER.LOG", "HARD.BBS")),
+        ]
+        for name, which, path, setup in cases:
+            with self.subTest(name):
+                if which == "mono":
+                    board = standard_board(self, mono=path)
+                else:
+                    board = standard_board(self, ansi=path)
+                if setup:
+                    setup(board)
+                message = report(OVERWRITE + b" (writing " + path + b")")
+                if which == "mono":
+                    self.assertRun(board, 1, HEAD + LOG_SCAN + message)
+                else:
+                    self._check_ansi_refusal(board, message)
+
+    def _check_ansi_refusal(self, board, message):
+        before = snapshot(board.dir)
+        status, stream, stderr = board.run()
+        self.assertEqual(stream, HEAD + LOG_SCAN + lines(CREATING_MONO) + message)
+        self.assertEqual(status, 1)
+        self.assertEqual(stderr, b"")
+        # The MONO bulletin was written before; every input is as it was.
+        mono = read(board.path("MONO.BBS"))
+        self.assertTrue(mono.startswith(b"@CLS@\r\n") and mono.endswith(b"@PAUSE@\r\n"))
+        before["MONO.BBS"] = ("file", mono)
+        self.assertEqual(snapshot(board.dir), before)
+
+    def test_refused_when_the_caller_log_is_read_through_a_link(self):
+        board = standard_board(self, log=b"log-link", mono=b"CALLER.LOG")
+        os.symlink("CALLER.LOG", board.path("log-link"))
+        message = report(OVERWRITE + b" (writing CALLER.LOG)")
+        self.assertRun(board, 1, HEAD + LOG_SCAN + message)
+
+    def test_refused_by_absolute_path(self):
+        board = standard_board(self)
+        absolute = os.fsencode(board.path("CALLER.LOG"))
+        board.write("quenlark.cfg", config(mono=absolute))
+        message = report(OVERWRITE + b" (writing " + absolute + b")")
+        self.assertRun(board, 1, HEAD + LOG_SCAN + message)
+
+
+def fifo_unread_bytes(descriptor):
+    raw = fcntl.ioctl(descriptor, termios.FIONREAD, struct.pack("i", 0))
+    return struct.unpack("i", raw)[0]
+
+
+def process_state(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        return f.read().rsplit(")", 1)[1].split()[0]
+
+
+def wait_for(condition, what):
+    deadline = time.monotonic() + DEADLINE_SECONDS
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError("gave up waiting for " + what)
+        time.sleep(0.01)
+
+
+class BreakKey(RunCase):
+    """Ctrl+C stands for the break key: "*Break*" at the cursor, status 130."""
+
+    def start_on_fifo(self):
+        board = standard_board(self, log=b"FIFO.LOG")
+        os.mkfifo(board.path("FIFO.LOG"))
+        before = snapshot(board.dir)
+        process = board.start()
+        self.addCleanup(lambda: process.poll() is None and process.kill())
+        # Status lines 1 to 4 are out before the caller log is opened.
+        wait_for(lambda: read(board.output_path) == HEAD, "status lines 1 to 4")
+        return board, process, before
+
+    def test_break_while_the_log_is_being_opened(self):
+        board, process, before = self.start_on_fifo()
+        process.send_signal(signal.SIGINT)
+        status, stream, stderr = board.finish(process)
+        self.assertEqual(stream, HEAD + b"*Break*")
+        self.assertEqual(status, 130)
+        self.assertEqual(stderr, b"")
+        self.assertEqual(snapshot(board.dir), before)
+
+    def test_break_between_caller_log_lines(self):
+        board, process, before = self.start_on_fifo()
+        # Opening the writing end completes the run's open of the log.
+        writer = os.open(board.path("FIFO.LOG"), os.O_WRONLY)
+        self.addCleanup(os.close, writer)
+        os.write(writer, lines(b"Joe logged off at 12-09-94  14:23", b"x"))
+        # The run has taken both lines and waits for more.
+        wait_for(lambda: fifo_unread_bytes(writer) == 0 and process_state(process.pid) == "S",
+                 "the run to read the lines")
+        process.send_signal(signal.SIGINT)
+        status, stream, stderr = board.finish(process)
+        self.assertEqual(stream, HEAD + lines(START_LABEL, b"12-09-94") + reading(b"12-09-94")
+                         + reading(b"12-09-94") + b"*Break*")
+        self.assertEqual(status, 130)
+        self.assertEqual(stderr, b"")
+        self.assertEqual(snapshot(board.dir), before)
+
+
+    def test_break_while_the_log_keeps_coming(self):
+        # A writer keeps the log coming without end, so the run is busy with
+        # lines rather than waiting in a read when the break key arrives, and
+        # only the look between lines can end it.
+        board, process, before = self.start_on_fifo()
+        writer = os.open(board.path("FIFO.LOG"), os.O_WRONLY)
+        try:
+            fcntl.fcntl(writer, 1031, 1 << 20)  # F_SETPIPE_SZ: a deeper pipe
+        except OSError:
+            pass
+        chunk = lines(b"Executed door: CHESS.BAT") * 40000
+        stop_feeding = threading.Event()
+
+        def feed():
+            try:
+                while not stop_feeding.is_set():
+                    os.write(writer, chunk)
+            except BrokenPipeError:
+                pass
+            finally:
+                os.close(writer)
+
+        feeder = threading.Thread(target=feed)
+        feeder.start()
+
+        def stop():
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+            stop_feeding.set()
+            feeder.join()
+
+        self.addCleanup(stop)
+        wait_for(lambda: os.path.getsize(board.output_path) > len(HEAD), "the scan to start")
+        process.send_signal(signal.SIGINT)
+        status, stream, stderr = board.finish(process)
+        self.assertEqual(status, 130)
+        self.assertEqual(stderr, b"")
+        self.assertTrue(stream.startswith(HEAD))
+        self.assertTrue(stream.endswith(b"*Break*"), stream[-100:])
+        scanned = stream[len(HEAD):-len(b"*Break*")]
+        unit = reading(b"")
+        self.assertGreater(len(scanned), 0)
+        self.assertEqual(scanned, unit * (len(scanned) // len(unit)))
+        self.assertEqual(snapshot(board.dir), before)
+
+def main():
+    global QUENLARK
+    if len(sys.argv) != 2:
+        print("usage: run_test.py PATH_TO_QUENLARK", file=sys.stderr)
+        return 2
+    QUENLARK = os.path.abspath(sys.argv[1])
+    result = unittest.main(argv=[sys.argv[0], "-v"], exit=False).result
+    ok = result.wasSuccessful()
+    print("run_test: %d tests, %d failures, %d errors: %s"
+          % (result.testsRun, len(result.failures), len(result.errors),
+             "OK" if ok else "FAILED"))
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
