@@ -29,6 +29,7 @@ const char* findLineByte(const char* begin, const char* end) {
 
 size_t MemoryByteSource::readBlock(char* buffer, size_t capacity) {
   size_t count = std::min({capacity, blockLimit_, bytes_.size()});
+  if (count == 0) return 0;
   std::memcpy(buffer, bytes_.data(), count);
   bytes_.remove_prefix(count);
   return count;

@@ -32,6 +32,9 @@ void ConsoleWriter::write(std::string_view bytes) {
     if (put > 0) {
       next += put;
       left -= static_cast<size_t>(put);
+      // The break key cuts a write blocked on a full pipe short: drop the
+      // rest of the progress, the run notices the break.
+      if (left > 0 && breakKeyPressed()) break;
     } else if (put < 0 && errno == EINTR) {
       // Progress can be dropped; the run itself notices the break key.
       if (breakKeyPressed()) break;

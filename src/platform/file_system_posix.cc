@@ -209,6 +209,9 @@ void OutputFile::flush() {
     if (put == 0) failWith(ENOSPC, FileOperation::kWrite, path_);
     next += put;
     left -= static_cast<size_t>(put);
+    // The break key cuts a write blocked on a FIFO or a slow device short
+    // rather than failing it; the next write would block again.
+    if (left > 0 && breakKeyPressed()) throw RunStopped::breakKey();
   }
   buffer_.clear();
 }
