@@ -1,0 +1,290 @@
+// Windows files: DOS-style paths used exactly as they stand, block reads,
+// bulletins replaced by MoveFileEx, Windows error codes mapped to the
+// board's messages.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+#include "platform/file_messages.h"
+#include "platform/file_system.h"
+#include "platform/keyboard.h"
+#include "platform/run_stopped.h"
+
+namespace quenlark {
+
+namespace {
+
+// Kernel handles carry meaning in their low 32 bits only (so 32- and 64-bit
+// programs can share them), and INVALID_HANDLE_VALUE sign-extends from -1:
+// the int the interface keeps holds a handle whole.
+int toDescriptor(HANDLE handle) {
+  return static_cast<int>(reinterpret_cast<std::intptr_t>(handle));
+}
+HANDLE toHandle(int descriptor) {
+  return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(descriptor));
+}
+constexpr int kNoHandle = -1;
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// ReadFile and WriteFile take a DWORD count; stay well inside it.
+constexpr size_t kLargestTransfer = size_t{1} << 30;
+
+// The setting files are code page 437 text, as a DOS program read them: the
+// file functions take path bytes in the OEM code page, not the ANSI one.
+void useOemFileNames() {
+  static const bool once = (SetFileApisToOEM(), true);
+  (void)once;
+}
+
+// The directory part of a path with its last separator ("C:\BBS\"), the
+// drive alone for a drive-relative name ("C:"), or nothing for a bare name.
+std::string directoryPrefix(const std::string& path) {
+  size_t cut = path.find_last_of("\\/");
+  if (cut != std::string::npos) return path.substr(0, cut + 1);
+  if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
+  return "";
+}
+
+bool parentMissing(const std::string& path) {
+  std::string directory = directoryPrefix(path);
+  if (directory.empty()) return false;  // the working directory
+  DWORD attributes = GetFileAttributesA(directory.c_str());
+  return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+[[noreturn]] void failWith(DWORD errorCode, FileOperation operation, const std::string& path) {
+  bool missing = errorCode == ERROR_FILE_NOT_FOUND && parentMissing(path);
+  throw RunStopped::failure(describeFileFailure(
+      fileFailureMessage(static_cast<int>(errorCode), operation, missing), operation, path));
+}
+
+void checkPathGiven(const std::string& path, FileOperation operation) {
+  if (path.empty()) {
+    throw RunStopped::failure(describeFileFailure("Bad file name or number", operation, path));
+  }
+  if (path.find('\0') != std::string::npos) {
+    throw RunStopped::failure(describeFileFailure("Bad file name", operation, path));
+  }
+}
+
+std::optional<FileIdentity> identityOf(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info)) {
+    return std::nullopt;
+  }
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
+// The file a bulletin path finally names when it is a symbolic link (or
+// another reparse point); the path itself otherwise.
+std::string resolveTarget(const std::string& path, HANDLE opened) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    return path;
+  }
+  char resolved[MAX_PATH * 4];
+  DWORD length = GetFinalPathNameByHandleA(opened, resolved, sizeof resolved, FILE_NAME_NORMALIZED);
+  if (length == 0 || length >= sizeof resolved) return path;
+  return std::string(resolved, length);
+}
+
+// A new file beside `target`, for the bulletin until it is complete.
+HANDLE createTemporaryBeside(const std::string& target, const std::string& path,
+                             std::string& temporary) {
+  const std::string prefix = directoryPrefix(target) + ".quenlark-" +
+                             std::to_string(GetCurrentProcessId()) + "-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = prefix + std::to_string(attempt) + ".tmp";
+    HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) return file;
+    DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+      failWith(error, FileOperation::kOpenForWriting, path);
+    }
+  }
+  failWith(ERROR_ACCESS_DENIED, FileOperation::kOpenForWriting, path);
+}
+
+}  // namespace
+
+// ---- InputFile ----
+
+InputFile::InputFile(int descriptor, std::string path)
+    : descriptor_(descriptor), path_(std::move(path)) {}
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, kNoHandle)), path_(std::move(other.path_)) {}
+
+InputFile::~InputFile() { close(); }
+
+InputFile InputFile::open(const std::string& path) {
+  checkPathGiven(path, FileOperation::kOpenForReading);
+  useOemFileNames();
+  // Others may go on writing: the board appends to its caller log while we
+  // read. A directory cannot be opened this way ("access denied").
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) failWith(GetLastError(), FileOperation::kOpenForReading, path);
+  return InputFile(toDescriptor(file), path);
+}
+
+size_t InputFile::readBlock(char* buffer, size_t capacity) {
+  DWORD got = 0;
+  DWORD wanted = static_cast<DWORD>(std::min(capacity, kLargestTransfer));
+  if (ReadFile(toHandle(descriptor_), buffer, wanted, &got, nullptr)) return got;
+  DWORD error = GetLastError();
+  // The end of a file, or of a pipe whose writer has gone.
+  if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return 0;
+  failWith(error, FileOperation::kRead, path_);
+}
+
+std::optional<FileIdentity> InputFile::identity() const {
+  if (descriptor_ == kNoHandle) return std::nullopt;
+  return identityOf(toHandle(descriptor_));
+}
+
+void InputFile::close() {
+  if (descriptor_ != kNoHandle) CloseHandle(toHandle(descriptor_));
+  descriptor_ = kNoHandle;
+}
+
+// ---- OutputFile ----
+
+OutputFile::OutputFile(int descriptor, std::string path, std::string targetPath,
+                       std::string temporaryPath)
+    : descriptor_(descriptor),
+      path_(std::move(path)),
+      targetPath_(std::move(targetPath)),
+      temporaryPath_(std::move(temporaryPath)) {
+  buffer_.reserve(1 << 16);
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, kNoHandle)),
+      path_(std::move(other.path_)),
+      targetPath_(std::move(other.targetPath_)),
+      temporaryPath_(std::exchange(other.temporaryPath_, std::string())),
+      buffer_(std::move(other.buffer_)) {}
+
+OutputFile::~OutputFile() { discard(); }
+
+OutputFile OutputFile::open(const std::string& path) {
+  constexpr FileOperation kOpen = FileOperation::kOpenForWriting;
+  checkPathGiven(path, kOpen);
+  useOemFileNames();
+
+  std::string target = path;
+  DWORD keptAttributes = 0;
+  // Opening the old file for writing tells whether it may be replaced (a
+  // read-only bulletin may not, nor one another program holds) and whether
+  // it is a device, without changing a byte of it.
+  HANDLE existing = CreateFileA(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (existing != INVALID_HANDLE_VALUE) {
+    if (GetFileType(existing) != FILE_TYPE_DISK) {
+      // A device (NUL, CON, PRN, COM1) or a named pipe: written in place.
+      return OutputFile(toDescriptor(existing), path, path, "");
+    }
+    target = resolveTarget(path, existing);
+    CloseHandle(existing);
+    DWORD attributes = GetFileAttributesA(target.c_str());
+    // Windows refuses to write a read-only file; ask, rather than trust the
+    // open, which a file system under another system may have allowed.
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      failWith(ERROR_ACCESS_DENIED, kOpen, path);
+    }
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+      keptAttributes = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                     FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+    }
+  } else {
+    DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND) failWith(error, kOpen, path);
+    // A new bulletin: try the name itself now (its length, its characters,
+    // a reserved device name), not only at the final move. The trial file
+    // goes when its handle closes.
+    HANDLE trial = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (trial == INVALID_HANDLE_VALUE) failWith(GetLastError(), kOpen, path);
+    CloseHandle(trial);
+  }
+
+  std::string temporary;
+  HANDLE file = createTemporaryBeside(target, path, temporary);
+  if (keptAttributes != 0) SetFileAttributesA(temporary.c_str(), keptAttributes);
+  return OutputFile(toDescriptor(file), path, target, temporary);
+}
+
+void OutputFile::write(std::string_view bytes) {
+  if (buffer_.size() + bytes.size() > buffer_.capacity()) flush();
+  if (bytes.size() >= buffer_.capacity()) {
+    buffer_.assign(bytes);
+    flush();
+    return;
+  }
+  buffer_.append(bytes);
+}
+
+void OutputFile::flush() {
+  const char* next = buffer_.data();
+  size_t left = buffer_.size();
+  while (left > 0) {
+    DWORD put = 0;
+    DWORD chunk = static_cast<DWORD>(std::min(left, kLargestTransfer));
+    if (!WriteFile(toHandle(descriptor_), next, chunk, &put, nullptr)) {
+      failWith(GetLastError(), FileOperation::kWrite, path_);
+    }
+    // A disk that stores nothing more is full.
+    if (put == 0) failWith(ERROR_DISK_FULL, FileOperation::kWrite, path_);
+    next += put;
+    left -= put;
+    // A device or a pipe that takes the bytes slowly: the break key still
+    // stops the run between two pieces.
+    if (left > 0 && breakKeyPressed()) throw RunStopped::breakKey();
+  }
+  buffer_.clear();
+}
+
+void OutputFile::commit() {
+  flush();
+  HANDLE file = toHandle(descriptor_);
+  if (!temporaryPath_.empty() && !FlushFileBuffers(file)) {
+    failWith(GetLastError(), FileOperation::kWrite, path_);
+  }
+  descriptor_ = kNoHandle;
+  if (!CloseHandle(file)) failWith(GetLastError(), FileOperation::kWrite, path_);
+  if (temporaryPath_.empty()) return;
+  // Write-through: the new name is on the disk when the move returns.
+  if (!MoveFileExA(temporaryPath_.c_str(), targetPath_.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    failWith(GetLastError(), FileOperation::kWrite, path_);
+  }
+  temporaryPath_.clear();
+}
+
+void OutputFile::discard() noexcept {
+  if (descriptor_ != kNoHandle) CloseHandle(toHandle(descriptor_));
+  descriptor_ = kNoHandle;
+  if (!temporaryPath_.empty()) DeleteFileA(temporaryPath_.c_str());
+  temporaryPath_.clear();
+}
+
+// ---- identity ----
+
+std::optional<FileIdentity> identifyFile(const std::string& path) {
+  if (path.empty() || path.find('\0') != std::string::npos) return std::nullopt;
+  useOemFileNames();
+  // No access asked: only the file's identity is read.
+  HANDLE file = CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::optional<FileIdentity> identity = identityOf(file);
+  CloseHandle(file);
+  return identity;
+}
+
+}  // namespace quenlark
