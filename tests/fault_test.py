@@ -718,6 +718,39 @@ class LostProgress(FaultCase):
         self.assertEqual(board.read(b"mono.bbs"), board.mono())
         self.assertEqual(board.read(b"ansi.bbs"), board.ansi())
 
+    def test_terminal_that_goes_away_does_not_stop_the_bulletins(self):
+        # The program's terminal is a pseudo-terminal whose far side the test
+        # closes while the program waits for its caller log: a hang-up.
+        board = Board(self, log_path=b"calls.fifo", log=None)
+        fifo = board.path(b"calls.fifo")
+        os.mkfifo(fifo)
+        master, slave = os.openpty()
+
+        def own_the_terminal():
+            os.setsid()
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        proc = subprocess.Popen([QUENLARK], cwd=board.root, stdin=slave, stdout=slave,
+                                stderr=slave, preexec_fn=own_the_terminal)
+        os.close(slave)
+        try:
+            shown = b""
+            while ANALYZING not in shown:
+                chunk = os.read(master, 4096)
+                self.assertTrue(chunk, "the terminal closed before the scan began")
+                shown += chunk
+            os.close(master)
+            fd = open_fifo_writer(fifo, proc)
+            with os.fdopen(fd, "wb") as writer:
+                writer.write(LOG)
+            proc.wait(timeout=GUARD_SECONDS)
+        finally:
+            proc.kill()
+            proc.wait()
+        self.assertFinished(board, Run(proc.returncode, b""))
+        self.assertEqual(board.read(b"mono.bbs"), board.mono())
+        self.assertEqual(board.read(b"ansi.bbs"), board.ansi())
+
     def test_full_disk_as_standard_output(self):
         if not os.path.exists("/dev/full"):
             self.skipTest("this system has no /dev/full")

@@ -20,8 +20,10 @@ std::int64_t monotonicMilliseconds() {
 }
 
 ConsoleWriter::ConsoleWriter() {
-  // A closed pipe must not end the run: writes then fail with EPIPE instead.
+  // Neither a closed pipe nor a terminal that went away may end the run:
+  // writes to them then fail (EPIPE, EIO) and the progress is dropped.
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGHUP, SIG_IGN);
 }
 
 void ConsoleWriter::write(std::string_view bytes) {
