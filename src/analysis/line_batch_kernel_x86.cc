@@ -32,12 +32,12 @@ __attribute__((target("avx2"))) inline void kernelStride(
   for (int half = 0; half < 2; ++half) {
     const char* at = stride + 32 * half;
     __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
-    __m256i b2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 2));
-    __m256i b3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 3));
-    __m256i hit = _mm256_and_si256(
-        _mm256_and_si256(fingerprintByte(tables, 0, b0), fingerprintByte(tables, 1, b1)),
-        _mm256_and_si256(fingerprintByte(tables, 2, b2), fingerprintByte(tables, 3, b3)));
+    __m256i hit = fingerprintByte(tables, 0, b0);
+#pragma GCC unroll 4
+    for (int j = 1; j < LineBatchMatcher::kFingerprintLength; ++j) {
+      __m256i bj = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + j));
+      hit = _mm256_and_si256(hit, fingerprintByte(tables, j, bj));
+    }
     _mm256_store_si256(reinterpret_cast<__m256i*>(buckets + 32 * half), hit);
     auto none = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hit, zero)));
     __m256i special = _mm256_or_si256(

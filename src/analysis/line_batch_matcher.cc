@@ -179,6 +179,8 @@ LineBatchMatcher::LineBatchMatcher(const std::vector<DoorMatcher::Pattern>& patt
       entry->second.first = static_cast<std::uint32_t>(fingerprints_.size());
       fingerprints_.push_back(fingerprint);
       nibbles[bucket].add(fingerprint.bytes, fingerprint.length);
+      hasTwoByteFingerprints_ |= fingerprint.length == 2;
+      hasThreeByteFingerprints_ |= fingerprint.length == 3;
       (fingerprint.length < kPlaces ? shortBucketBits_ : longBucketBits_) |=
           static_cast<std::uint8_t>(1u << bucket);
     }

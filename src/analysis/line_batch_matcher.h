@@ -93,6 +93,8 @@ class LineBatchMatcher {
   std::uint32_t slotMask_ = 15;
   std::uint8_t longBucketBits_ = 0;
   std::uint8_t shortBucketBits_ = 0;
+  bool hasTwoByteFingerprints_ = false;
+  bool hasThreeByteFingerprints_ = false;
   Tables tables_;
   Scanner scanner_ = nullptr;
 };

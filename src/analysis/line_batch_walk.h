@@ -54,11 +54,17 @@ QUENLARK_KERNEL_TARGET inline void LineBatchKernel::verify(const LineBatchMatche
   std::uint32_t here;
   std::memcpy(&here, data + position, sizeof here);  // the padding makes this safe
   if (bucketBits & m.longBucketBits_) {
-    verifyKey(m, data, position, here, LineBatchMatcher::kFingerprintLength, lineStart, end, found);
+    constexpr int kLength = LineBatchMatcher::kFingerprintLength;
+    constexpr std::uint32_t kMask = kLength >= 4 ? 0xFFFFFFFFu : (1u << (8 * kLength)) - 1;
+    verifyKey(m, data, position, here & kMask, kLength, lineStart, end, found);
   }
   if (bucketBits & m.shortBucketBits_) {
-    verifyKey(m, data, position, here & 0xFFFFu, 2, lineStart, end, found);
-    verifyKey(m, data, position, here & 0xFFFFFFu, 3, lineStart, end, found);
+    if (m.hasTwoByteFingerprints_) {
+      verifyKey(m, data, position, here & 0xFFFFu, 2, lineStart, end, found);
+    }
+    if (m.hasThreeByteFingerprints_) {
+      verifyKey(m, data, position, here & 0xFFFFFFu, 3, lineStart, end, found);
+    }
   }
 }
 
