@@ -2,6 +2,7 @@
 #include "config/text_reader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/file_messages.h"
@@ -15,14 +16,40 @@ constexpr char kLf = 10;
 constexpr char kCr = 13;
 constexpr char kCtrlZ = 26;
 
-// The first NUL, CR or Ctrl-Z in [begin, end), or end. LF needs no stop: it
-// is text, and only matters to the CR right after it.
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kHighs = 0x8080808080808080u;
+
+// Whether any byte of the word is `byte` (exact: the borrow trick has no
+// false alarms when taken for the whole word).
+bool wordHolds(std::uint64_t word, char byte) {
+  std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(byte));
+  return ((x - kOnes) & ~x & kHighs) != 0;
+}
+
+// The first NUL, CR or Ctrl-Z in [begin, end), or end, eight bytes at a
+// time. LF needs no stop: it is text, and only matters to the CR after it.
 const char* findLineByte(const char* begin, const char* end) {
-  for (const char* p = begin; p < end; ++p) {
-    unsigned char byte = static_cast<unsigned char>(*p);
-    if (byte <= 26 && (byte == 0 || byte == 13 || byte == 26)) return p;
+  const char* p = begin;
+  for (; end - p >= 8; p += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if (wordHolds(word, 0) || wordHolds(word, kCr) || wordHolds(word, kCtrlZ)) break;
+  }
+  for (; p < end; ++p) {
+    if (*p == 0 || *p == kCr || *p == kCtrlZ) return p;
   }
   return end;
+}
+
+// Past a run of NULs (a sparse or damaged log can hold gigabytes of them).
+const char* skipNuls(const char* p, const char* end) {
+  for (; end - p >= 8; p += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if (word != 0) break;
+  }
+  while (p < end && *p == 0) ++p;
+  return p;
 }
 
 }  // namespace
@@ -106,7 +133,7 @@ TextReader::Piece TextReader::readLinePiece() {
       }
       // A NUL is dropped, yet it stands between its neighbours: a CR after
       // it does not follow the LF before it.
-      position_ = hit + 1 - data;
+      position_ = skipNuls(hit + 1, end) - data;
       lastWasStoredLf_ = false;
       if (hit > start) return {std::string_view(start, hit - start), false};
       break;

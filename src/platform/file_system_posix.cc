@@ -183,16 +183,6 @@ OutputFile OutputFile::open(const std::string& path) {
   return OutputFile(descriptor, path, target, temporary);
 }
 
-void OutputFile::write(std::string_view bytes) {
-  if (buffer_.size() + bytes.size() > buffer_.capacity()) flush();
-  if (bytes.size() >= buffer_.capacity()) {
-    buffer_.assign(bytes);
-    flush();
-    return;
-  }
-  buffer_.append(bytes);
-}
-
 void OutputFile::flush() {
   const char* next = buffer_.data();
   size_t left = buffer_.size();
