@@ -81,13 +81,18 @@ class LineOutcome {
       }
     }
     if (targets.words[0] & 1) {
+      // The lines before this one are shown with the end date they had;
+      // lines in a row that leave the date as it was are shown together.
       std::string_view date = dateText(line);
-      showProgress();
       if (period_.startDate.empty()) {
+        showProgress();
         period_.startDate = date;
         progress_.showStartDate(period_.startDate);
+        period_.endDate = date;
+      } else if (date != period_.endDate) {
+        showProgress();
+        period_.endDate = date;
       }
-      period_.endDate = date;
     }
     ++unshownLines_;
   }
