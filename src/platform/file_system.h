@@ -40,6 +40,7 @@ class InputFile {
   InputFile(int descriptor, std::string path);
   int descriptor_;
   std::string path_;
+  bool waits_ = false;  // not a regular file: a read may wait for ever
 };
 
 // A bulletin open for writing. A regular file (or a missing one) is written

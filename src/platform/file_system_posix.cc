@@ -1,6 +1,7 @@
 // POSIX files: block reads, bulletins replaced by rename, errno mapped to the
 // board's messages.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/break_wake_posix.h"
 #include "platform/file_messages.h"
 #include "platform/file_system.h"
 #include "platform/keyboard.h"
@@ -35,6 +37,23 @@ bool parentMissing(const std::string& path) {
   std::string directory = directoryOf(path);
   if (stat(directory.c_str(), &info) != 0) return errno == ENOENT || errno == ENOTDIR;
   return !S_ISDIR(info.st_mode);
+}
+
+[[noreturn]] void failWith(int errorNumber, FileOperation operation,
+                           const std::string& path);
+
+// Waits until `descriptor` is ready for `events` (a FIFO or a device, which
+// may keep a read or a write waiting for ever), or the break key is pressed.
+void waitReadyOrBreak(int descriptor, short events, FileOperation operation,
+                      const std::string& path) {
+  for (;;) {
+    if (breakKeyPressed()) throw RunStopped::breakKey();
+    struct pollfd waits[2] = {{descriptor, events, 0}, {breakKeyWakeDescriptor(), POLLIN, 0}};
+    int ready = poll(waits, waits[1].fd >= 0 ? 2 : 1, -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) failWith(errno, operation, path);
+    if (waits[0].revents != 0) return;  // ready, or an error the call itself reports
+  }
 }
 
 [[noreturn]] void failWith(int errorNumber, FileOperation operation,
@@ -71,7 +90,9 @@ InputFile::InputFile(int descriptor, std::string path)
     : descriptor_(descriptor), path_(std::move(path)) {}
 
 InputFile::InputFile(InputFile&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)), path_(std::move(other.path_)) {}
+    : descriptor_(std::exchange(other.descriptor_, -1)),
+      path_(std::move(other.path_)),
+      waits_(other.waits_) {}
 
 InputFile::~InputFile() { close(); }
 
@@ -84,17 +105,24 @@ InputFile InputFile::open(const std::string& path) {
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) failWith(errno, FileOperation::kOpenForReading, path);
   struct stat info;
-  if (fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(descriptor);
-    failWith(EISDIR, FileOperation::kOpenForReading, path);
+  bool regular = true;
+  if (fstat(descriptor, &info) == 0) {
+    if (S_ISDIR(info.st_mode)) {
+      ::close(descriptor);
+      failWith(EISDIR, FileOperation::kOpenForReading, path);
+    }
+    regular = S_ISREG(info.st_mode);
   }
 #ifdef POSIX_FADV_SEQUENTIAL
   posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
-  return InputFile(descriptor, path);
+  InputFile file(descriptor, path);
+  file.waits_ = !regular;
+  return file;
 }
 
 size_t InputFile::readBlock(char* buffer, size_t capacity) {
+  if (waits_) waitReadyOrBreak(descriptor_, POLLIN, FileOperation::kRead, path_);
   for (;;) {
     ssize_t got = ::read(descriptor_, buffer, capacity);
     if (got >= 0) return static_cast<size_t>(got);
@@ -187,6 +215,10 @@ void OutputFile::flush() {
   const char* next = buffer_.data();
   size_t left = buffer_.size();
   while (left > 0) {
+    // A FIFO or a device written in place may keep a write waiting.
+    if (temporaryPath_.empty()) {
+      waitReadyOrBreak(descriptor_, POLLOUT, FileOperation::kWrite, path_);
+    }
     ssize_t put = ::write(descriptor_, next, left);
     if (put < 0) {
       if (errno == EINTR) {

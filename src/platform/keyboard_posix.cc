@@ -1,10 +1,14 @@
 // The keyboard on a POSIX terminal: Ctrl+C (SIGINT) stands for Ctrl+Break.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
+
+#include "platform/break_wake_posix.h"
 #include "platform/keyboard.h"
 
 namespace quenlark {
@@ -12,12 +16,30 @@ namespace quenlark {
 namespace {
 
 volatile sig_atomic_t breakPressed = 0;
+int wakePipe[2] = {-1, -1};
 
-extern "C" void onBreakKey(int) { breakPressed = 1; }
+extern "C" void onBreakKey(int) {
+  int savedErrno = errno;
+  breakPressed = 1;
+  // Wakes a wait that polls the pipe, even one that began just after the
+  // last look at the flag.
+  if (wakePipe[1] >= 0) {
+    char byte = 1;
+    ssize_t put = write(wakePipe[1], &byte, 1);
+    (void)put;
+  }
+  errno = savedErrno;
+}
 
 }  // namespace
 
 void watchBreakKey() {
+  if (wakePipe[0] < 0 && pipe(wakePipe) == 0) {
+    for (int end : wakePipe) {
+      fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
+      fcntl(end, F_SETFD, FD_CLOEXEC);
+    }
+  }
   struct sigaction action = {};
   action.sa_handler = onBreakKey;
   sigemptyset(&action.sa_mask);
@@ -28,6 +50,8 @@ void watchBreakKey() {
 }
 
 bool breakKeyPressed() { return breakPressed != 0; }
+
+int breakKeyWakeDescriptor() { return wakePipe[0]; }
 
 void discardTypedKeys() { tcflush(STDIN_FILENO, TCIFLUSH); }
 
