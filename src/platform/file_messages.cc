@@ -3,6 +3,19 @@
 
 namespace quenlark {
 
+std::string_view defaultFileFailureMessage(FileOperation operation) {
+  switch (operation) {
+    case FileOperation::kOpenForReading:
+      return "File not found";
+    case FileOperation::kOpenForWriting:
+      return "Too many files";
+    case FileOperation::kRead:
+    case FileOperation::kWrite:
+      break;
+  }
+  return "Device I/O error";
+}
+
 std::string printablePath(std::string_view path) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string shown;

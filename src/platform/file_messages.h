@@ -15,6 +15,10 @@ enum class FileOperation { kOpenForReading, kOpenForWriting, kRead, kWrite };
 std::string_view fileFailureMessage(int errorNumber, FileOperation operation,
                                     bool parentMissing);
 
+// The message for a reason no table row names: what each operation most
+// often meets.
+std::string_view defaultFileFailureMessage(FileOperation operation);
+
 // `path` with control bytes (C0, DEL, C1, so ESC too) shown as \xNN, so a
 // path can never drive the terminal it is shown on.
 std::string printablePath(std::string_view path);

@@ -68,16 +68,7 @@ std::string_view fileFailureMessage(int errorNumber, FileOperation operation,
   for (const ErrorMessage& row : kAnyOperation) {
     if (row.errorCode == code) return row.message;
   }
-  switch (operation) {
-    case FileOperation::kOpenForReading:
-      return "File not found";
-    case FileOperation::kOpenForWriting:
-      return "Too many files";
-    case FileOperation::kRead:
-    case FileOperation::kWrite:
-      break;
-  }
-  return "Device I/O error";
+  return defaultFileFailureMessage(operation);
 }
 
 }  // namespace quenlark

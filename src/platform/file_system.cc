@@ -2,7 +2,18 @@
 // bytes gathered in a buffer, so the system sees few large writes.
 #include "platform/file_system.h"
 
+#include <utility>
+
 namespace quenlark {
+
+OutputFile::OutputFile(int descriptor, std::string path, std::string targetPath,
+                       std::string temporaryPath)
+    : descriptor_(descriptor),
+      path_(std::move(path)),
+      targetPath_(std::move(targetPath)),
+      temporaryPath_(std::move(temporaryPath)) {
+  buffer_.reserve(1 << 16);
+}
 
 void OutputFile::write(std::string_view bytes) {
   if (buffer_.size() + bytes.size() > buffer_.capacity()) flush();

@@ -148,15 +148,6 @@ void InputFile::close() {
 
 // ---- OutputFile ----
 
-OutputFile::OutputFile(int descriptor, std::string path, std::string targetPath,
-                       std::string temporaryPath)
-    : descriptor_(descriptor),
-      path_(std::move(path)),
-      targetPath_(std::move(targetPath)),
-      temporaryPath_(std::move(temporaryPath)) {
-  buffer_.reserve(1 << 16);
-}
-
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, -1)),
       path_(std::move(other.path_)),
