@@ -65,6 +65,15 @@ class LineTail {
   size_t length_ = 0;
 };
 
+// Dates are 8 bytes but for lines shorter than that: compared as one word.
+bool sameDate(std::string_view a, std::string_view b) {
+  if (a.size() != 8 || b.size() != 8) return a == b;
+  std::uint64_t wordA, wordB;
+  std::memcpy(&wordA, a.data(), 8);
+  std::memcpy(&wordB, b.data(), 8);
+  return wordA == wordB;
+}
+
 // What each finished line does: its doors counted, its date taken, and its
 // progress item shown (lines in a row with the same end date shown at once).
 class LineOutcome {
@@ -89,7 +98,7 @@ class LineOutcome {
         period_.startDate = date;
         progress_.showStartDate(period_.startDate);
         period_.endDate = date;
-      } else if (date != period_.endDate) {
+      } else if (!sameDate(date, period_.endDate)) {
         showProgress();
         period_.endDate = date;
       }

@@ -27,13 +27,13 @@ inline std::uint64_t byteMask(uint8x16_t m0, uint8x16_t m1, uint8x16_t m2, uint8
   return vgetq_lane_u64(vreinterpretq_u64_u8(s), 0);
 }
 
-inline void kernelStride(const LineBatchMatcher::Tables& tables, const char* stride,
-                std::uint64_t* lineBytes, std::uint64_t* candidates, std::uint8_t* buckets) {
+inline LineBatchMatcher::StrideBits kernelStride(const LineBatchMatcher::Tables& tables,
+                                                const char* stride, std::uint8_t* buckets) {
   const auto* at = reinterpret_cast<const std::uint8_t*>(stride);
   const uint8x16_t cr = vdupq_n_u8(13);
+  const uint8x16_t lf = vdupq_n_u8(10);
   const uint8x16_t ctrlZ = vdupq_n_u8(26);
-  uint8x16_t special[4];
-  uint8x16_t empty[4];
+  uint8x16_t isCr[4], isLf[4], isStop[4], empty[4];
   for (int lane = 0; lane < 4; ++lane) {
     const std::uint8_t* here = at + 16 * lane;
     uint8x16_t b0 = vld1q_u8(here);
@@ -45,10 +45,14 @@ inline void kernelStride(const LineBatchMatcher::Tables& tables, const char* str
         vandq_u8(fingerprintByte(tables, 2, b2), fingerprintByte(tables, 3, b3)));
     vst1q_u8(buckets + 16 * lane, hit);
     empty[lane] = vceqzq_u8(hit);
-    special[lane] = vorrq_u8(vorrq_u8(vceqq_u8(b0, cr), vceqzq_u8(b0)), vceqq_u8(b0, ctrlZ));
+    isCr[lane] = vceqq_u8(b0, cr);
+    isLf[lane] = vceqq_u8(b0, lf);
+    isStop[lane] = vorrq_u8(vceqzq_u8(b0), vceqq_u8(b0, ctrlZ));
   }
-  *lineBytes = byteMask(special[0], special[1], special[2], special[3]);
-  *candidates = ~byteMask(empty[0], empty[1], empty[2], empty[3]);
+  return {byteMask(isCr[0], isCr[1], isCr[2], isCr[3]),
+          byteMask(isLf[0], isLf[1], isLf[2], isLf[3]),
+          byteMask(isStop[0], isStop[1], isStop[2], isStop[3]),
+          ~byteMask(empty[0], empty[1], empty[2], empty[3])};
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The line batch kernel for x86-64 processors with AVX2, chosen at run time.
+// The line batch kernel for x86-64 processors with AVX2 (and POPCNT, which
+// they all have), chosen at run time.
 #include <immintrin.h>
 
 #include "analysis/line_batch_matcher.h"
@@ -19,16 +20,18 @@ __attribute__((target("avx2"))) inline __m256i fingerprintByte(
   return _mm256_and_si256(low, high);
 }
 
-__attribute__((target("avx2"))) inline void kernelStride(
-    const LineBatchMatcher::Tables& tables,
-                                                const char* stride,
-                                                std::uint64_t* lineBytes,
-                                                std::uint64_t* candidates,
-                                                std::uint8_t* buckets) {
+// Bit i set where byte i of `bytes` is 0xFF.
+__attribute__((target("avx2"))) inline std::uint64_t mask(__m256i bytes) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes));
+}
+
+__attribute__((target("avx2"))) inline LineBatchMatcher::StrideBits kernelStride(
+    const LineBatchMatcher::Tables& tables, const char* stride, std::uint8_t* buckets) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i cr = _mm256_set1_epi8(13);
+  const __m256i lf = _mm256_set1_epi8(10);
   const __m256i ctrlZ = _mm256_set1_epi8(26);
-  std::uint64_t lines = 0, found = 0;
+  LineBatchMatcher::StrideBits bits{0, 0, 0, 0};
   for (int half = 0; half < 2; ++half) {
     const char* at = stride + 32 * half;
     __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
@@ -40,29 +43,30 @@ __attribute__((target("avx2"))) inline void kernelStride(
     }
     _mm256_store_si256(reinterpret_cast<__m256i*>(buckets + 32 * half), hit);
     auto none = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hit, zero)));
-    __m256i special = _mm256_or_si256(
-        _mm256_or_si256(_mm256_cmpeq_epi8(b0, cr), _mm256_cmpeq_epi8(b0, zero)),
-        _mm256_cmpeq_epi8(b0, ctrlZ));
-    auto ends = static_cast<std::uint32_t>(_mm256_movemask_epi8(special));
-    lines |= static_cast<std::uint64_t>(ends) << (32 * half);
-    found |= static_cast<std::uint64_t>(~none) << (32 * half);
+    __m256i stop = _mm256_or_si256(_mm256_cmpeq_epi8(b0, zero), _mm256_cmpeq_epi8(b0, ctrlZ));
+    const int shift = 32 * half;
+    bits.cr |= mask(_mm256_cmpeq_epi8(b0, cr)) << shift;
+    bits.lf |= mask(_mm256_cmpeq_epi8(b0, lf)) << shift;
+    bits.stop |= mask(stop) << shift;
+    bits.candidates |= static_cast<std::uint64_t>(~none) << shift;
   }
-  *lineBytes = lines;
-  *candidates = found;
+  return bits;
 }
 
 }  // namespace
 
 }  // namespace quenlark
 
-#define QUENLARK_KERNEL_TARGET __attribute__((target("avx2")))
+#define QUENLARK_KERNEL_TARGET __attribute__((target("avx2,popcnt")))
 #include "analysis/line_batch_walk.h"
 
 namespace quenlark {
 
 LineBatchMatcher::Scanner lineBatchScanner() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") ? LineBatchKernel::scanLines : nullptr;
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")
+             ? LineBatchKernel::scanLines
+             : nullptr;
 }
 
 }  // namespace quenlark

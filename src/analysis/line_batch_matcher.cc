@@ -16,6 +16,13 @@ constexpr int kPlaces = LineBatchMatcher::kFingerprintLength;
 
 constexpr size_t kSampleLimit = 32 << 10;
 
+// The planning counts bits by the million. It runs only where a kernel runs,
+// and on x86-64 the kernel needs POPCNT too.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QUENLARK_PLANNING_TARGET __attribute__((target("popcnt")))
+#else
+#define QUENLARK_PLANNING_TARGET
+#endif
 
 // The sample's places as bitsets: for fingerprint place j and nibble value
 // v, the sample positions p whose byte p + j has that low (or high) nibble.
@@ -59,7 +66,7 @@ class BucketNibbles {
   }
 
   // How many sample positions the bucket would let through with `bytes`.
-  size_t passingWith(const std::uint8_t* bytes, int length) const {
+  QUENLARK_PLANNING_TARGET size_t passingWith(const std::uint8_t* bytes, int length) const {
     size_t passing = 0;
     for (size_t w = 0; w < sample_.words(); ++w) {
       std::uint64_t all = ~std::uint64_t{0};
@@ -107,6 +114,7 @@ LineBatchMatcher::LineBatchMatcher(const std::vector<DoorMatcher::Pattern>& patt
                                    std::string_view sample)
     : patterns_(patterns), tables_{} {
   scanner_ = lineBatchScanner();
+  if (scanner_ == nullptr) return;  // nothing is scanned here
   sample = sample.substr(0, kSampleLimit);
 
   // How many patterns hold each 4-byte window.
@@ -188,17 +196,7 @@ LineBatchMatcher::LineBatchMatcher(const std::vector<DoorMatcher::Pattern>& patt
   }
 
 
-  // The index from a fingerprint's bytes to the fingerprint.
-  slotBits_ = 4;
-  while ((size_t{1} << slotBits_) < 4 * fingerprints_.size()) ++slotBits_;
-  slots_.assign(size_t{1} << slotBits_, Slot{});
-  slotMask_ = (std::uint32_t{1} << slotBits_) - 1;
-  for (std::uint32_t index = 0; index < fingerprints_.size(); ++index) {
-    const Fingerprint& fingerprint = fingerprints_[index];
-    std::uint32_t key = 0;
-    std::memcpy(&key, fingerprint.bytes, fingerprint.length);
-    addToIndex(key, fingerprint.length, index);
-  }
+  buildIndex();
   for (int bucket = 0; bucket < kBucketCount; ++bucket) {
     std::uint8_t bit = static_cast<std::uint8_t>(1u << bucket);
     for (int j = 0; j < kPlaces; ++j) {
@@ -216,11 +214,35 @@ LineBatchMatcher::LineBatchMatcher(const std::vector<DoorMatcher::Pattern>& patt
   }
 }
 
-void LineBatchMatcher::addToIndex(std::uint32_t key, std::uint32_t length,
-                                  std::uint32_t fingerprint) {
-  std::uint32_t slot = slotOf(key, length);
-  while (slots_[slot].fingerprint != kNoFingerprint) slot = (slot + 1) & slotMask_;
-  slots_[slot] = {key, length, fingerprint};
+// The index from a fingerprint's bytes to the checks of its placements.
+void LineBatchMatcher::buildIndex() {
+  slotBits_ = 4;
+  while ((size_t{1} << slotBits_) < 4 * fingerprints_.size()) ++slotBits_;
+  slots_.assign(size_t{1} << slotBits_, Slot{});
+  slotMask_ = (std::uint32_t{1} << slotBits_) - 1;
+  for (const Fingerprint& fingerprint : fingerprints_) {
+    Slot entry;
+    std::memcpy(&entry.key, fingerprint.bytes, fingerprint.length);
+    entry.length = fingerprint.length;
+    entry.first = static_cast<std::uint16_t>(checks_.size());
+    entry.count = static_cast<std::uint8_t>(fingerprint.placements.size());
+    for (const Placement& placement : fingerprint.placements) {
+      const std::string& text = patterns_[placement.pattern].text;
+      Check check{};
+      check.length = static_cast<std::uint32_t>(text.size());
+      check.offset = placement.offset;
+      check.pattern = placement.pattern;
+      check.target = patterns_[placement.pattern].target;
+      size_t headLength = std::min<size_t>(text.size(), 8);
+      std::memcpy(&check.head, text.data(), headLength);
+      std::memset(&check.headMask, 0xFF, headLength);
+      if (text.size() >= 8) std::memcpy(&check.tail, text.data() + text.size() - 8, 8);
+      checks_.push_back(check);
+    }
+    std::uint32_t slot = slotOf(entry.key, entry.length);
+    while (slots_[slot].length != 0) slot = (slot + 1) & slotMask_;
+    slots_[slot] = entry;
+  }
 }
 
 }  // namespace quenlark

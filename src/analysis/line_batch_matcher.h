@@ -47,12 +47,15 @@ class LineBatchMatcher {
     return scanner_(*this, bytes, matched, lines, endsAtCr);
   }
 
-  // One 64-byte stride: bit i of *lineBytes set where byte i is CR, NUL or
-  // Ctrl-Z; bit i of *candidates where a fingerprint may start, that is
-  // where the AND over places j of low[j][byte(i+j) & 15] and
-  // high[j][byte(i+j) >> 4] is not 0, that AND (the bucket bits) in
-  // buckets[i].
+  // One 64-byte stride: bit i of `cr`, `lf` and `stop` set where byte i is
+  // a CR, an LF, or a NUL or Ctrl-Z; bit i of `candidates` where a
+  // fingerprint may start, that is where the AND over places j of
+  // low[j][byte(i+j) & 15] and high[j][byte(i+j) >> 4] is not 0, that AND
+  // (the bucket bits) in buckets[i].
   static constexpr int kFingerprintLength = 4;
+  struct StrideBits {
+    std::uint64_t cr, lf, stop, candidates;
+  };
   struct Tables {
     // Nibble tables, the 16 entries repeated for each 16-byte lane.
     alignas(32) std::uint8_t low[kFingerprintLength][32];
@@ -73,21 +76,34 @@ class LineBatchMatcher {
     std::vector<Placement> placements;
   };
 
-  static constexpr std::uint32_t kNoFingerprint = 0xFFFFFFFFu;
+  // One pattern to compare where its fingerprint stands: the first 8 bytes
+  // at once, then the last 8 (texts of 9 to 16 bytes) or the rest.
+  struct Check {
+    std::uint64_t head;      // the text's first 8 bytes, zeros past its end
+    std::uint64_t headMask;  // 0xFF for each of those bytes that is text
+    std::uint64_t tail;      // its last 8 bytes
+    std::uint32_t length;
+    std::uint32_t offset;  // where in the text the fingerprint stands
+    std::uint32_t pattern;
+    int target;
+  };
+  // A fingerprint in the index: its checks are checks_[first] onwards.
   struct Slot {
     std::uint32_t key = 0;  // the fingerprint's bytes, little-endian
-    std::uint32_t length = 0;
-    std::uint32_t fingerprint = kNoFingerprint;
+    std::uint16_t first = 0;
+    std::uint8_t count = 0;
+    std::uint8_t length = 0;  // 0: an empty slot
   };
 
   friend struct LineBatchKernel;
   std::uint32_t slotOf(std::uint32_t key, std::uint32_t length) const {
     return ((key ^ length) * 0x9E3779B1u) >> (32 - slotBits_);
   }
-  void addToIndex(std::uint32_t key, std::uint32_t length, std::uint32_t fingerprint);
+  void buildIndex();
 
   std::vector<DoorMatcher::Pattern> patterns_;
   std::vector<Fingerprint> fingerprints_;
+  std::vector<Check> checks_;
   std::vector<Slot> slots_;
   int slotBits_ = 4;
   std::uint32_t slotMask_ = 15;

@@ -28,21 +28,33 @@ QUENLARK_KERNEL_TARGET inline void LineBatchKernel::verifyKey(
     const LineBatchMatcher& m, const char* data, size_t position, std::uint32_t key,
     std::uint32_t length, size_t lineStart, size_t end, TargetBits& found) {
   std::uint32_t slot = m.slotOf(key, length);
-  for (; m.slots_[slot].fingerprint != LineBatchMatcher::kNoFingerprint;
-       slot = (slot + 1) & m.slotMask_) {
-    if (m.slots_[slot].key != key || m.slots_[slot].length != length) continue;
-    for (const auto& placement : m.fingerprints_[m.slots_[slot].fingerprint].placements) {
-      const DoorMatcher::Pattern& pattern = m.patterns_[placement.pattern];
-      if (found.has(pattern.target)) continue;  // a door counts a line once
-      // The whole pattern must lie inside this line and the data given.
-      if (position < lineStart + placement.offset) continue;
-      size_t start = position - placement.offset;
-      if (start + pattern.text.size() > end) continue;
-      if (std::memcmp(data + start, pattern.text.data(), pattern.text.size()) == 0) {
-        found.set(pattern.target);
+  while (m.slots_[slot].key != key || m.slots_[slot].length != length) {
+    if (m.slots_[slot].length == 0) return;
+    slot = (slot + 1) & m.slotMask_;
+  }
+  const LineBatchMatcher::Check* check = &m.checks_[m.slots_[slot].first];
+  for (const auto* last = check + m.slots_[slot].count; check != last; ++check) {
+    if (found.has(check->target)) continue;  // a door counts a line once
+    // The whole text must lie inside this line and the data given.
+    if (position < lineStart + check->offset) continue;
+    const size_t start = position - check->offset;
+    if (start + check->length > end) continue;
+    // The padding after the data makes 8-byte loads safe.
+    const char* text = data + start;
+    std::uint64_t head;
+    std::memcpy(&head, text, sizeof head);
+    if (((head ^ check->head) & check->headMask) != 0) continue;
+    if (check->length > 8) {
+      if (check->length <= 16) {
+        std::uint64_t tail;
+        std::memcpy(&tail, text + check->length - 8, sizeof tail);
+        if (tail != check->tail) continue;
+      } else if (std::memcmp(text + 8, m.patterns_[check->pattern].text.data() + 8,
+                             check->length - 8) != 0) {
+        continue;
       }
     }
-    return;
+    found.set(check->target);
   }
 }
 
@@ -73,39 +85,85 @@ QUENLARK_KERNEL_TARGET inline size_t LineBatchKernel::scanLines(const LineBatchM
                                                               std::vector<MatchedLine>& matched,
                                                               std::uint64_t& lines,
                                                               bool& endsAtCr) {
-  constexpr char kCr = 13;
   constexpr char kLf = 10;
   const char* data = bytes.data();
   const size_t size = bytes.size();
-  size_t lineStart = 0;
-  TargetBits found;
-  lines = 0;
+  size_t lineStart = 0;      // where the line not yet ended begins
+  std::uint64_t ended = 0;   // lines ended so far
+  TargetBits found;          // the targets of the line not yet ended
+  std::uint64_t lfBefore = 0;  // 1 when the byte before this stride is an LF
   endsAtCr = false;
   alignas(64) std::uint8_t buckets[64];
 
+  // The line not yet ended ends at the CR at `end`: kept when it holds a target.
+  auto endLine = [&](size_t end) {
+    if ((found.words[0] | found.words[1]) != 0) {
+      matched.push_back({ended, static_cast<std::uint32_t>(lineStart),
+                         static_cast<std::uint32_t>(end), found});
+      found = TargetBits{};
+    }
+  };
+
   for (size_t stride = 0; stride < size; stride += 64) {
-    std::uint64_t lineBits, candidates;
-    kernelStride(m.tables_, data + stride, &lineBits, &candidates, buckets);
+    LineBatchMatcher::StrideBits bits = kernelStride(m.tables_, data + stride, buckets);
     if (size - stride < 64) {
       std::uint64_t inside = (std::uint64_t{1} << (size - stride)) - 1;
-      lineBits &= inside;
-      candidates &= inside;
+      bits.cr &= inside;
+      bits.lf &= inside;
+      bits.stop &= inside;
+      bits.candidates &= inside;
     }
-    // Line bytes and candidate places, in position order.
-    for (std::uint64_t events = lineBits | candidates; events != 0; events &= events - 1) {
+    const std::uint64_t crAfterLf = bits.cr & (bits.lf << 1 | lfBefore);
+    lfBefore = bits.lf >> 63;
+
+    if ((bits.stop | crAfterLf) == 0) {
+      // Every CR here ends a line: the lines between two candidates are
+      // counted at once, and only the lines holding a candidate are looked at.
+      std::uint64_t cr = bits.cr;
+      for (std::uint64_t candidates = bits.candidates; candidates != 0;
+           candidates &= candidates - 1) {
+        int bit = std::countr_zero(candidates);
+        std::uint64_t before = cr & ((std::uint64_t{1} << bit) - 1);
+        if (before != 0) {
+          endLine(stride + static_cast<size_t>(std::countr_zero(before)));
+          ended += static_cast<std::uint64_t>(std::popcount(before));
+          size_t last = stride + static_cast<size_t>(63 - std::countl_zero(before));
+          lineStart = data[last + 1] == kLf ? last + 2 : last + 1;  // last + 1 < size
+          cr ^= before;
+        }
+        verify(m, data, stride + static_cast<size_t>(bit), buckets[bit], lineStart, size, found);
+      }
+      if (cr != 0) {
+        endLine(stride + static_cast<size_t>(std::countr_zero(cr)));
+        ended += static_cast<std::uint64_t>(std::popcount(cr));
+        size_t last = stride + static_cast<size_t>(63 - std::countl_zero(cr));
+        if (last + 1 == size) {
+          lines = ended;
+          endsAtCr = true;
+          return size;
+        }
+        lineStart = data[last + 1] == kLf ? last + 2 : last + 1;
+      }
+      continue;
+    }
+
+    // A NUL, a Ctrl-Z or a CR after an LF: each line byte and candidate in
+    // position order, as the line rules take them.
+    const std::uint64_t lineBits = bits.cr | bits.stop;
+    for (std::uint64_t events = lineBits | bits.candidates; events != 0; events &= events - 1) {
       int bit = std::countr_zero(events);
       size_t at = stride + static_cast<size_t>(bit);
       if (lineBits >> bit & 1) {
-        if (data[at] != kCr) return lineStart;  // NUL or Ctrl-Z: the byte-wise path's
+        if (bits.stop >> bit & 1) {  // NUL or Ctrl-Z: the byte-wise path's
+          lines = ended;
+          return lineStart;
+        }
         // A CR after an LF of this line is text, and may begin a fingerprint.
         if (at == lineStart || data[at - 1] != kLf) {
-          if ((found.words[0] | found.words[1]) != 0) {
-            matched.push_back({lines, static_cast<std::uint32_t>(lineStart),
-                               static_cast<std::uint32_t>(at), found});
-            found = TargetBits{};
-          }
-          ++lines;
+          endLine(at);
+          ++ended;
           if (at + 1 == size) {
+            lines = ended;
             endsAtCr = true;
             return size;
           }
@@ -113,9 +171,10 @@ QUENLARK_KERNEL_TARGET inline size_t LineBatchKernel::scanLines(const LineBatchM
           continue;
         }
       }
-      if (candidates >> bit & 1) verify(m, data, at, buckets[bit], lineStart, size, found);
+      if (bits.candidates >> bit & 1) verify(m, data, at, buckets[bit], lineStart, size, found);
     }
   }
+  lines = ended;
   return lineStart;
 }
 

@@ -113,8 +113,15 @@ void StatusScreen::showReadingRow(std::string_view label, std::string_view date,
     readingUnitLabel_.assign(label);
     readingUnitDate_.assign(date);
     readingBlock_.clear();
-    while (readingBlock_.size() + unitSize <= kReadingBlockSize) {
-      readingBlock_.append(label).append("\r\n").append(date).append("\r\n");
+    readingBlock_.reserve(kReadingBlockSize);  // so the copies below never move it
+    readingBlock_.append(label).append("\r\n").append(date).append("\r\n");
+    // Doubled while it fits, then filled up with whole pairs.
+    while (2 * readingBlock_.size() <= kReadingBlockSize) {
+      readingBlock_.append(readingBlock_.data(), readingBlock_.size());
+    }
+    if (readingBlock_.size() < kReadingBlockSize) {
+      size_t more = (kReadingBlockSize - readingBlock_.size()) / unitSize;
+      readingBlock_.append(readingBlock_.data(), more * unitSize);
     }
   }
   const size_t unitsInBlock = readingBlock_.size() / unitSize;
