@@ -81,15 +81,27 @@ class LineOutcome {
   LineOutcome(DoorTable& table, ReportPeriod& period, ScanProgress& progress)
       : table_(table), period_(period), progress_(progress) {}
 
-  // `line` holds at least the line's last 15 bytes (all of it when shorter).
-  void lineEnded(std::string_view line, const TargetBits& targets) {
+  // A door line counted for each door in `targets`.
+  void countDoors(const TargetBits& targets) {
     for (int word = 0; word < 2; ++word) {
       for (std::uint64_t bits = targets.words[word]; bits != 0; bits &= bits - 1) {
         int target = word * 64 + std::countr_zero(bits);
         if (target != kPhraseTarget) ++table_.entries[target - 1].useCount;
       }
     }
-    if (targets.words[0] & 1) {
+  }
+
+  // Lines counted by the batch scan, `linesWith[target]` for each door.
+  void countDoors(const std::array<std::uint64_t, 128>& linesWith) {
+    for (int number = 1; number <= kDoorCount; ++number) {
+      table_.entries[number - 1].useCount += linesWith[number];
+    }
+  }
+
+  // A line ended, its doors counted. `line` holds at least its last 15 bytes
+  // (all of it when shorter); `withPhrase`: the phrase stands in it.
+  void lineEnded(std::string_view line, bool withPhrase) {
+    if (withPhrase) {
       // The lines before this one are shown with the end date they had;
       // lines in a row that leave the date as it was are shown together.
       std::string_view date = dateText(line);
@@ -134,7 +146,8 @@ void streamLine(TextReader& log, const DoorMatcher& matcher, LineOutcome& outcom
     state = matcher.feed(state, piece.bytes, [&](int target) { found.set(target); });
     tail.add(piece.bytes);
   } while (!piece.endsLine);
-  outcome.lineEnded(tail.view(), found);
+  outcome.countDoors(found);
+  outcome.lineEnded(tail.view(), found.has(kPhraseTarget));
 }
 
 }  // namespace
@@ -150,32 +163,30 @@ void scanCallerLog(TextReader& log, DoorTable& table, ReportPeriod& period,
   DoorMatcher matcher(patterns);
   std::optional<LineBatchMatcher> batch;
   LineOutcome outcome(table, period, progress);
-  std::vector<MatchedLine> matched;
+  BatchResult result;
 
   while (!atEndOfText(log)) {
     std::string_view buffered = log.bufferedLineBytes();
     // The first buffer of the log is the sample its fingerprints are chosen by.
     if (!batch) batch.emplace(patterns, buffered);
     if (batch->available()) {
-      std::uint64_t lines;
-      bool endsAtCr;
-      matched.clear();
-      size_t consumed = batch->scanLines(buffered, matched, lines, endsAtCr);
+      size_t consumed = batch->scanLines(buffered, result);
       std::uint64_t done = 0;
-      for (const MatchedLine& line : matched) {
+      for (const ListedLine& line : result.listed) {
         outcome.plainLines(line.index - done);
-        outcome.lineEnded(buffered.substr(line.start, line.end - line.start), line.targets);
+        outcome.lineEnded(buffered.substr(line.start, line.end - line.start), true);
         done = line.index + 1;
       }
-      outcome.plainLines(lines - done);
-      log.consumeLines(consumed, lines, endsAtCr);
+      outcome.plainLines(result.lines - done);
+      log.consumeLines(consumed, result.lines, result.endsAtCr);
       outcome.showProgress();
-      if (lines > 0) continue;
+      if (result.lines > 0) continue;
     }
     streamLine(log, matcher, outcome);
     outcome.showProgress();
   }
   outcome.showProgress();
+  outcome.countDoors(result.linesWith);
 }
 
 }  // namespace quenlark

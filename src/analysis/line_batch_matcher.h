@@ -4,6 +4,7 @@
 // and only those places are compared byte for byte.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -19,12 +20,20 @@ struct TargetBits {
   bool has(int target) const { return words[target >> 6] >> (target & 63) & 1; }
 };
 
-// A whole line of a batch in which some target was found.
-struct MatchedLine {
+// A whole line of a batch that holds target 0.
+struct ListedLine {
   std::uint64_t index;  // the line's place in the batch, from 0
   std::uint32_t start;  // its bytes, line end excluded
   std::uint32_t end;
-  TargetBits targets;
+};
+
+// What scanning a batch gives.
+struct BatchResult {
+  std::vector<ListedLine> listed;  // the lines holding target 0, in order
+  // For each target, how many whole lines hold it; added to, never cleared.
+  std::array<std::uint64_t, 128> linesWith{};
+  std::uint64_t lines = 0;  // the whole lines consumed
+  bool endsAtCr = false;    // the last of them ended at the data's last byte, a CR
 };
 
 class LineBatchMatcher {
@@ -39,12 +48,11 @@ class LineBatchMatcher {
   // Scans the whole lines at the start of `bytes` (which begins a line, is
   // under 4 GiB and is followed in memory by at least 128 readable bytes) up
   // to the last line end before the data runs out or a NUL or Ctrl-Z
-  // stands. Appends the lines with targets to `matched`; returns the bytes
-  // consumed, with `lines` and `endsAtCr` as TextReader::consumeLines takes
-  // them.
-  size_t scanLines(std::string_view bytes, std::vector<MatchedLine>& matched,
-                   std::uint64_t& lines, bool& endsAtCr) const {
-    return scanner_(*this, bytes, matched, lines, endsAtCr);
+  // stands: clears and fills `result.listed`, adds to `result.linesWith`,
+  // and returns the bytes consumed, with `result.lines` and
+  // `result.endsAtCr` as TextReader::consumeLines takes them.
+  size_t scanLines(std::string_view bytes, BatchResult& result) const {
+    return scanner_(*this, bytes, result);
   }
 
   // One 64-byte stride: bit i of `cr`, `lf` and `stop` set where byte i is
@@ -62,8 +70,7 @@ class LineBatchMatcher {
     alignas(32) std::uint8_t high[kFingerprintLength][32];
   };
   using Scanner = size_t (*)(const LineBatchMatcher& matcher, std::string_view bytes,
-                             std::vector<MatchedLine>& matched, std::uint64_t& lines,
-                             bool& endsAtCr);
+                             BatchResult& result);
 
  private:
   struct Placement {

@@ -14,19 +14,21 @@ namespace quenlark {
 
 struct LineBatchKernel {
   static size_t scanLines(const LineBatchMatcher& m, std::string_view bytes,
-                          std::vector<MatchedLine>& matched, std::uint64_t& lines,
-                          bool& endsAtCr);
+                          BatchResult& result);
+  // Each target found at `position` that the line had not yet is set in
+  // `found` and its line counted in `linesWith`.
   static void verify(const LineBatchMatcher& m, const char* data, size_t position,
                      std::uint8_t bucketBits, size_t lineStart, size_t end,
-                     TargetBits& found);
+                     TargetBits& found, std::uint64_t* linesWith);
   static void verifyKey(const LineBatchMatcher& m, const char* data, size_t position,
                         std::uint32_t key, std::uint32_t length, size_t lineStart,
-                        size_t end, TargetBits& found);
+                        size_t end, TargetBits& found, std::uint64_t* linesWith);
 };
 
 QUENLARK_KERNEL_TARGET inline void LineBatchKernel::verifyKey(
     const LineBatchMatcher& m, const char* data, size_t position, std::uint32_t key,
-    std::uint32_t length, size_t lineStart, size_t end, TargetBits& found) {
+    std::uint32_t length, size_t lineStart, size_t end, TargetBits& found,
+    std::uint64_t* linesWith) {
   std::uint32_t slot = m.slotOf(key, length);
   while (m.slots_[slot].key != key || m.slots_[slot].length != length) {
     if (m.slots_[slot].length == 0) return;
@@ -55,6 +57,7 @@ QUENLARK_KERNEL_TARGET inline void LineBatchKernel::verifyKey(
       }
     }
     found.set(check->target);
+    ++linesWith[check->target];
   }
 }
 
@@ -62,29 +65,31 @@ QUENLARK_KERNEL_TARGET inline void LineBatchKernel::verify(const LineBatchMatche
                                                          const char* data, size_t position,
                                                          std::uint8_t bucketBits,
                                                          size_t lineStart, size_t end,
-                                                         TargetBits& found) {
+                                                         TargetBits& found,
+                                                         std::uint64_t* linesWith) {
   std::uint32_t here;
   std::memcpy(&here, data + position, sizeof here);  // the padding makes this safe
   if (bucketBits & m.longBucketBits_) {
     constexpr int kLength = LineBatchMatcher::kFingerprintLength;
     constexpr std::uint32_t kMask = kLength >= 4 ? 0xFFFFFFFFu : (1u << (8 * kLength)) - 1;
-    verifyKey(m, data, position, here & kMask, kLength, lineStart, end, found);
+    verifyKey(m, data, position, here & kMask, kLength, lineStart, end, found, linesWith);
   }
   if (bucketBits & m.shortBucketBits_) {
     if (m.hasTwoByteFingerprints_) {
-      verifyKey(m, data, position, here & 0xFFFFu, 2, lineStart, end, found);
+      verifyKey(m, data, position, here & 0xFFFFu, 2, lineStart, end, found, linesWith);
     }
     if (m.hasThreeByteFingerprints_) {
-      verifyKey(m, data, position, here & 0xFFFFFFu, 3, lineStart, end, found);
+      verifyKey(m, data, position, here & 0xFFFFFFu, 3, lineStart, end, found, linesWith);
     }
   }
 }
 
+// Targets are counted as they are found, so the lines that hold only doors
+// cost nothing more at their end; the line left unended when the scan stops
+// is scanned again later, so its counts are taken back.
 QUENLARK_KERNEL_TARGET inline size_t LineBatchKernel::scanLines(const LineBatchMatcher& m,
                                                               std::string_view bytes,
-                                                              std::vector<MatchedLine>& matched,
-                                                              std::uint64_t& lines,
-                                                              bool& endsAtCr) {
+                                                              BatchResult& result) {
   constexpr char kLf = 10;
   const char* data = bytes.data();
   const size_t size = bytes.size();
@@ -92,16 +97,29 @@ QUENLARK_KERNEL_TARGET inline size_t LineBatchKernel::scanLines(const LineBatchM
   std::uint64_t ended = 0;   // lines ended so far
   TargetBits found;          // the targets of the line not yet ended
   std::uint64_t lfBefore = 0;  // 1 when the byte before this stride is an LF
-  endsAtCr = false;
+  std::uint64_t* linesWith = result.linesWith.data();
+  result.listed.clear();
+  result.endsAtCr = false;
   alignas(64) std::uint8_t buckets[64];
 
-  // The line not yet ended ends at the CR at `end`: kept when it holds a target.
+  // The line not yet ended ends at the CR at `end`: listed when it holds
+  // target 0.
   auto endLine = [&](size_t end) {
-    if ((found.words[0] | found.words[1]) != 0) {
-      matched.push_back({ended, static_cast<std::uint32_t>(lineStart),
-                         static_cast<std::uint32_t>(end), found});
-      found = TargetBits{};
+    if (found.words[0] & 1) {
+      result.listed.push_back({ended, static_cast<std::uint32_t>(lineStart),
+                               static_cast<std::uint32_t>(end)});
     }
+    found = TargetBits{};
+  };
+  // The scan stops with the line not yet ended.
+  auto stopInLine = [&] {
+    for (int word = 0; word < 2; ++word) {
+      for (std::uint64_t bits = found.words[word]; bits != 0; bits &= bits - 1) {
+        --linesWith[word * 64 + std::countr_zero(bits)];
+      }
+    }
+    result.lines = ended;
+    return lineStart;
   };
 
   for (size_t stride = 0; stride < size; stride += 64) {
@@ -131,15 +149,16 @@ QUENLARK_KERNEL_TARGET inline size_t LineBatchKernel::scanLines(const LineBatchM
           lineStart = data[last + 1] == kLf ? last + 2 : last + 1;  // last + 1 < size
           cr ^= before;
         }
-        verify(m, data, stride + static_cast<size_t>(bit), buckets[bit], lineStart, size, found);
+        verify(m, data, stride + static_cast<size_t>(bit), buckets[bit], lineStart, size, found,
+               linesWith);
       }
       if (cr != 0) {
         endLine(stride + static_cast<size_t>(std::countr_zero(cr)));
         ended += static_cast<std::uint64_t>(std::popcount(cr));
         size_t last = stride + static_cast<size_t>(63 - std::countl_zero(cr));
         if (last + 1 == size) {
-          lines = ended;
-          endsAtCr = true;
+          result.lines = ended;
+          result.endsAtCr = true;
           return size;
         }
         lineStart = data[last + 1] == kLf ? last + 2 : last + 1;
@@ -154,28 +173,26 @@ QUENLARK_KERNEL_TARGET inline size_t LineBatchKernel::scanLines(const LineBatchM
       int bit = std::countr_zero(events);
       size_t at = stride + static_cast<size_t>(bit);
       if (lineBits >> bit & 1) {
-        if (bits.stop >> bit & 1) {  // NUL or Ctrl-Z: the byte-wise path's
-          lines = ended;
-          return lineStart;
-        }
+        if (bits.stop >> bit & 1) return stopInLine();  // NUL or Ctrl-Z: the byte-wise path's
         // A CR after an LF of this line is text, and may begin a fingerprint.
         if (at == lineStart || data[at - 1] != kLf) {
           endLine(at);
           ++ended;
           if (at + 1 == size) {
-            lines = ended;
-            endsAtCr = true;
+            result.lines = ended;
+            result.endsAtCr = true;
             return size;
           }
           lineStart = data[at + 1] == kLf ? at + 2 : at + 1;
           continue;
         }
       }
-      if (bits.candidates >> bit & 1) verify(m, data, at, buckets[bit], lineStart, size, found);
+      if (bits.candidates >> bit & 1) {
+        verify(m, data, at, buckets[bit], lineStart, size, found, linesWith);
+      }
     }
   }
-  lines = ended;
-  return lineStart;
+  return stopInLine();
 }
 
 }  // namespace quenlark
