@@ -65,10 +65,12 @@ class BucketNibbles {
     for (auto& through : through_) through.assign(sample.words(), 0);
   }
 
-  // How many sample positions the bucket would let through with `bytes`.
-  QUENLARK_PLANNING_TARGET size_t passingWith(const std::uint8_t* bytes, int length) const {
+  // How many sample positions the bucket would let through with `bytes`;
+  // once that is over `limit`, some number over it.
+  QUENLARK_PLANNING_TARGET size_t passingWith(const std::uint8_t* bytes, int length,
+                                              size_t limit = ~size_t{0}) const {
     size_t passing = 0;
-    for (size_t w = 0; w < sample_.words(); ++w) {
+    for (size_t w = 0; w < sample_.words() && passing <= limit; ++w) {
       std::uint64_t all = ~std::uint64_t{0};
       for (int j = 0; j < kPlaces; ++j) {
         if (j >= length) continue;  // any byte passes a place past a short text
@@ -168,7 +170,8 @@ LineBatchMatcher::LineBatchMatcher(const std::vector<DoorMatcher::Pattern>& patt
         }
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(window.data());
         for (int b = 0; b < longBuckets; ++b) {
-          size_t cost = nibbles[b].passingWith(bytes, kPlaces) - nibbles[b].passing();
+          size_t limit = bestCost == ~size_t{0} ? bestCost : nibbles[b].passing() + bestCost;
+          size_t cost = nibbles[b].passingWith(bytes, kPlaces, limit) - nibbles[b].passing();
           if (cost < bestCost) {
             bestCost = cost;
             offset = at;
