@@ -234,12 +234,17 @@ void LineBatchMatcher::buildIndex() {
       Check check{};
       check.length = static_cast<std::uint32_t>(text.size());
       check.offset = placement.offset;
-      check.pattern = placement.pattern;
-      check.target = patterns_[placement.pattern].target;
+      check.pattern = static_cast<std::uint16_t>(placement.pattern);
+      check.target = static_cast<std::uint8_t>(patterns_[placement.pattern].target);
       size_t headLength = std::min<size_t>(text.size(), 8);
       std::memcpy(&check.head, text.data(), headLength);
       std::memset(&check.headMask, 0xFF, headLength);
-      if (text.size() >= 8) std::memcpy(&check.tail, text.data() + text.size() - 8, 8);
+      if (text.size() > 8) {
+        check.tailOffset = static_cast<std::uint32_t>(text.size() - 8);
+        std::memcpy(&check.tail, text.data() + check.tailOffset, 8);
+        check.tailMask = ~std::uint64_t{0};
+      }
+      check.hasRest = text.size() > 16;
       checks_.push_back(check);
     }
     std::uint32_t slot = slotOf(entry.key, entry.length);

@@ -83,16 +83,21 @@ class LineBatchMatcher {
     std::vector<Placement> placements;
   };
 
-  // One pattern to compare where its fingerprint stands: the first 8 bytes
-  // at once, then the last 8 (texts of 9 to 16 bytes) or the rest.
+  // One pattern to compare where its fingerprint stands. A text of up to 16
+  // bytes is compared as two 8-byte words, its first 8 bytes and its last 8
+  // (the first word alone when it is 8 bytes or shorter); a longer text
+  // compares the rest after the first word.
   struct Check {
     std::uint64_t head;      // the text's first 8 bytes, zeros past its end
     std::uint64_t headMask;  // 0xFF for each of those bytes that is text
-    std::uint64_t tail;      // its last 8 bytes
+    std::uint64_t tail;      // its last 8 bytes when longer than 8
+    std::uint64_t tailMask;  // all ones when longer than 8, else 0
     std::uint32_t length;
-    std::uint32_t offset;  // where in the text the fingerprint stands
-    std::uint32_t pattern;
-    int target;
+    std::uint32_t tailOffset;  // where the last 8 bytes begin, 0 when shorter
+    std::uint32_t offset;      // where in the text the fingerprint stands
+    std::uint16_t pattern;
+    std::uint8_t target;
+    bool hasRest;  // longer than 16 bytes
   };
   // A fingerprint in the index: its checks are checks_[first] onwards.
   struct Slot {

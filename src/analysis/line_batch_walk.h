@@ -43,18 +43,15 @@ QUENLARK_KERNEL_TARGET inline void LineBatchKernel::verifyKey(
     if (start + check->length > end) continue;
     // The padding after the data makes 8-byte loads safe.
     const char* text = data + start;
-    std::uint64_t head;
+    std::uint64_t head, tail;
     std::memcpy(&head, text, sizeof head);
-    if (((head ^ check->head) & check->headMask) != 0) continue;
-    if (check->length > 8) {
-      if (check->length <= 16) {
-        std::uint64_t tail;
-        std::memcpy(&tail, text + check->length - 8, sizeof tail);
-        if (tail != check->tail) continue;
-      } else if (std::memcmp(text + 8, m.patterns_[check->pattern].text.data() + 8,
-                             check->length - 8) != 0) {
-        continue;
-      }
+    std::memcpy(&tail, text + check->tailOffset, sizeof tail);
+    if ((((head ^ check->head) & check->headMask) | ((tail ^ check->tail) & check->tailMask)) != 0) {
+      continue;
+    }
+    if (check->hasRest && std::memcmp(text + 8, m.patterns_[check->pattern].text.data() + 8,
+                                      check->length - 16) != 0) {
+      continue;
     }
     found.set(check->target);
     ++linesWith[check->target];
