@@ -219,6 +219,43 @@ class FinishedRun(RunCase):
                 self.assertNotEqual(read(board.path("MONO.BBS")), OLD_MONO)
                 self.assertTrue(read(board.path("ANSI.BBS")).startswith(b"\x1b@CLS@\r\n"))
 
+    def test_long_log_streams_every_line_to_a_file_and_a_slow_pipe(self):
+        # Runs of lines under one end date, from one line to many thousands:
+        # the stream holds row 10's two lines once for every log line.
+        log, scan, end_date = [], [], None
+        for day in range(1, 61):
+            date = b"%02d-%02d-94" % (1 + day // 28, 1 + day % 28)
+            for _ in range(day * 997 % 4000):
+                log.append(b"Executed door: CHESS.BAT")
+                scan.append(reading(end_date or b""))
+            log.append(b"Sam Lee logged off at " + date + b"  10:00")
+            if end_date is None:
+                scan.append(lines(START_LABEL, date))
+            end_date = date
+            scan.append(reading(end_date))
+        board = standard_board(self)
+        board.write("CALLER.LOG", lines(*log))
+        expected = HEAD + b"".join(scan) + TAIL
+        status, stream, _ = board.run()
+        self.assertEqual(status, 0)
+        self.assertTrue(stream == expected, "the stream to a file differs")
+
+        process = subprocess.Popen([QUENLARK], cwd=board.dir, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        got = bytearray()
+        while True:
+            chunk = process.stdout.read1(4096)
+            if not chunk:
+                break
+            got += chunk
+            if len(got) < 1 << 20:
+                time.sleep(0.001)  # a slow reader: the writer fills the pipe and waits
+        process.wait(timeout=DEADLINE_SECONDS)
+        process.stdout.close()
+        process.stderr.close()
+        self.assertEqual(process.returncode, 0)
+        self.assertTrue(bytes(got) == expected, "the stream to a pipe differs")
+
     def test_both_bulletin_paths_one_file_holds_the_ansi_bulletin(self):
         for mono, ansi in [(b"SAME.BBS", b"SAME.BBS"), (b"SAME.BBS", b"./SAME.BBS")]:
             with self.subTest(mono=mono, ansi=ansi):

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace quenlark {
@@ -24,6 +25,8 @@ class ConsoleWriter {
   ConsoleWriter& operator=(const ConsoleWriter&) = delete;
 
   void write(std::string_view bytes);
+  // The pieces one after the other (one gathering write where there is one).
+  void writePieces(std::span<const std::string_view> pieces);
 
  private:
   bool broken_ = false;

@@ -60,4 +60,17 @@ void ConsoleWriter::write(std::string_view bytes) {
   }
 }
 
+// No gathering write here: the pieces are joined in runs of about 1 MiB.
+void ConsoleWriter::writePieces(std::span<const std::string_view> pieces) {
+  std::string joined;
+  for (std::string_view piece : pieces) {
+    joined.append(piece);
+    if (joined.size() >= (1u << 20)) {
+      write(joined);
+      joined.clear();
+    }
+  }
+  write(joined);
+}
+
 }  // namespace quenlark

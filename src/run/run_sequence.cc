@@ -26,6 +26,9 @@ constexpr const char* kDoorFile = "doors.cfg";
 class StandardOutputSink : public ConsoleSink {
  public:
   void write(std::string_view bytes) override { writer_.write(bytes); }
+  void writePieces(std::span<const std::string_view> pieces) override {
+    writer_.writePieces(pieces);
+  }
 
  private:
   ConsoleWriter writer_;

@@ -14,6 +14,10 @@ constexpr std::int64_t kRepaintMilliseconds = 33;
 constexpr std::uint32_t kCallsPerClockLook = 64;
 constexpr size_t kFlushAt = 1 << 20;
 constexpr size_t kReadingBlockSize = 16 << 10;
+// Redirected, the bytes wait for a write until one of these is reached.
+constexpr size_t kPiecesPending = 256;
+constexpr size_t kPieceBytesPending = 4 << 20;
+constexpr size_t kBlocksPending = 16;
 
 // PC colour 0-7 (black, blue, green, cyan, red, magenta, brown, grey) to
 // the ECMA-48 colour of the same name.
@@ -32,10 +36,7 @@ StatusScreen::~StatusScreen() { flush(); }
 
 void StatusScreen::append(std::string_view bytes) {
   buffer_.append(bytes);
-  if (buffer_.size() >= kFlushAt) {
-    sink_.write(buffer_);
-    buffer_.clear();
-  }
+  if (buffer_.size() >= kFlushAt) flush();
 }
 
 void StatusScreen::clearScreen() {
@@ -106,31 +107,45 @@ void StatusScreen::showReadingRow(std::string_view label, std::string_view date,
     paintIfDue();
     return;
   }
-  // Redirected: the same two lines over and over, copied from a block of
+  // Redirected: the same two lines over and over, as pieces of a block of
   // them that is made anew only when the end date changes.
-  size_t unitSize = label.size() + date.size() + 4;
-  if (readingUnitLabel_ != label || readingUnitDate_ != date) {
+  const size_t unitSize = label.size() + date.size() + 4;
+  if (!haveReadingBlock_ || readingUnitLabel_ != label || readingUnitDate_ != date) {
     readingUnitLabel_.assign(label);
     readingUnitDate_.assign(date);
-    readingBlock_.clear();
-    readingBlock_.reserve(kReadingBlockSize);  // so the copies below never move it
-    readingBlock_.append(label).append("\r\n").append(date).append("\r\n");
+    haveReadingBlock_ = true;
+    if (blocks_.size() >= kBlocksPending) flush();
+    blocks_.push_back(std::make_unique<std::string>());
+    std::string& block = *blocks_.back();
+    block.reserve(kReadingBlockSize);  // so the copies below never move it
+    block.append(label).append("\r\n").append(date).append("\r\n");
     // Doubled while it fits, then filled up with whole pairs.
-    while (2 * readingBlock_.size() <= kReadingBlockSize) {
-      readingBlock_.append(readingBlock_.data(), readingBlock_.size());
-    }
-    if (readingBlock_.size() < kReadingBlockSize) {
-      size_t more = (kReadingBlockSize - readingBlock_.size()) / unitSize;
-      readingBlock_.append(readingBlock_.data(), more * unitSize);
+    while (2 * block.size() <= kReadingBlockSize) block.append(block.data(), block.size());
+    if (block.size() < kReadingBlockSize) {
+      size_t more = (kReadingBlockSize - block.size()) / unitSize;
+      block.append(block.data(), more * unitSize);
     }
   }
-  const size_t unitsInBlock = readingBlock_.size() / unitSize;
+  const size_t unitsInBlock = blocks_.back()->size() / unitSize;
   while (times > 0) {
     std::uint64_t now = std::min<std::uint64_t>(times, unitsInBlock);
-    if (buffer_.size() + now * unitSize > kFlushAt) flush();
-    buffer_.append(readingBlock_.data(), now * unitSize);
+    addBlockPiece(now * unitSize);
     times -= now;
   }
+}
+
+void StatusScreen::endBufferPiece() {
+  if (buffer_.size() > bufferPieceStart_) {
+    pieces_.push_back({-1, bufferPieceStart_, buffer_.size() - bufferPieceStart_});
+    bufferPieceStart_ = buffer_.size();
+  }
+}
+
+void StatusScreen::addBlockPiece(size_t length) {
+  endBufferPiece();
+  pieces_.push_back({static_cast<int>(blocks_.size()) - 1, 0, length});
+  pieceBytes_ += length;
+  if (pieces_.size() >= kPiecesPending || pieceBytes_ >= kPieceBytesPending) flush();
 }
 
 void StatusScreen::paintReadingRow() {
@@ -156,9 +171,24 @@ void StatusScreen::endLine() {
 }
 
 void StatusScreen::flush() {
-  if (buffer_.empty()) return;
-  sink_.write(buffer_);
+  if (!pieces_.empty()) {
+    endBufferPiece();
+    std::vector<std::string_view> views;
+    views.reserve(pieces_.size());
+    for (const Piece& piece : pieces_) {
+      const std::string& from = piece.block < 0 ? buffer_ : *blocks_[piece.block];
+      views.emplace_back(from.data() + piece.start, piece.length);
+    }
+    sink_.writePieces(views);
+    pieces_.clear();
+    pieceBytes_ = 0;
+    // Only the current block can be wanted again.
+    if (blocks_.size() > 1) blocks_.erase(blocks_.begin(), blocks_.end() - 1);
+  } else if (!buffer_.empty()) {
+    sink_.write(buffer_);
+  }
   buffer_.clear();
+  bufferPieceStart_ = 0;
 }
 
 void StatusScreen::finish() {

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quenlark {
 
@@ -14,6 +17,10 @@ class ConsoleSink {
  public:
   virtual ~ConsoleSink() = default;
   virtual void write(std::string_view bytes) = 0;
+  // The pieces one after the other, as one write where the system can.
+  virtual void writePieces(std::span<const std::string_view> pieces) {
+    for (std::string_view piece : pieces) write(piece);
+  }
 };
 
 class StatusScreen {
@@ -52,12 +59,26 @@ class StatusScreen {
   void paintReadingRow();
   void paintIfDue();
 
+  void addBlockPiece(size_t length);
+  void endBufferPiece();
+
   ConsoleSink& sink_;
   bool terminal_;
   Clock clock_;
   std::string buffer_;
-  // Redirected: the label and date lines repeated, for copying in runs.
-  std::string readingUnitLabel_, readingUnitDate_, readingBlock_;
+  // Redirected, the bytes waiting to go out are pieces: of buffer_ (`block`
+  // -1) or of a block of the label and date lines repeated (its index in
+  // blocks_), so a run of caller-log lines is written without copying.
+  struct Piece {
+    int block;
+    size_t start, length;
+  };
+  std::vector<Piece> pieces_;
+  size_t bufferPieceStart_ = 0;  // buffer_ bytes from here are in no piece yet
+  size_t pieceBytes_ = 0;
+  std::vector<std::unique_ptr<std::string>> blocks_;  // the last is the current
+  std::string readingUnitLabel_, readingUnitDate_;
+  bool haveReadingBlock_ = false;
   // On a terminal the caller-log row is repainted at most ~30 times a second,
   // and only when it changed; its last state is always painted before
   // anything else is shown.

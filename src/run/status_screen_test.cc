@@ -8,6 +8,7 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -286,6 +287,46 @@ TEST(StatusScreen, RedirectedReadingRowFollowsEachNewDate) {
         expected += "Log Start Date Is: \r\n";
       }
     }
+    screen.finish();
+  }
+  ASSERT_EQ(sink.bytes().size(), expected.size());
+  EXPECT_TRUE(sink.bytes() == expected);
+}
+
+// A sink that takes the pieces as they come, the way standard output does.
+class PieceSink : public ConsoleSink {
+ public:
+  void write(std::string_view bytes) override { bytes_.append(bytes); }
+  void writePieces(std::span<const std::string_view> pieces) override {
+    for (std::string_view piece : pieces) bytes_.append(piece);
+  }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+TEST(StatusScreen, RedirectedManyDatesAndPiecesKeepTheirOrder) {
+  // More dates than blocks are kept and more runs than pieces wait, mixed
+  // with other text; runs straddle whole blocks of lines, and a date goes
+  // on across writes.
+  PieceSink sink;
+  std::string expected;
+  {
+    StatusScreen screen(sink, false, fakeClock);
+    for (int run = 0; run < 700; ++run) {
+      std::string date = "12-" + std::to_string(10 + run / 3 % 37) + "-94";
+      std::uint64_t times = 1 + static_cast<std::uint64_t>(run * 7919 % 5000);
+      screen.showReadingRow("Reading Data From:  ", date, times);
+      std::string unit = "Reading Data From:  \r\n" + date + "\r\n";
+      for (std::uint64_t k = 0; k < times; ++k) expected += unit;
+      if (run % 5 == 0) {
+        showStatusLine(screen, 5, "Log Start Date Is: ");
+        expected += "Log Start Date Is: \r\n";
+      }
+    }
+    screen.writeText("end");
+    expected += "end";
     screen.finish();
   }
   ASSERT_EQ(sink.bytes().size(), expected.size());
