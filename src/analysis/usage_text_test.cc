@@ -57,7 +57,9 @@ std::string trimmedRight(std::string text) {
 TEST(UsageText, CountTextIsABlankThenTheCount) {
   for (const CountCase& row : kCountCases) {
     SCOPED_TRACE("count " + std::to_string(row.count));
-    EXPECT_EQ(countText(row.count), " " + trimmedRight(row.usageText));
+    std::string expected = " ";
+    expected += trimmedRight(row.usageText);
+    EXPECT_EQ(countText(row.count), expected);
   }
 }
 

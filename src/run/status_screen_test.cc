@@ -212,7 +212,8 @@ TEST(StatusScreen, RedirectedKeepsEveryLineInOrder) {
     showStatusLine(screen, 4, "Analyzing CALLER.LOG File.");
     expected += "Analyzing CALLER.LOG File.\r\n";
     for (int i = 0; i < 300; ++i) {
-      std::string date = i < 100 ? "" : "d" + std::to_string(i);
+      std::string date;
+      if (i >= 100) date.append("d").append(std::to_string(i));
       showStatusLine(screen, 7, "Reading Data From:  ");
       showStatusLine(screen, 8, date);
       expected += "Reading Data From:  \r\n" + date + "\r\n";
@@ -438,7 +439,8 @@ TEST(StatusScreen, TerminalWholeRunMatchesTheModel) {
 // Shows `count` caller-log lines, the end date changing on every one.
 void showReadingLines(StatusScreen& screen, Screen& model, int count, int from = 0) {
   for (int i = from; i < from + count; ++i) {
-    std::string date = "D" + std::to_string(i);
+    std::string date = "D";
+    date += std::to_string(i);
     showStatusLine(screen, 7, "Reading Data From:  ");
     showStatusLine(screen, 8, date);
     drawLine(model, 7, "Reading Data From:  ");
