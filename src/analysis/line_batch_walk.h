@@ -97,7 +97,10 @@ QUENLARK_KERNEL_TARGET inline size_t LineBatchKernel::scanLines(const LineBatchM
   std::uint64_t* linesWith = result.linesWith.data();
   result.listed.clear();
   result.endsAtCr = false;
-  alignas(64) std::uint8_t buckets[64];
+  // The kernel runs one stride ahead of the walk, so the walk's branches
+  // test masks that are long done, and a wrong guess there does not throw
+  // away the kernel's work on the next stride. Its bucket bits alternate.
+  alignas(64) std::uint8_t bucketsOf[2][64];
 
   // The line not yet ended ends at the CR at `end`: listed when it holds
   // target 0.
@@ -119,8 +122,14 @@ QUENLARK_KERNEL_TARGET inline size_t LineBatchKernel::scanLines(const LineBatchM
     return lineStart;
   };
 
+  LineBatchMatcher::StrideBits next{};
+  if (size > 0) next = kernelStride(m.tables_, data, bucketsOf[0]);
   for (size_t stride = 0; stride < size; stride += 64) {
-    LineBatchMatcher::StrideBits bits = kernelStride(m.tables_, data + stride, buckets);
+    LineBatchMatcher::StrideBits bits = next;
+    const std::uint8_t* buckets = bucketsOf[(stride >> 6) & 1];
+    if (size - stride > 64) {
+      next = kernelStride(m.tables_, data + stride + 64, bucketsOf[((stride >> 6) + 1) & 1]);
+    }
     if (size - stride < 64) {
       std::uint64_t inside = (std::uint64_t{1} << (size - stride)) - 1;
       bits.cr &= inside;
