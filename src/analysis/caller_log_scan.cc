@@ -83,12 +83,9 @@ class LineOutcome {
 
   // A door line counted for each door in `targets`.
   void countDoors(const TargetBits& targets) {
-    for (int word = 0; word < 2; ++word) {
-      for (std::uint64_t bits = targets.words[word]; bits != 0; bits &= bits - 1) {
-        int target = word * 64 + std::countr_zero(bits);
-        if (target != kPhraseTarget) ++table_.entries[target - 1].useCount;
-      }
-    }
+    targets.forEach([&](int target) {
+      if (target != kPhraseTarget) ++table_.entries[target - 1].useCount;
+    });
   }
 
   // Lines counted by the batch scan, `linesWith[target]` for each door.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -13,11 +14,27 @@
 
 namespace quenlark {
 
-// The targets found in one line: bit t set for target t (0 to 127).
+// The targets found in one line: bit t set for target t (0 to 127). Two
+// named words rather than an array, so a line's targets can stay in registers.
 struct TargetBits {
-  std::uint64_t words[2] = {0, 0};
-  void set(int target) { words[target >> 6] |= std::uint64_t{1} << (target & 63); }
-  bool has(int target) const { return words[target >> 6] >> (target & 63) & 1; }
+  std::uint64_t low = 0;   // targets 0 to 63
+  std::uint64_t high = 0;  // targets 64 to 127
+  void set(int target) {
+    std::uint64_t bit = std::uint64_t{1} << (target & 63);
+    std::uint64_t inHigh = std::uint64_t{0} - static_cast<std::uint64_t>(target >> 6);
+    low |= bit & ~inHigh;
+    high |= bit & inHigh;
+  }
+  bool has(int target) const { return ((target < 64 ? low : high) >> (target & 63)) & 1; }
+  bool any() const { return (low | high) != 0; }
+  // Calls onTarget(t) for each target t, in order.
+  template <typename OnTarget>
+  void forEach(OnTarget&& onTarget) const {
+    for (std::uint64_t bits = low; bits != 0; bits &= bits - 1) onTarget(std::countr_zero(bits));
+    for (std::uint64_t bits = high; bits != 0; bits &= bits - 1) {
+      onTarget(64 + std::countr_zero(bits));
+    }
+  }
 };
 
 // A whole line of a batch that holds target 0.

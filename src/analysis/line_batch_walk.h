@@ -105,7 +105,7 @@ QUENLARK_KERNEL_TARGET inline size_t LineBatchKernel::scanLines(const LineBatchM
   // The line not yet ended ends at the CR at `end`: listed when it holds
   // target 0.
   auto endLine = [&](size_t end) {
-    if (found.words[0] & 1) {
+    if (found.low & 1) {
       result.listed.push_back({ended, static_cast<std::uint32_t>(lineStart),
                                static_cast<std::uint32_t>(end)});
     }
@@ -113,11 +113,7 @@ QUENLARK_KERNEL_TARGET inline size_t LineBatchKernel::scanLines(const LineBatchM
   };
   // The scan stops with the line not yet ended.
   auto stopInLine = [&] {
-    for (int word = 0; word < 2; ++word) {
-      for (std::uint64_t bits = found.words[word]; bits != 0; bits &= bits - 1) {
-        --linesWith[word * 64 + std::countr_zero(bits)];
-      }
-    }
+    found.forEach([&](int target) { --linesWith[target]; });
     result.lines = ended;
     return lineStart;
   };
