@@ -458,20 +458,23 @@ TEST(CallerLogScan, AgreesWithANaiveModelOnRandomLogs) {
     if (pick(3) == 0) texts[0] = randomText(2 + pick(3));
 
     bool withCtrlZ = pick(3) == 0;
+    // Every third log is long and has few NULs and LF CRs, so most of it is
+    // scanned many lines at a time.
+    const bool fewStops = round % 3 == 2;
     std::string log;
-    size_t pieces = pick(400);
+    size_t pieces = pick(fewStops ? 3000 : 400);
     for (size_t i = 0; i < pieces; ++i) {
       switch (pick(16)) {
         case 0: log += "\r"; break;
         case 1: log += "\n"; break;
         case 2: log += "\r\n"; break;
-        case 3: log += "\n\r"; break;
-        case 4: log += '\0'; break;
+        case 3: log += fewStops && pick(8) != 0 ? "\r\n" : "\n\r"; break;
+        case 4: log += fewStops && pick(8) != 0 ? "\r\n" : std::string(1, '\0'); break;
         case 5: log += withCtrlZ && pick(8) == 0 ? "\x1a" : "\r\n"; break;
         case 6: log += used.empty() ? "ab" : used[pick(used.size())]; break;
         case 7: {
           std::string text = used.empty() ? "ab" : used[pick(used.size())];
-          text.insert(pick(text.size() + 1), 1, '\0');
+          if (!fewStops || pick(8) == 0) text.insert(pick(text.size() + 1), 1, '\0');
           log += text;
           break;
         }
