@@ -1,8 +1,8 @@
-// The walk over a batch of whole lines: line ends and candidate places in
-// position order, and the byte-for-byte check behind each candidate. Each
-// kernel's file defines QUENLARK_KERNEL_TARGET (the instruction set to build
-// the walk for) and kernelStride() before including this, so the stride
-// kernel is inlined into the walk.
+// The walk over a batch of whole lines: each stride's candidate places, with
+// the lines that end between them counted at once, and the check behind each
+// candidate. Each kernel's file defines QUENLARK_KERNEL_TARGET (the
+// instruction set to build the walk for) and kernelStride() before including
+// this, so the stride kernel is inlined into the walk.
 #pragma once
 
 #include <bit>
