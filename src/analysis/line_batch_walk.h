@@ -111,6 +111,17 @@ QUENLARK_KERNEL_TARGET inline size_t LineBatchKernel::scanLines(const LineBatchM
     }
     found = TargetBits{};
   };
+  // Past the line-ending CR at `at`: true when it is the data's last byte,
+  // which ends the batch; else the next line begins after it and its LF.
+  auto passLineEnd = [&](size_t at) {
+    if (at + 1 == size) {
+      result.lines = ended;
+      result.endsAtCr = true;
+      return true;
+    }
+    lineStart = data[at + 1] == kLf ? at + 2 : at + 1;
+    return false;
+  };
   // The scan stops with the line not yet ended.
   auto stopInLine = [&] {
     found.forEach([&](int target) { --linesWith[target]; });
@@ -157,13 +168,7 @@ QUENLARK_KERNEL_TARGET inline size_t LineBatchKernel::scanLines(const LineBatchM
       if (cr != 0) {
         endLine(stride + static_cast<size_t>(std::countr_zero(cr)));
         ended += static_cast<std::uint64_t>(std::popcount(cr));
-        size_t last = stride + static_cast<size_t>(63 - std::countl_zero(cr));
-        if (last + 1 == size) {
-          result.lines = ended;
-          result.endsAtCr = true;
-          return size;
-        }
-        lineStart = data[last + 1] == kLf ? last + 2 : last + 1;
+        if (passLineEnd(stride + static_cast<size_t>(63 - std::countl_zero(cr)))) return size;
       }
       continue;
     }
@@ -180,12 +185,7 @@ QUENLARK_KERNEL_TARGET inline size_t LineBatchKernel::scanLines(const LineBatchM
         if (at == lineStart || data[at - 1] != kLf) {
           endLine(at);
           ++ended;
-          if (at + 1 == size) {
-            result.lines = ended;
-            result.endsAtCr = true;
-            return size;
-          }
-          lineStart = data[at + 1] == kLf ? at + 2 : at + 1;
+          if (passLineEnd(at)) return size;
           continue;
         }
       }
