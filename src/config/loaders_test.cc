@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/byte_source.h"
+#include "config/stop_message_testing.h"
 #include "config/configuration.h"
 #include "config/door_table.h"
 #include "config/text_reader.h"
@@ -23,17 +24,6 @@ const std::string kCtrlZ = "\x1A";
 
 // Block seams for every case: one byte at a time, a few, and all at once.
 constexpr size_t kBlockSizes[] = {1, 2, 3, 5, 256 * 1024};
-
-std::string stopMessage(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RunStopped& stop) {
-    EXPECT_EQ(stop.kind, RunStopped::Kind::kFailure);
-    return stop.message;
-  }
-  ADD_FAILURE() << "the run was not stopped";
-  return "";
-}
 
 // ---- quenlark.cfg ----
 

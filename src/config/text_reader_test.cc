@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/byte_source.h"
+#include "config/stop_message_testing.h"
 #include "platform/run_stopped.h"
 
 namespace quenlark {
@@ -41,19 +42,6 @@ std::vector<Seams> allSeams() {
 std::string seamsName(const Seams& seams) {
   return "blockLimit " + std::to_string(seams.blockLimit) + ", blockSize " +
          std::to_string(seams.blockSize);
-}
-
-// The message of the RunStopped that `action` throws; a test failure when it
-// throws none.
-std::string stopMessage(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RunStopped& stop) {
-    EXPECT_EQ(stop.kind, RunStopped::Kind::kFailure);
-    return stop.message;
-  }
-  ADD_FAILURE() << "the run was not stopped";
-  return "";
 }
 
 // `count` bytes of text with a NUL after every 1000th byte: the NULs are
