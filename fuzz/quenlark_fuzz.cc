@@ -99,7 +99,8 @@ PlainScan plainScan(const std::vector<std::string>& log, const DoorTable& table)
       if (text.size() < 2) continue;
       bool found = line.find(text) != std::string::npos;
       if (number == 1) {
-        for (std::string_view fixed : kDoorOneTexts) found |= line.find(fixed) != std::string::npos;
+        for (std::string_view fixed : kDoorOneTexts)
+          found |= line.find(fixed) != std::string::npos;
       }
       if (found) ++scan.counts[number - 1];
     }
@@ -115,7 +116,9 @@ class ProgressRecorder : public quenlark::ScanProgress {
     startDate_ = startDate;
     linesBeforeStartDate = endDates.size();
   }
-  void showReadingLine(std::string_view endDate) override { showReadingLines(endDate, 1); }
+  void showReadingLine(std::string_view endDate) override {
+    showReadingLines(endDate, 1);
+  }
   void showReadingLines(std::string_view endDate, std::uint64_t count) override {
     // Fuzz inputs are small; a huge count is a fault in itself.
     check(count <= (1u << 20));
@@ -210,9 +213,11 @@ void checkBulletins(const std::string& mono, const std::string& ansi,
   expectedMono += "\xB3" + cell + "\xB3" + cell + "\xB3\r\n";
   expectedMono += "\xC0" + boxSide + "\xC1" + boxSide + "\xD9\r\n";
   for (int row : rows) {
-    expectedMono += "  " + doorHalf(table, 2 * row - 1) + doorHalf(table, 2 * row) + "\r\n";
+    expectedMono +=
+        "  " + doorHalf(table, 2 * row - 1) + doorHalf(table, 2 * row) + "\r\n";
   }
-  expectedMono += rule + "\r\n  " + std::string(quenlark::kCreditLine) + "\r\n\r\n@PAUSE@\r\n";
+  expectedMono +=
+      rule + "\r\n  " + std::string(quenlark::kCreditLine) + "\r\n\r\n@PAUSE@\r\n";
   check(mono == expectedMono);
 
   // ANSI: the same rows at screen rows 5 to 54, after the header and the box,
@@ -243,7 +248,8 @@ void checkBulletins(const std::string& mono, const std::string& ansi,
                         std::string(quenlark::kCreditLine) + "\r\n\r\n";
   check(ansi.compare(at, closing.size(), closing) == 0);
   std::string_view tail = "\x1B[0m@PAUSE@\r\n\r\n";
-  check(ansi.size() >= tail.size() && ansi.compare(ansi.size() - tail.size(), tail.size(), tail) == 0);
+  check(ansi.size() >= tail.size() &&
+        ansi.compare(ansi.size() - tail.size(), tail.size(), tail) == 0);
 }
 
 // The reader's block size and the source's block limit, from one byte, so
@@ -273,7 +279,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     // Fewer than five lines, or a line over the limit: nothing more to run.
     std::vector<std::string> lines = plainLines(parts[0], 5);
     bool tooLong = false;
-    for (const std::string& line : lines) tooLong |= line.size() > quenlark::kMaxTextLength;
+    for (const std::string& line : lines)
+      tooLong |= line.size() > quenlark::kMaxTextLength;
     check(lines.size() < 5 || tooLong);
     check(stop.kind == quenlark::RunStopped::Kind::kFailure && !stop.message.empty());
     return 0;

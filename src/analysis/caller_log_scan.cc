@@ -36,7 +36,8 @@ std::vector<DoorMatcher::Pattern> patternsFor(const DoorTable& table) {
     if (text.size() < 2) continue;
     patterns.push_back({text, number});
     if (number == 1) {
-      for (std::string_view fixed : kDoorOneTexts) patterns.push_back({std::string(fixed), 1});
+      for (std::string_view fixed : kDoorOneTexts)
+        patterns.push_back({std::string(fixed), 1});
     }
   }
   return patterns;

@@ -30,7 +30,7 @@ struct Seams {
   size_t blockLimit;
 };
 const Seams kSeams[] = {
-    {256 * 1024, 1 << 20}, {1, 1 << 20}, {2, 1 << 20}, {3, 1},    {7, 1 << 20},
+    {256 * 1024, 1 << 20}, {1, 1 << 20}, {2, 1 << 20},   {3, 1},     {7, 1 << 20},
     {64, 1 << 20},         {64, 5},      {100, 1 << 20}, {4096, 61},
 };
 std::string seamsName(const Seams& seams) {
@@ -91,10 +91,10 @@ TEST(CallerLogScan, DateTextIsTheEightBytesBeforeTheLastSeven) {
     std::string date;
   };
   const Case cases[] = {
-      {"logged off at", "logged o"},                       // 13 bytes: its own first 8
-      {"Xlogged off at", "Xlogged "},                      // 14
-      {"logged off at12", "logged o"},                     // 15: the whole line
-      {"logged off at123", "ogged of"},                    // 16: the window moves
+      {"logged off at", "logged o"},     // 13 bytes: its own first 8
+      {"Xlogged off at", "Xlogged "},    // 14
+      {"logged off at12", "logged o"},   // 15: the whole line
+      {"logged off at123", "ogged of"},  // 16: the window moves
       {"abcdefghijklmnopqrst", "fghijklm"},
       {"Fred Smith logged off at 06-12-93 22:45h", "06-12-93"},
       {"Fred Smith logged off at 06-12-93 22:45h  ", "-12-93 2"},  // blanks count
@@ -117,7 +117,8 @@ TEST(CallerLogScan, PeriodComesFromThePhraseLines) {
       {"a line of 14 bytes", "Xlogged off at\r\n", "Xlogged ", "Xlogged "},
       {"date from the end", "Fred Smith logged off at 06-12-93 22:45h\r\n", "06-12-93",
        "06-12-93"},
-      {"phrase at the start", "logged off at; next 07-01-93 ..done\r\n", "07-01-93", "07-01-93"},
+      {"phrase at the start", "logged off at; next 07-01-93 ..done\r\n", "07-01-93",
+       "07-01-93"},
       {"phrase in the middle", "Fred logged off at the end: 07-02-93 22:45h", "07-02-93",
        "07-02-93"},
       {"trailing blanks shift the window", "Fred logged off at 06-12-93 22:45h  \r\n",
@@ -127,7 +128,8 @@ TEST(CallerLogScan, PeriodComesFromThePhraseLines) {
       {"two blanks after logged", "Fred logged  off at 06-12-93 22:45h\r\n", "", ""},
       {"two blanks after off", "Fred logged off  at 06-12-93 22:45h\r\n", "", ""},
       {"the phrase cut short", "Fred logged off a\r\n", "", ""},
-      {"the phrase broken by a line end", "Fred logged off\r\n at 06-12-93 22:45h\r\n", "", ""},
+      {"the phrase broken by a line end", "Fred logged off\r\n at 06-12-93 22:45h\r\n",
+       "", ""},
       {"an LF inside the phrase", "Fred logged off\n at 06-12-93 22:45h\r\n", "", ""},
       {"a NUL inside the phrase is dropped", "Fred logged\0 off at 06-12-93 22:45h\r\n"s,
        "06-12-93", "06-12-93"},
@@ -135,13 +137,15 @@ TEST(CallerLogScan, PeriodComesFromThePhraseLines) {
        "06-12-93", "06-12-93"},
       {"first and last phrase lines",
        "Amy logged off at 01-02-93 08:15h\r\nBob logged on\r\n"
-       "Cy logged off at 01-03-93 09:15h\r\nDee logged off at 01-04-93 10:15h\r\nEd read\r\n",
+       "Cy logged off at 01-03-93 09:15h\r\nDee logged off at 01-04-93 10:15h\r\nEd "
+       "read\r\n",
        "01-02-93", "01-04-93"},
       {"LF alone ends no line: one long line",
-       "Amy logged off at 01-02-93 08:15h\nCy logged off at 01-03-93 09:15h\n", "1-03-93 ",
-       "1-03-93 "},
+       "Amy logged off at 01-02-93 08:15h\nCy logged off at 01-03-93 09:15h\n",
+       "1-03-93 ", "1-03-93 "},
       {"the phrase after a Ctrl-Z is unread",
-       "Amy logged off at 01-02-93 08:15h\r\n\x1a" "Cy logged off at 01-03-93 09:15h\r\n",
+       "Amy logged off at 01-02-93 08:15h\r\n\x1a"
+       "Cy logged off at 01-03-93 09:15h\r\n",
        "01-02-93", "01-02-93"},
       {"an empty log", "", "", ""},
   };
@@ -163,43 +167,75 @@ TEST(CallerLogScan, DoorsCountTheLinesThatHoldTheirText) {
     std::vector<std::pair<int, std::uint64_t>> counts;  // all others 0
   };
   const Case cases[] = {
-      {"two doors on one line", {{3, "CHESS"}, {7, "LORD"}}, "ran CHESS, then LORD\r\nidle\r\n",
+      {"two doors on one line",
+       {{3, "CHESS"}, {7, "LORD"}},
+       "ran CHESS, then LORD\r\nidle\r\n",
        {{3, 1}, {7, 1}}},
-      {"a text twice in a line counts once", {{3, "CHESS"}},
-       "CHESS CHESS\r\nCHESSCHESS\r\nnone\r\n", {{3, 2}}},
-      {"one-byte doors count nothing", {{2, "a"}, {4, " "}, {5, "b"}},
-       "aaa a\r\n a b \r\nb\r\n", {}},
-      {"duplicate texts both count", {{5, "LORD"}, {9, "LORD"}, {10, "LORDS"}},
-       "LORD\r\nx\r\nLORD LORDS\r\n", {{5, 2}, {9, 2}, {10, 1}}},
+      {"a text twice in a line counts once",
+       {{3, "CHESS"}},
+       "CHESS CHESS\r\nCHESSCHESS\r\nnone\r\n",
+       {{3, 2}}},
+      {"one-byte doors count nothing",
+       {{2, "a"}, {4, " "}, {5, "b"}},
+       "aaa a\r\n a b \r\nb\r\n",
+       {}},
+      {"duplicate texts both count",
+       {{5, "LORD"}, {9, "LORD"}, {10, "LORDS"}},
+       "LORD\r\nx\r\nLORD LORDS\r\n",
+       {{5, 2}, {9, 2}, {10, 1}}},
       {"case matters", {{3, "CHESS"}}, "chess\r\nChess\r\nCHESs\r\n", {}},
-      {"blanks are part of the text", {{3, " CHESS "}}, "CHESS\r\n CHESS\r\nran CHESS \r\n",
+      {"blanks are part of the text",
+       {{3, " CHESS "}},
+       "CHESS\r\n CHESS\r\nran CHESS \r\n",
        {{3, 1}}},
       {"door 1 also counts the fixed texts",
        {{1, "TW2002"}, {2, "D:\\WELKAN"}, {3, "CHESS"}},
        kFixedC + "\r\n" + kFixedD + "\r\nTW2002 " + kFixedC + " " + kFixedD +
            "\r\nexecuted door: C:\\WELKAN\\MESST.BAT\r\n"
-           "Executed door: E:\\WELKAN\\MESST.BAT\r\nExecuted door: C:\\WELKAN\\MESST.BA\r\n"
+           "Executed door: E:\\WELKAN\\MESST.BAT\r\nExecuted door: "
+           "C:\\WELKAN\\MESST.BA\r\n"
            "TW2002\r\n",
        {{1, 4}, {2, 2}}},
-      {"a two-byte door 1 counts the fixed texts", {{1, "TW"}},
-       "xx " + kFixedD + " yy\r\nTW\r\nT W\r\n", {{1, 2}}},
-      {"a one-byte door 1 counts nothing", {{1, "E"}, {2, "WELKAN"}},
-       kFixedC + "\r\n" + kFixedD + "\r\nE\r\n", {{2, 2}}},
-      {"an empty door 1 counts nothing", {{1, ""}, {2, "MESST"}},
-       kFixedC + "\r\n" + kFixedD + "\r\n", {{2, 2}}},
-      {"lines after a Ctrl-Z are unread", {{3, "CHESS"}, {4, "LORD"}},
-       "CHESS\r\n\x1a" "CHESS\r\nLORD\r\n", {{3, 1}}},
-      {"a Ctrl-Z ends the line it stands in", {{3, "CHESS"}, {4, "LORD"}},
-       "LORD CHE\x1aSS\r\nCHESS\r\n", {{4, 1}}},
+      {"a two-byte door 1 counts the fixed texts",
+       {{1, "TW"}},
+       "xx " + kFixedD + " yy\r\nTW\r\nT W\r\n",
+       {{1, 2}}},
+      {"a one-byte door 1 counts nothing",
+       {{1, "E"}, {2, "WELKAN"}},
+       kFixedC + "\r\n" + kFixedD + "\r\nE\r\n",
+       {{2, 2}}},
+      {"an empty door 1 counts nothing",
+       {{1, ""}, {2, "MESST"}},
+       kFixedC + "\r\n" + kFixedD + "\r\n",
+       {{2, 2}}},
+      {"lines after a Ctrl-Z are unread",
+       {{3, "CHESS"}, {4, "LORD"}},
+       "CHESS\r\n\x1a"
+       "CHESS\r\nLORD\r\n",
+       {{3, 1}}},
+      {"a Ctrl-Z ends the line it stands in",
+       {{3, "CHESS"}, {4, "LORD"}},
+       "LORD CHE\x1aSS\r\nCHESS\r\n",
+       {{4, 1}}},
       {"a last line without a line end", {{3, "CHESS"}}, "x\r\nCHESS", {{3, 1}}},
       {"a last line ended by a lone CR", {{3, "CHESS"}}, "x\r\nCHESS\r", {{3, 1}}},
       {"empty lines", {{3, "CHESS"}}, "\r\n\r\r\n\r\nCHESS\r\n\r\n", {{3, 1}}},
-      {"a text across a line end is not found", {{3, "CHESS"}, {4, "LORD"}},
-       "CHE\r\nSS\r\nLO\rRD\r\n", {}},
-      {"an LF alone is text", {{3, "ab\ncd"}, {4, "abcd"}}, "ab\ncd\r\nab\rcd\r\n", {{3, 1}}},
+      {"a text across a line end is not found",
+       {{3, "CHESS"}, {4, "LORD"}},
+       "CHE\r\nSS\r\nLO\rRD\r\n",
+       {}},
+      {"an LF alone is text",
+       {{3, "ab\ncd"}, {4, "abcd"}},
+       "ab\ncd\r\nab\rcd\r\n",
+       {{3, 1}}},
       {"a CR right after an LF is text", {{3, "x\n\ry"}}, "x\n\ry\r\n", {{3, 1}}},
-      {"a NUL dropped joins the bytes", {{3, "CHESS"}}, "CH\0ESS\r\nC\0\0HESS\r\n"s, {{3, 2}}},
-      {"a door text may hold the phrase", {{3, "off at"}}, "Bo logged off at 01-01-93 10:00h\r\n",
+      {"a NUL dropped joins the bytes",
+       {{3, "CHESS"}},
+       "CH\0ESS\r\nC\0\0HESS\r\n"s,
+       {{3, 2}}},
+      {"a door text may hold the phrase",
+       {{3, "off at"}},
+       "Bo logged off at 01-01-93 10:00h\r\n",
        {{3, 1}}},
       {"door 100 counts", {{100, "LAST"}}, "LAST\r\nLAST\r\n", {{100, 2}}},
   };
@@ -220,19 +256,24 @@ TEST(CallerLogScan, ShowsStartDateOnceAndEveryLine) {
   };
   const Case cases[] = {
       {"an empty log", "", {}},
-      {"a Ctrl-Z first", "\x1a" "Amy logged off at 01-02-93 08:15h\r\n", {}},
+      {"a Ctrl-Z first",
+       "\x1a"
+       "Amy logged off at 01-02-93 08:15h\r\n",
+       {}},
       {"one empty line", "\r\n", {"read "}},
       {"a NUL alone is an empty line", "\0"s, {"read "}},
       {"two lone CRs are two lines", "\r\r", {"read ", "read "}},
       {"no phrase", "a\r\nb\r\nc", {"read ", "read ", "read "}},
-      {"one phrase line", "Amy logged off at 01-02-93 08:15h",
+      {"one phrase line",
+       "Amy logged off at 01-02-93 08:15h",
        {"start 01-02-93", "read 01-02-93"}},
       {"the end date moves, the start date stays",
        "hello\r\nAmy logged off at 01-02-93 08:15h\r\nbye\r\n"
        "Cy logged off at 01-03-93 09:15h\r\n\r\nDee logged off at 01-04-93 10:15h\r\nx",
        {"read ", "start 01-02-93", "read 01-02-93", "read 01-02-93", "read 01-03-93",
         "read 01-03-93", "read 01-04-93", "read 01-04-93"}},
-      {"a phrase line first", "Amy logged off at 01-02-93 08:15h\r\nbye\r\n",
+      {"a phrase line first",
+       "Amy logged off at 01-02-93 08:15h\r\nbye\r\n",
        {"start 01-02-93", "read 01-02-93", "read 01-02-93"}},
   };
   for (const Case& row : cases) {
@@ -277,13 +318,14 @@ TEST(CallerLogScan, LongLinesAreScannedWhole) {
       {5'000'000, "TRADEWARS ", "LORD logged off at", "04-01-95, CHESS", "04-01-95"},
       {5'000'000, "LORD", "CHESS", "TRADEWARS ==logged off at", "==logged"},
   };
-  const Doors doors = {{1, "CHESS"}, {2, "TRADEWARS"}, {3, "LORD"},
-                       {4, "no line end\ncaller"}};
+  const Doors doors = {
+      {1, "CHESS"}, {2, "TRADEWARS"}, {3, "LORD"}, {4, "no line end\ncaller"}};
   const Seams seams[] = {{256 * 1024, 1 << 20}, {4096, 1000}, {1000, 1 << 20}};
   for (const Case& row : cases) {
     std::string line = longLine(row.length, row.head, row.middle, row.tail);
     ASSERT_EQ(line.size(), row.length);
-    std::string log = "first\r\n" + line + "\r\nBo logged off at 05-05-95, 10:00\r\nCHESS";
+    std::string log =
+        "first\r\n" + line + "\r\nBo logged off at 05-05-95, 10:00\r\nCHESS";
     for (const Seams& cut : seams) {
       SCOPED_TRACE(std::to_string(row.length) + " bytes, tail " + row.tail + ", " +
                    seamsName(cut));
@@ -318,13 +360,15 @@ TEST(CallerLogScan, TextsAcrossBlockSeamsAndNulsAreFound) {
   for (size_t blockSize : {size_t{4}, size_t{7}, size_t{64}, size_t{200}}) {
     for (const Case& row : cases) {
       for (size_t offset = 0; offset <= 2 * blockSize + 8 && offset <= 300; ++offset) {
-        for (const std::string& before : {std::string(offset, '.'), "ab\r\n" + std::string(offset, '.')}) {
+        for (const std::string& before :
+             {std::string(offset, '.'), "ab\r\n" + std::string(offset, '.')}) {
           SCOPED_TRACE(std::string(row.name) + ", block " + std::to_string(blockSize) +
                        ", offset " + std::to_string(offset) + ", lines before " +
                        std::to_string(before.size() > offset));
-          std::string log = before + row.text + "\r\n" + std::string(offset % 5, '-') + phraseLine +
-                            "\r\n";
-          Outcome outcome = scan(log, {{3, "CHESS"}, {4, "05-05-95"}}, {blockSize, 1 << 20});
+          std::string log = before + row.text + "\r\n" + std::string(offset % 5, '-') +
+                            phraseLine + "\r\n";
+          Outcome outcome =
+              scan(log, {{3, "CHESS"}, {4, "05-05-95"}}, {blockSize, 1 << 20});
           EXPECT_EQ(outcome.counts, countsOf({{3, row.count}, {4, 1}}));
           EXPECT_EQ(outcome.startDate, "05-05-95");
           EXPECT_EQ(outcome.endDate, "05-05-95");
@@ -358,7 +402,8 @@ TEST(CallerLogScan, ALastShortBlockEndsWhereItsDataEnds) {
     first += std::string(blockSize - first.size() - 2, '.') + "\r\n";
     ASSERT_EQ(first.size(), blockSize);
     // Each "ab CHESS\r\r\n" is two lines, one with CHESS; the dots one more.
-    auto firstLines = static_cast<std::uint64_t>(std::count(first.begin(), first.end(), '\r'));
+    auto firstLines =
+        static_cast<std::uint64_t>(std::count(first.begin(), first.end(), '\r'));
     std::uint64_t firstChess = firstLines / 2;
     for (const Case& row : cases) {
       SCOPED_TRACE(std::string(row.name) + ", block " + std::to_string(blockSize));
@@ -398,7 +443,8 @@ std::vector<std::string> naiveLines(const std::string& bytes) {
   return lines;
 }
 
-Outcome naiveScan(const std::string& log, const std::array<std::string, kDoorCount>& texts) {
+Outcome naiveScan(const std::string& log,
+                  const std::array<std::string, kDoorCount>& texts) {
   Outcome outcome;
   auto holds = [](const std::string& line, const std::string& text) {
     return line.find(text) != std::string::npos;
@@ -446,11 +492,21 @@ TEST(CallerLogScan, AgreesWithANaiveModelOnRandomLogs) {
     for (size_t i = 0; i < doorCount; ++i) {
       std::string text;
       switch (pick(6)) {
-        case 0: text = randomText(pick(2)); break;  // empty or one byte
-        case 1: text = used.empty() ? "ab" : used[pick(used.size())]; break;  // a duplicate
-        case 2: text = used.empty() ? "ba" : used[pick(used.size())] + randomText(1 + pick(2)); break;
-        case 3: text = "off at"; break;
-        default: text = randomText(2 + pick(5)); break;
+        case 0:
+          text = randomText(pick(2));
+          break;  // empty or one byte
+        case 1:
+          text = used.empty() ? "ab" : used[pick(used.size())];
+          break;  // a duplicate
+        case 2:
+          text = used.empty() ? "ba" : used[pick(used.size())] + randomText(1 + pick(2));
+          break;
+        case 3:
+          text = "off at";
+          break;
+        default:
+          text = randomText(2 + pick(5));
+          break;
       }
       texts[pick(kDoorCount)] = text;
       used.push_back(text);
@@ -465,35 +521,60 @@ TEST(CallerLogScan, AgreesWithANaiveModelOnRandomLogs) {
     size_t pieces = pick(fewStops ? 3000 : 400);
     for (size_t i = 0; i < pieces; ++i) {
       switch (pick(16)) {
-        case 0: log += "\r"; break;
-        case 1: log += "\n"; break;
-        case 2: log += "\r\n"; break;
-        case 3: log += fewStops && pick(8) != 0 ? "\r\n" : "\n\r"; break;
-        case 4: log += fewStops && pick(8) != 0 ? "\r\n" : std::string(1, '\0'); break;
-        case 5: log += withCtrlZ && pick(8) == 0 ? "\x1a" : "\r\n"; break;
-        case 6: log += used.empty() ? "ab" : used[pick(used.size())]; break;
+        case 0:
+          log += "\r";
+          break;
+        case 1:
+          log += "\n";
+          break;
+        case 2:
+          log += "\r\n";
+          break;
+        case 3:
+          log += fewStops && pick(8) != 0 ? "\r\n" : "\n\r";
+          break;
+        case 4:
+          log += fewStops && pick(8) != 0 ? "\r\n" : std::string(1, '\0');
+          break;
+        case 5:
+          log += withCtrlZ && pick(8) == 0 ? "\x1a" : "\r\n";
+          break;
+        case 6:
+          log += used.empty() ? "ab" : used[pick(used.size())];
+          break;
         case 7: {
           std::string text = used.empty() ? "ab" : used[pick(used.size())];
           if (!fewStops || pick(8) == 0) text.insert(pick(text.size() + 1), 1, '\0');
           log += text;
           break;
         }
-        case 8: log += "logged off at"; break;
-        case 9: log += pick(2) ? "Logged off at" : "logged  off at"; break;
-        case 10: log += pick(2) ? kFixedC : kFixedD; break;
-        case 11: log += kFixedC.substr(0, pick(kFixedC.size())); break;
+        case 8:
+          log += "logged off at";
+          break;
+        case 9:
+          log += pick(2) ? "Logged off at" : "logged  off at";
+          break;
+        case 10:
+          log += pick(2) ? kFixedC : kFixedD;
+          break;
+        case 11:
+          log += kFixedC.substr(0, pick(kFixedC.size()));
+          break;
         case 12: {
           // Now and then a line longer than the longest text line.
           size_t run = pick(20) == 0 ? 33'000 : 40;
           log += std::string(run, alphabet[0]);
           break;
         }
-        default: log += randomText(1 + pick(12)); break;
+        default:
+          log += randomText(1 + pick(12));
+          break;
       }
     }
     Outcome expected = naiveScan(log, texts);
     Doors doors;
-    for (int number = 1; number <= kDoorCount; ++number) doors.push_back({number, texts[number - 1]});
+    for (int number = 1; number <= kDoorCount; ++number)
+      doors.push_back({number, texts[number - 1]});
     for (const Seams& seams : kSeams) {
       SCOPED_TRACE("round " + std::to_string(round) + ", " + seamsName(seams));
       Outcome outcome = scan(log, doors, seams);

@@ -35,10 +35,12 @@ DoorMatcher::DoorMatcher(const std::vector<Pattern>& patterns, size_t denseLimit
   for (const Pattern& pattern : patterns) {
     for (char c : pattern.text) {
       unsigned char byte = static_cast<unsigned char>(c);
-      if (byteClass_[byte] == 0) byteClass_[byte] = static_cast<unsigned char>(classCount_++);
+      if (byteClass_[byte] == 0)
+        byteClass_[byte] = static_cast<unsigned char>(classCount_++);
     }
   }
-  if (nodes_.size() * classCount_ <= denseLimit && nodes_.size() * classCount_ < kOutputFlag) {
+  if (nodes_.size() * classCount_ <= denseLimit &&
+      nodes_.size() * classCount_ < kOutputFlag) {
     buildDenseTable();
   }
 }
@@ -61,7 +63,8 @@ void DoorMatcher::buildFailureLinks() {
   while (!queue.empty()) {
     std::uint32_t node = queue.front();
     queue.pop_front();
-    for (std::uint32_t c = nodes_[node].firstChild; c != kNone; c = nodes_[c].nextSibling) {
+    for (std::uint32_t c = nodes_[node].firstChild; c != kNone;
+         c = nodes_[c].nextSibling) {
       std::uint32_t fallback = nodes_[node].failure;
       std::uint32_t target;
       while ((target = child(fallback, nodes_[c].byte)) == kNone && fallback != 0) {
@@ -101,7 +104,8 @@ void DoorMatcher::buildDenseTable() {
       const std::uint32_t* fallback = &dense_[nodes_[node].failure * classes];
       for (std::uint32_t k = 0; k < classes; ++k) row[k] = fallback[k];
     }
-    for (std::uint32_t c = nodes_[node].firstChild; c != kNone; c = nodes_[c].nextSibling) {
+    for (std::uint32_t c = nodes_[node].firstChild; c != kNone;
+         c = nodes_[c].nextSibling) {
       row[byteClass_[nodes_[c].byte]] = entryFor(c);
       queue.push_back(c);
     }

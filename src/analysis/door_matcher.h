@@ -92,7 +92,8 @@ DoorMatcher::State DoorMatcher::feed(State state, std::string_view bytes,
   for (char c : bytes) {
     unsigned char byte = static_cast<unsigned char>(c);
     std::uint32_t next;
-    while ((next = child(state, byte)) == kNone && state != 0) state = nodes_[state].failure;
+    while ((next = child(state, byte)) == kNone && state != 0)
+      state = nodes_[state].failure;
     state = next == kNone ? 0 : next;
     if (nodes_[state].targets != kNone) report(state, onTarget);
   }

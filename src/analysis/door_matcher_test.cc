@@ -28,7 +28,8 @@ const Form kForms[] = {
 
 // For each byte of `text`, the targets of the patterns that end there, in
 // ascending order, by comparing every pattern at every place.
-std::vector<std::vector<int>> naiveEnds(const Patterns& patterns, const std::string& text) {
+std::vector<std::vector<int>> naiveEnds(const Patterns& patterns,
+                                        const std::string& text) {
   std::vector<std::vector<int>> ends(text.size());
   for (size_t end = 1; end <= text.size(); ++end) {
     std::vector<int>& here = ends[end - 1];
@@ -46,7 +47,8 @@ std::vector<std::vector<int>> naiveEnds(const Patterns& patterns, const std::str
 
 // Feeds `text` from the start state cut at `cuts` (ascending offsets) and
 // returns the targets reported during each piece, sorted.
-std::vector<std::vector<int>> reportsByPiece(const DoorMatcher& matcher, const std::string& text,
+std::vector<std::vector<int>> reportsByPiece(const DoorMatcher& matcher,
+                                             const std::string& text,
                                              const std::vector<size_t>& cuts) {
   std::vector<std::vector<int>> pieces;
   DoorMatcher::State state = DoorMatcher::kStart;
@@ -69,7 +71,8 @@ std::vector<std::vector<int>> expectedByPiece(const std::vector<std::vector<int>
   size_t from = 0;
   for (size_t cut : cuts) {
     std::vector<int> expected;
-    for (size_t i = from; i < cut; ++i) expected.insert(expected.end(), ends[i].begin(), ends[i].end());
+    for (size_t i = from; i < cut; ++i)
+      expected.insert(expected.end(), ends[i].begin(), ends[i].end());
     std::sort(expected.begin(), expected.end());
     pieces.push_back(expected);
     from = cut;
@@ -78,8 +81,8 @@ std::vector<std::vector<int>> expectedByPiece(const std::vector<std::vector<int>
 }
 
 // `size` bytes that end no pattern but those at `marks` (byte offsets).
-std::vector<std::vector<int>> endsAt(size_t size,
-                                     const std::vector<std::pair<size_t, std::vector<int>>>& marks) {
+std::vector<std::vector<int>> endsAt(
+    size_t size, const std::vector<std::pair<size_t, std::vector<int>>>& marks) {
   std::vector<std::vector<int>> ends(size);
   for (const auto& [offset, targets] : marks) ends[offset] = targets;
   return ends;
@@ -99,19 +102,29 @@ TEST(DoorMatcher, ReportsEachPatternWhereItEnds) {
     std::vector<std::vector<int>> ends;  // per byte of text
   };
   const Case cases[] = {
-      {"overlapping suffixes", {{"he", 1}, {"she", 2}, {"his", 3}, {"hers", 4}}, "ushers",
+      {"overlapping suffixes",
+       {{"he", 1}, {"she", 2}, {"his", 3}, {"hers", 4}},
+       "ushers",
        {{}, {}, {}, {1, 2}, {}, {4}}},
-      {"a pattern inside another", {{"CHESS", 3}, {"HESS", 7}, {"SS", 9}}, "xCHESSy",
+      {"a pattern inside another",
+       {{"CHESS", 3}, {"HESS", 7}, {"SS", 9}},
+       "xCHESSy",
        {{}, {}, {}, {}, {}, {3, 7, 9}, {}}},
       {"a text twice", {{"ab", 5}}, "abab", {{}, {5}, {}, {5}}},
       {"self-overlapping", {{"aa", 1}}, "aaaa", {{}, {1}, {1}, {1}}},
-      {"two patterns, one target", {{"ab", 1}, {"cd", 1}, {"abcd", 1}}, "abcd",
+      {"two patterns, one target",
+       {{"ab", 1}, {"cd", 1}, {"abcd", 1}},
+       "abcd",
        {{}, {1}, {}, {1}}},
       {"case matters", {{"Logged", 2}}, "logged LOGGED Logged", endsAt(20, {{19, {2}}})},
-      {"the lowest and highest targets", {{"x", 0}, {"xy", 63}, {"y", 64}, {"xyz", 127}}, "xyz",
+      {"the lowest and highest targets",
+       {{"x", 0}, {"xy", 63}, {"y", 64}, {"xyz", 127}},
+       "xyz",
        {{0}, {63, 64}, {127}}},
-      {"high bytes and NUL", {{std::string("\xff\x00", 2), 11}, {"\x80", 12}},
-       std::string("\x80\xff\x00\xff", 4), {{12}, {}, {11}, {}}},
+      {"high bytes and NUL",
+       {{std::string("\xff\x00", 2), 11}, {"\x80", 12}},
+       std::string("\x80\xff\x00\xff", 4),
+       {{12}, {}, {11}, {}}},
       {"no patterns", {}, "anything", endsAt(8, {})},
       {"nothing matches", {{"zz", 1}}, "zyzyz", endsAt(5, {})},
   };
@@ -133,7 +146,8 @@ TEST(DoorMatcher, ReportsEachPatternWhereItEnds) {
 
 TEST(DoorMatcher, ATextSplitOverPiecesIsFound) {
   Patterns patterns = {{"Executed door: C:\\WELKAN\\MESST.BAT", 1}, {"logged off at", 0}};
-  std::string text = "12:01 Executed door: C:\\WELKAN\\MESST.BAT, then logged off at 12:30";
+  std::string text =
+      "12:01 Executed door: C:\\WELKAN\\MESST.BAT, then logged off at 12:30";
   std::vector<std::vector<int>> ends = naiveEnds(patterns, text);
   for (const Form& form : kForms) {
     DoorMatcher matcher(patterns, form.denseLimit);
@@ -163,7 +177,8 @@ TEST(DoorMatcher, AgreesWithPlainSearchOnRandomTexts) {
     for (size_t i = 0; i < patternCount; ++i) {
       int target = static_cast<int>(random() % 128);
       if (!patterns.empty() && random() % 4 == 0) {
-        patterns.push_back({patterns[random() % patterns.size()].text, target});  // same text
+        patterns.push_back(
+            {patterns[random() % patterns.size()].text, target});  // same text
       } else {
         patterns.push_back({randomText(1 + random() % 6), target});
       }
@@ -194,7 +209,8 @@ TEST(DoorMatcher, KeepsAllTargetsApart) {
     patterns.push_back({"DOOR" + std::to_string(target) + ".", target});
   }
   std::string text;
-  for (int target = 127; target >= 0; target -= 3) text += "DOOR" + std::to_string(target) + ".";
+  for (int target = 127; target >= 0; target -= 3)
+    text += "DOOR" + std::to_string(target) + ".";
   std::vector<std::vector<int>> ends = naiveEnds(patterns, text);
   for (const Form& form : kForms) {
     SCOPED_TRACE(form.name);

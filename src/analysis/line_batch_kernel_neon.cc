@@ -18,7 +18,8 @@ inline uint8x16_t fingerprintByte(const LineBatchMatcher::Tables& tables, int j,
 
 // Bit i of the result is the top bit of byte i of the four vectors (each
 // byte 0x00 or 0xFF), bytes 0 to 63 in order.
-inline std::uint64_t byteMask(uint8x16_t m0, uint8x16_t m1, uint8x16_t m2, uint8x16_t m3) {
+inline std::uint64_t byteMask(uint8x16_t m0, uint8x16_t m1, uint8x16_t m2,
+                              uint8x16_t m3) {
   const uint8x16_t weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
   uint8x16_t s01 = vpaddq_u8(vandq_u8(m0, weights), vandq_u8(m1, weights));
   uint8x16_t s23 = vpaddq_u8(vandq_u8(m2, weights), vandq_u8(m3, weights));
@@ -28,7 +29,8 @@ inline std::uint64_t byteMask(uint8x16_t m0, uint8x16_t m1, uint8x16_t m2, uint8
 }
 
 inline LineBatchMatcher::StrideBits kernelStride(const LineBatchMatcher::Tables& tables,
-                                                const char* stride, std::uint8_t* buckets) {
+                                                 const char* stride,
+                                                 std::uint8_t* buckets) {
   const auto* at = reinterpret_cast<const std::uint8_t*>(stride);
   const uint8x16_t cr = vdupq_n_u8(13);
   const uint8x16_t lf = vdupq_n_u8(10);

@@ -42,8 +42,10 @@ __attribute__((target("avx2"))) inline LineBatchMatcher::StrideBits kernelStride
       hit = _mm256_and_si256(hit, fingerprintByte(tables, j, bj));
     }
     _mm256_store_si256(reinterpret_cast<__m256i*>(buckets + 32 * half), hit);
-    auto none = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hit, zero)));
-    __m256i stop = _mm256_or_si256(_mm256_cmpeq_epi8(b0, zero), _mm256_cmpeq_epi8(b0, ctrlZ));
+    auto none =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hit, zero)));
+    __m256i stop =
+        _mm256_or_si256(_mm256_cmpeq_epi8(b0, zero), _mm256_cmpeq_epi8(b0, ctrlZ));
     const int shift = 32 * half;
     bits.cr |= mask(_mm256_cmpeq_epi8(b0, cr)) << shift;
     bits.lf |= mask(_mm256_cmpeq_epi8(b0, lf)) << shift;

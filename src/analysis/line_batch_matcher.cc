@@ -51,7 +51,8 @@ class SampleNibbles {
 
  private:
   void set(int j, int v, size_t p) {
-    bits_[(static_cast<size_t>(j) * 32 + v) * words_ + p / 64] |= std::uint64_t{1} << (p % 64);
+    bits_[(static_cast<size_t>(j) * 32 + v) * words_ + p / 64] |= std::uint64_t{1}
+                                                                  << (p % 64);
   }
   size_t positions_, words_;
   std::vector<std::uint64_t> bits_;
@@ -146,7 +147,8 @@ LineBatchMatcher::LineBatchMatcher(const std::vector<DoorMatcher::Pattern>& patt
     return patterns_[a].text.size() > patterns_[b].text.size();
   });
 
-  std::map<std::string, std::pair<std::uint32_t, int>> placed;  // bytes -> fingerprint, bucket
+  std::map<std::string, std::pair<std::uint32_t, int>>
+      placed;  // bytes -> fingerprint, bucket
   for (std::uint32_t index : order) {
     const std::string& text = patterns_[index].text;
     if (text.size() < 2) continue;
@@ -170,8 +172,10 @@ LineBatchMatcher::LineBatchMatcher(const std::vector<DoorMatcher::Pattern>& patt
         }
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(window.data());
         for (int b = 0; b < longBuckets; ++b) {
-          size_t limit = bestCost == ~size_t{0} ? bestCost : nibbles[b].passing() + bestCost;
-          size_t cost = nibbles[b].passingWith(bytes, kPlaces, limit) - nibbles[b].passing();
+          size_t limit =
+              bestCost == ~size_t{0} ? bestCost : nibbles[b].passing() + bestCost;
+          size_t cost =
+              nibbles[b].passingWith(bytes, kPlaces, limit) - nibbles[b].passing();
           if (cost < bestCost) {
             bestCost = cost;
             offset = at;
@@ -197,7 +201,6 @@ LineBatchMatcher::LineBatchMatcher(const std::vector<DoorMatcher::Pattern>& patt
     }
     fingerprints_[entry->second.first].placements.push_back({index, offset});
   }
-
 
   buildIndex();
   for (int bucket = 0; bucket < kBucketCount; ++bucket) {

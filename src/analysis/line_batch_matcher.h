@@ -30,7 +30,8 @@ struct TargetBits {
   // Calls onTarget(t) for each target t, in order.
   template <typename OnTarget>
   void forEach(OnTarget&& onTarget) const {
-    for (std::uint64_t bits = low; bits != 0; bits &= bits - 1) onTarget(std::countr_zero(bits));
+    for (std::uint64_t bits = low; bits != 0; bits &= bits - 1)
+      onTarget(std::countr_zero(bits));
     for (std::uint64_t bits = high; bits != 0; bits &= bits - 1) {
       onTarget(64 + std::countr_zero(bits));
     }

@@ -46,11 +46,13 @@ QUENLARK_KERNEL_TARGET inline void LineBatchKernel::verifyKey(
     std::uint64_t head, tail;
     std::memcpy(&head, text, sizeof head);
     std::memcpy(&tail, text + check->tailOffset, sizeof tail);
-    if ((((head ^ check->head) & check->headMask) | ((tail ^ check->tail) & check->tailMask)) != 0) {
+    if ((((head ^ check->head) & check->headMask) |
+         ((tail ^ check->tail) & check->tailMask)) != 0) {
       continue;
     }
-    if (check->hasRest && std::memcmp(text + 8, m.patterns_[check->pattern].text.data() + 8,
-                                      check->length - 16) != 0) {
+    if (check->hasRest &&
+        std::memcmp(text + 8, m.patterns_[check->pattern].text.data() + 8,
+                    check->length - 16) != 0) {
       continue;
     }
     found.set(check->target);
@@ -58,17 +60,15 @@ QUENLARK_KERNEL_TARGET inline void LineBatchKernel::verifyKey(
   }
 }
 
-QUENLARK_KERNEL_TARGET inline void LineBatchKernel::verify(const LineBatchMatcher& m,
-                                                         const char* data, size_t position,
-                                                         std::uint8_t bucketBits,
-                                                         size_t lineStart, size_t end,
-                                                         TargetBits& found,
-                                                         std::uint64_t* linesWith) {
+QUENLARK_KERNEL_TARGET inline void LineBatchKernel::verify(
+    const LineBatchMatcher& m, const char* data, size_t position, std::uint8_t bucketBits,
+    size_t lineStart, size_t end, TargetBits& found, std::uint64_t* linesWith) {
   std::uint32_t here;
   std::memcpy(&here, data + position, sizeof here);  // the padding makes this safe
   if (bucketBits & m.longBucketBits_) {
     constexpr int kLength = LineBatchMatcher::kFingerprintLength;
-    constexpr std::uint32_t kMask = kLength >= 4 ? 0xFFFFFFFFu : (1u << (8 * kLength)) - 1;
+    constexpr std::uint32_t kMask =
+        kLength >= 4 ? 0xFFFFFFFFu : (1u << (8 * kLength)) - 1;
     verifyKey(m, data, position, here & kMask, kLength, lineStart, end, found, linesWith);
   }
   if (bucketBits & m.shortBucketBits_) {
@@ -85,14 +85,14 @@ QUENLARK_KERNEL_TARGET inline void LineBatchKernel::verify(const LineBatchMatche
 // cost nothing more at their end; the line left unended when the scan stops
 // is scanned again later, so its counts are taken back.
 QUENLARK_KERNEL_TARGET inline size_t LineBatchKernel::scanLines(const LineBatchMatcher& m,
-                                                              std::string_view bytes,
-                                                              BatchResult& result) {
+                                                                std::string_view bytes,
+                                                                BatchResult& result) {
   constexpr char kLf = 10;
   const char* data = bytes.data();
   const size_t size = bytes.size();
-  size_t lineStart = 0;      // where the line not yet ended begins
-  std::uint64_t ended = 0;   // lines ended so far
-  TargetBits found;          // the targets of the line not yet ended
+  size_t lineStart = 0;        // where the line not yet ended begins
+  std::uint64_t ended = 0;     // lines ended so far
+  TargetBits found;            // the targets of the line not yet ended
   std::uint64_t lfBefore = 0;  // 1 when the byte before this stride is an LF
   std::uint64_t* linesWith = result.linesWith.data();
   result.listed.clear();
@@ -135,7 +135,8 @@ QUENLARK_KERNEL_TARGET inline size_t LineBatchKernel::scanLines(const LineBatchM
     LineBatchMatcher::StrideBits bits = next;
     const std::uint8_t* buckets = bucketsOf[(stride >> 6) & 1];
     if (size - stride > 64) {
-      next = kernelStride(m.tables_, data + stride + 64, bucketsOf[((stride >> 6) + 1) & 1]);
+      next =
+          kernelStride(m.tables_, data + stride + 64, bucketsOf[((stride >> 6) + 1) & 1]);
     }
     if (size - stride < 64) {
       std::uint64_t inside = (std::uint64_t{1} << (size - stride)) - 1;
@@ -162,13 +163,14 @@ QUENLARK_KERNEL_TARGET inline size_t LineBatchKernel::scanLines(const LineBatchM
           lineStart = data[last + 1] == kLf ? last + 2 : last + 1;  // last + 1 < size
           cr ^= before;
         }
-        verify(m, data, stride + static_cast<size_t>(bit), buckets[bit], lineStart, size, found,
-               linesWith);
+        verify(m, data, stride + static_cast<size_t>(bit), buckets[bit], lineStart, size,
+               found, linesWith);
       }
       if (cr != 0) {
         endLine(stride + static_cast<size_t>(std::countr_zero(cr)));
         ended += static_cast<std::uint64_t>(std::popcount(cr));
-        if (passLineEnd(stride + static_cast<size_t>(63 - std::countl_zero(cr)))) return size;
+        if (passLineEnd(stride + static_cast<size_t>(63 - std::countl_zero(cr))))
+          return size;
       }
       continue;
     }
@@ -176,11 +178,13 @@ QUENLARK_KERNEL_TARGET inline size_t LineBatchKernel::scanLines(const LineBatchM
     // A NUL, a Ctrl-Z or a CR after an LF: each line byte and candidate in
     // position order, as the line rules take them.
     const std::uint64_t lineBits = bits.cr | bits.stop;
-    for (std::uint64_t events = lineBits | bits.candidates; events != 0; events &= events - 1) {
+    for (std::uint64_t events = lineBits | bits.candidates; events != 0;
+         events &= events - 1) {
       int bit = std::countr_zero(events);
       size_t at = stride + static_cast<size_t>(bit);
       if (lineBits >> bit & 1) {
-        if (bits.stop >> bit & 1) return stopInLine();  // NUL or Ctrl-Z: the byte-wise path's
+        if (bits.stop >> bit & 1)
+          return stopInLine();  // NUL or Ctrl-Z: the byte-wise path's
         // A CR after an LF of this line is text, and may begin a fingerprint.
         if (at == lineStart || data[at - 1] != kLf) {
           endLine(at);

@@ -83,11 +83,11 @@ TEST(UsageText, EveryDoorOfTheTableGetsItsText) {
   };
   const DoorCase cases[] = {
       {1, "TRADEWARS", 17, "17     "},
-      {2, "", 0, "       "},              // no door: blanks
-      {3, "", 42, "       "},             // blanks even with a count
-      {4, "X", 0, "0      "},             // a one-byte door shows its count
+      {2, "", 0, "       "},   // no door: blanks
+      {3, "", 42, "       "},  // blanks even with a count
+      {4, "X", 0, "0      "},  // a one-byte door shows its count
       {5, "X", 3, "3      "},
-      {6, " ", 0, "0      "},             // a blank is a text, not empty
+      {6, " ", 0, "0      "},  // a blank is a text, not empty
       {50, "LORD", 16'777'216, "1.7E+07"},
       {99, "BRE", 9'999'999, "9999999"},
       {100, "LAST DOOR", 10'000'000, "1E+07  "},
@@ -119,8 +119,8 @@ TEST(UsageText, EveryCountTextFitsTheField) {
   // Walk the magnitudes and the values around each rounding edge: the text
   // never needs cutting, so the field holds all of it.
   for (std::uint64_t power = 1; power <= 10'000'000'000'000'000'000u / 10; power *= 10) {
-    for (std::uint64_t count : {power - 1, power, power + 1, power * 5 - 1, power * 5,
-                                power * 10 - 1}) {
+    for (std::uint64_t count :
+         {power - 1, power, power + 1, power * 5 - 1, power * 5, power * 10 - 1}) {
       SCOPED_TRACE("count " + std::to_string(count));
       std::string text = countText(count);
       ASSERT_GE(text.size(), 2u);

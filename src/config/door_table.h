@@ -19,7 +19,7 @@ struct DoorEntry {
   std::string matchText;    // the whole line of doors.cfg
   std::string displayName;  // matchText cut or blank-filled to 29 bytes
   std::uint64_t useCount = 0;
-  std::string usageText;    // 7 bytes, set after the scan
+  std::string usageText;  // 7 bytes, set after the scan
 };
 
 struct DoorTable {

@@ -156,15 +156,16 @@ void TextReader::consumeLines(size_t byteCount, std::uint64_t lineCount, bool en
 
 std::string readTextLine(TextReader& reader) {
   if (reader.atEndOfText()) {
-    throw RunStopped::failure("Input past end of file (reading " + printablePath(reader.name()) + ")");
+    throw RunStopped::failure("Input past end of file (reading " +
+                              printablePath(reader.name()) + ")");
   }
   std::string line;
   for (;;) {
     TextReader::Piece piece = reader.readLinePiece();
     if (line.size() + piece.bytes.size() > kMaxTextLength) {
       throw RunStopped::failure("Line longer than 32,767 bytes (reading " +
-                                printablePath(reader.name()) +
-                                ", line " + std::to_string(reader.lineNumber()) + ")");
+                                printablePath(reader.name()) + ", line " +
+                                std::to_string(reader.lineNumber()) + ")");
     }
     line.append(piece.bytes);
     if (piece.endsLine) return line;

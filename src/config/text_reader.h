@@ -59,9 +59,9 @@ class TextReader {
   size_t capacity_;
   size_t position_ = 0;
   size_t end_ = 0;
-  bool dataEnded_ = false;   // the source has no more bytes
-  bool ctrlZMet_ = false;    // a Ctrl-Z ended the file
-  bool afterCr_ = false;     // a CR ended the last line; an LF next belongs to it
+  bool dataEnded_ = false;  // the source has no more bytes
+  bool ctrlZMet_ = false;   // a Ctrl-Z ended the file
+  bool afterCr_ = false;    // a CR ended the last line; an LF next belongs to it
   bool inLine_ = false;
   bool lastWasStoredLf_ = false;
   std::uint64_t lineNumber_ = 0;

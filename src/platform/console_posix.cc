@@ -70,7 +70,8 @@ void ConsoleWriter::writePieces(std::span<const std::string_view> pieces) {
     }
     // Past the pieces written whole, then into the one written in part.
     auto left = static_cast<size_t>(put);
-    while (next < vectors.size() && left >= vectors[next].iov_len) left -= vectors[next++].iov_len;
+    while (next < vectors.size() && left >= vectors[next].iov_len)
+      left -= vectors[next++].iov_len;
     if (next < vectors.size()) {
       if (put == 0) {
         broken_ = true;

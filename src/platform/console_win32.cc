@@ -32,15 +32,19 @@ constexpr DWORD kLargestWrite = 32 * 1024;
 bool standardInputIsConsole() { return isConsole(STD_INPUT_HANDLE); }
 bool standardOutputIsConsole() { return isConsole(STD_OUTPUT_HANDLE); }
 
-std::int64_t monotonicMilliseconds() { return static_cast<std::int64_t>(GetTickCount64()); }
+std::int64_t monotonicMilliseconds() {
+  return static_cast<std::int64_t>(GetTickCount64());
+}
 
 ConsoleWriter::ConsoleWriter() {
   // The status screen speaks ECMA-48. A console too old for that shows the
   // sequences as text, which spoils the look but not the run.
   HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode;
-  if (output != nullptr && output != INVALID_HANDLE_VALUE && GetConsoleMode(output, &mode)) {
-    SetConsoleMode(output, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+  if (output != nullptr && output != INVALID_HANDLE_VALUE &&
+      GetConsoleMode(output, &mode)) {
+    SetConsoleMode(output,
+                   mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
   }
 }
 

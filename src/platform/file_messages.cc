@@ -37,8 +37,8 @@ std::string printablePath(std::string_view path) {
 
 std::string describeFileFailure(std::string_view message, FileOperation operation,
                                 std::string_view path) {
-  bool writing = operation == FileOperation::kOpenForWriting ||
-                 operation == FileOperation::kWrite;
+  bool writing =
+      operation == FileOperation::kOpenForWriting || operation == FileOperation::kWrite;
   std::string text(message);
   text += writing ? " (writing " : " (reading ";
   text += printablePath(path);

@@ -121,12 +121,19 @@ TEST(FileFailureMessage, MapsEachReasonToTheBoardsMessage) {
 
 // Whatever the reason, the message is one of the board's fixed texts.
 TEST(FileFailureMessage, IsAlwaysAFixedMessage) {
-  const std::set<std::string> fixed = {
-      "Bad file name or number", "Bad file name",   "Path not found",
-      "File not found",          "Too many files",  "Input past end of file",
-      "Disk full",               "Permission denied", "Path/File access error",
-      "Disk not ready",          "Disk-media error", "Device fault",
-      "Device I/O error"};
+  const std::set<std::string> fixed = {"Bad file name or number",
+                                       "Bad file name",
+                                       "Path not found",
+                                       "File not found",
+                                       "Too many files",
+                                       "Input past end of file",
+                                       "Disk full",
+                                       "Permission denied",
+                                       "Path/File access error",
+                                       "Disk not ready",
+                                       "Disk-media error",
+                                       "Device fault",
+                                       "Device I/O error"};
   for (int errorNumber = 0; errorNumber < 200; ++errorNumber) {
     for (FileOperation operation : {kOpenRead, kOpenWrite, kRead, kWrite}) {
       for (bool parentMissing : {false, true}) {
@@ -151,7 +158,9 @@ TEST(PrintablePath, EscapesBytesThatCouldDriveTheTerminal) {
       {"nul"s + '\0' + "x", "nul\\x00x"},
       {"\x01\x07\x08\x1F", "\\x01\\x07\\x08\\x1F"},
       {"del\x7F", "del\\x7F"},
-      {"csi\x9B" "2J", "csi\\x9B2J"},
+      {"csi\x9B"
+       "2J",
+       "csi\\x9B2J"},
       {"\x80\x8D\x9F", "\\x80\\x8D\\x9F"},
       {"\xA0\xB3\xC4\xDB\xFF", "\xA0\xB3\xC4\xDB\xFF"},
       {"\x1B]0;title\x07", "\\x1B]0;title\\x07"},
@@ -176,8 +185,11 @@ TEST(DescribeFileFailure, NamesTheOperationAndThePath) {
       {"Path not found", kOpenWrite, "nowhere/MONO.BBS",
        "Path not found (writing nowhere/MONO.BBS)"},
       {"Disk full", kWrite, "ANSI.BBS", "Disk full (writing ANSI.BBS)"},
-      {"Permission denied", kWrite, "a\x1B[31m\r", "Permission denied (writing a\\x1B[31m\\x0D)"},
-      {"Path/File access error", kOpenRead, "\x9B" "1;1H",
+      {"Permission denied", kWrite, "a\x1B[31m\r",
+       "Permission denied (writing a\\x1B[31m\\x0D)"},
+      {"Path/File access error", kOpenRead,
+       "\x9B"
+       "1;1H",
        "Path/File access error (reading \\x9B1;1H)"},
   };
   for (const DescribeCase& row : cases) {

@@ -62,7 +62,8 @@ std::string_view fileFailureMessage(int errorNumber, FileOperation operation,
   // A directory that can take no new entry (a full FAT root directory says
   // "cannot make"), when a bulletin is created.
   if (operation == FileOperation::kOpenForWriting &&
-      (code == ERROR_CANNOT_MAKE || code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL)) {
+      (code == ERROR_CANNOT_MAKE || code == ERROR_DISK_FULL ||
+       code == ERROR_HANDLE_DISK_FULL)) {
     return "Too many files";
   }
   for (const ErrorMessage& row : kAnyOperation) {

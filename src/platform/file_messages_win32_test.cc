@@ -1,8 +1,7 @@
 // Tests of the file failure messages on Windows: the table of Windows error
 // codes, and the messages that real failures of the Win32 file system give.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>
@@ -96,11 +95,12 @@ TEST(FileFailureMessageWin32, MapsEachErrorCodeToTheBoardsMessage) {
       {ERR(kUnlisted), kWrite, false, "Device I/O error"},
   };
   for (const MessageCase& c : cases) {
-    SCOPED_TRACE(std::string(c.errorName) + " (" + std::to_string(c.errorCode) + "), operation " +
-                 std::to_string(static_cast<int>(c.operation)) +
+    SCOPED_TRACE(std::string(c.errorName) + " (" + std::to_string(c.errorCode) +
+                 "), operation " + std::to_string(static_cast<int>(c.operation)) +
                  (c.parentMissing ? ", parent missing" : ""));
-    EXPECT_EQ(fileFailureMessage(static_cast<int>(c.errorCode), c.operation, c.parentMissing),
-              c.message);
+    EXPECT_EQ(
+        fileFailureMessage(static_cast<int>(c.errorCode), c.operation, c.parentMissing),
+        c.message);
   }
 }
 
@@ -113,8 +113,8 @@ class ScratchDirectory {
     char base[MAX_PATH];
     GetTempPathA(MAX_PATH, base);
     for (unsigned attempt = 0;; ++attempt) {
-      path_ = std::string(base) + "quenlark-test-" + std::to_string(GetCurrentProcessId()) + "-" +
-              std::to_string(attempt);
+      path_ = std::string(base) + "quenlark-test-" +
+              std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt);
       if (CreateDirectoryA(path_.c_str(), nullptr)) break;
       if (attempt > 100) ADD_FAILURE() << "no scratch directory under " << base;
     }
@@ -167,20 +167,22 @@ void writeFile(const std::string& path, const std::string& bytes) {
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
   DWORD put = 0;
-  ASSERT_TRUE(WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr));
+  ASSERT_TRUE(
+      WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr));
   ASSERT_EQ(put, bytes.size());
   CloseHandle(file);
 }
 
 // The file's bytes, read with the Win32 calls directly.
 std::string fileBytes(const std::string& path) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return "<missing>";
   std::string bytes;
   char block[4096];
   DWORD got = 0;
-  while (ReadFile(file, block, sizeof block, &got, nullptr) && got > 0) bytes.append(block, got);
+  while (ReadFile(file, block, sizeof block, &got, nullptr) && got > 0)
+    bytes.append(block, got);
   CloseHandle(file);
   return bytes;
 }

@@ -48,7 +48,8 @@ void waitReadyOrBreak(int descriptor, short events, FileOperation operation,
                       const std::string& path) {
   for (;;) {
     if (breakKeyPressed()) throw RunStopped::breakKey();
-    struct pollfd waits[2] = {{descriptor, events, 0}, {breakKeyWakeDescriptor(), POLLIN, 0}};
+    struct pollfd waits[2] = {{descriptor, events, 0},
+                              {breakKeyWakeDescriptor(), POLLIN, 0}};
     int ready = poll(waits, waits[1].fd >= 0 ? 2 : 1, -1);
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) failWith(errno, operation, path);
@@ -65,7 +66,8 @@ void waitReadyOrBreak(int descriptor, short events, FileOperation operation,
 
 void checkPathGiven(const std::string& path, FileOperation operation) {
   if (path.empty()) {
-    throw RunStopped::failure(describeFileFailure("Bad file name or number", operation, path));
+    throw RunStopped::failure(
+        describeFileFailure("Bad file name or number", operation, path));
   }
   if (path.find('\0') != std::string::npos) {
     throw RunStopped::failure(describeFileFailure("Bad file name", operation, path));
@@ -101,7 +103,8 @@ InputFile InputFile::open(const std::string& path) {
   int descriptor;
   do {
     descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0 && errno == EINTR && breakKeyPressed()) throw RunStopped::breakKey();
+    if (descriptor < 0 && errno == EINTR && breakKeyPressed())
+      throw RunStopped::breakKey();
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) failWith(errno, FileOperation::kOpenForReading, path);
   struct stat info;

@@ -51,18 +51,22 @@ bool parentMissing(const std::string& path) {
   std::string directory = directoryPrefix(path);
   if (directory.empty()) return false;  // the working directory
   DWORD attributes = GetFileAttributesA(directory.c_str());
-  return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  return attributes == INVALID_FILE_ATTRIBUTES ||
+         (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-[[noreturn]] void failWith(DWORD errorCode, FileOperation operation, const std::string& path) {
+[[noreturn]] void failWith(DWORD errorCode, FileOperation operation,
+                           const std::string& path) {
   bool missing = errorCode == ERROR_FILE_NOT_FOUND && parentMissing(path);
   throw RunStopped::failure(describeFileFailure(
-      fileFailureMessage(static_cast<int>(errorCode), operation, missing), operation, path));
+      fileFailureMessage(static_cast<int>(errorCode), operation, missing), operation,
+      path));
 }
 
 void checkPathGiven(const std::string& path, FileOperation operation) {
   if (path.empty()) {
-    throw RunStopped::failure(describeFileFailure("Bad file name or number", operation, path));
+    throw RunStopped::failure(
+        describeFileFailure("Bad file name or number", operation, path));
   }
   if (path.find('\0') != std::string::npos) {
     throw RunStopped::failure(describeFileFailure("Bad file name", operation, path));
@@ -71,7 +75,8 @@ void checkPathGiven(const std::string& path, FileOperation operation) {
 
 std::optional<FileIdentity> identityOf(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info;
-  if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info)) {
+  if (GetFileType(handle) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandle(handle, &info)) {
     return std::nullopt;
   }
   return FileIdentity{info.dwVolumeSerialNumber,
@@ -82,11 +87,13 @@ std::optional<FileIdentity> identityOf(HANDLE handle) {
 // another reparse point); the path itself otherwise.
 std::string resolveTarget(const std::string& path, HANDLE opened) {
   DWORD attributes = GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+  if (attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
     return path;
   }
   char resolved[MAX_PATH * 4];
-  DWORD length = GetFinalPathNameByHandleA(opened, resolved, sizeof resolved, FILE_NAME_NORMALIZED);
+  DWORD length =
+      GetFinalPathNameByHandleA(opened, resolved, sizeof resolved, FILE_NAME_NORMALIZED);
   if (length == 0 || length >= sizeof resolved) return path;
   return std::string(resolved, length);
 }
@@ -117,7 +124,8 @@ InputFile::InputFile(int descriptor, std::string path)
     : descriptor_(descriptor), path_(std::move(path)) {}
 
 InputFile::InputFile(InputFile&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, kNoHandle)), path_(std::move(other.path_)) {}
+    : descriptor_(std::exchange(other.descriptor_, kNoHandle)),
+      path_(std::move(other.path_)) {}
 
 InputFile::~InputFile() { close(); }
 
@@ -128,7 +136,8 @@ InputFile InputFile::open(const std::string& path) {
   // read. A directory cannot be opened this way ("access denied").
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (file == INVALID_HANDLE_VALUE) failWith(GetLastError(), FileOperation::kOpenForReading, path);
+  if (file == INVALID_HANDLE_VALUE)
+    failWith(GetLastError(), FileOperation::kOpenForReading, path);
   return InputFile(toDescriptor(file), path);
 }
 
@@ -173,8 +182,8 @@ OutputFile OutputFile::open(const std::string& path) {
   // Opening the old file for writing tells whether it may be replaced (a
   // read-only bulletin may not, nor one another program holds) and whether
   // it is a device, without changing a byte of it.
-  HANDLE existing = CreateFileA(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE existing = CreateFileA(path.c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (existing != INVALID_HANDLE_VALUE) {
     if (GetFileType(existing) != FILE_TYPE_DISK) {
       // A device (NUL, CON, PRN, COM1) or a named pipe: written in place.
@@ -185,12 +194,14 @@ OutputFile OutputFile::open(const std::string& path) {
     DWORD attributes = GetFileAttributesA(target.c_str());
     // Windows refuses to write a read-only file; ask, rather than trust the
     // open, which a file system under another system may have allowed.
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
       failWith(ERROR_ACCESS_DENIED, kOpen, path);
     }
     if (attributes != INVALID_FILE_ATTRIBUTES) {
-      keptAttributes = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                     FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+      keptAttributes =
+          attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                        FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
     }
   } else {
     DWORD error = GetLastError();
@@ -198,8 +209,9 @@ OutputFile OutputFile::open(const std::string& path) {
     // A new bulletin: try the name itself now (its length, its characters,
     // a reserved device name), not only at the final move. The trial file
     // goes when its handle closes.
-    HANDLE trial = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    HANDLE trial =
+        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (trial == INVALID_HANDLE_VALUE) failWith(GetLastError(), kOpen, path);
     CloseHandle(trial);
   }

@@ -58,10 +58,12 @@ void pauseBriefly() { Sleep(300); }
 void waitForKeyPress() {
   HANDLE input = consoleInput();
   DWORD saved;
-  if (input == nullptr || input == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &saved)) return;
+  if (input == nullptr || input == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &saved))
+    return;
   // Keys one at a time, not echoed; Ctrl+C arrives as a key too.
-  SetConsoleMode(input, saved & ~static_cast<DWORD>(ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT |
-                                                    ENABLE_PROCESSED_INPUT));
+  SetConsoleMode(input,
+                 saved & ~static_cast<DWORD>(ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT |
+                                             ENABLE_PROCESSED_INPUT));
   // Any key ends the wait; so does Ctrl+Break, which reaches only the handler.
   const unsigned pressesBefore = breakPresses.load();
   for (;;) {

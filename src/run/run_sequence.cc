@@ -53,7 +53,9 @@ class ScanStatus : public ScanProgress {
     showStatusLine(screen_, 5, kStartDateLabel);
     showStatusLine(screen_, 6, startDate);
   }
-  void showReadingLine(std::string_view endDate) override { showReadingLines(endDate, 1); }
+  void showReadingLine(std::string_view endDate) override {
+    showReadingLines(endDate, 1);
+  }
   void showReadingLines(std::string_view endDate, std::uint64_t count) override {
     screen_.showReadingRow(kReadingLabel, endDate, count);
     if (breakKeyPressed()) throw RunStopped::breakKey();
@@ -81,8 +83,9 @@ void openBulletin(RunContext& context, const std::string& path) {
   if (auto identity = identifyFile(path)) {
     for (const FileIdentity& input : context.inputs) {
       if (input == *identity) {
-        throw RunStopped::failure(describeFileFailure(
-            "Bulletin would overwrite an input file", FileOperation::kOpenForWriting, path));
+        throw RunStopped::failure(
+            describeFileFailure("Bulletin would overwrite an input file",
+                                FileOperation::kOpenForWriting, path));
       }
     }
   }
@@ -106,8 +109,8 @@ void runSteps(RunContext& context, StatusScreen& screen) {
   checkBreakKey();
 
   // 3. The settings.
-  context.configuration = loadConfiguration(
-      openForReading(context, kConfigurationFile, source, reader));
+  context.configuration =
+      loadConfiguration(openForReading(context, kConfigurationFile, source, reader));
   context.inputFile.reset();
   checkBreakKey();
 
@@ -125,8 +128,9 @@ void runSteps(RunContext& context, StatusScreen& screen) {
 
   // 6. The caller log, read to its end.
   ScanStatus scanStatus(screen);
-  scanCallerLog(openForReading(context, context.configuration.callerLogPath, source, reader),
-                context.doors, context.period, scanStatus);
+  scanCallerLog(
+      openForReading(context, context.configuration.callerLogPath, source, reader),
+      context.doors, context.period, scanStatus);
   reader.reset();
   context.inputFile.reset();
   checkBreakKey();

@@ -120,7 +120,8 @@ void StatusScreen::showReadingRow(std::string_view label, std::string_view date,
     block.reserve(kReadingBlockSize);  // so the copies below never move it
     block.append(label).append("\r\n").append(date).append("\r\n");
     // Doubled while it fits, then filled up with whole pairs.
-    while (2 * block.size() <= kReadingBlockSize) block.append(block.data(), block.size());
+    while (2 * block.size() <= kReadingBlockSize)
+      block.append(block.data(), block.size());
     if (block.size() < kReadingBlockSize) {
       size_t more = (kReadingBlockSize - block.size()) / unitSize;
       block.append(block.data(), more * unitSize);
@@ -205,9 +206,9 @@ struct StatusLinePlace {
 
 // Lines 1 to 11 of the status screen.
 constexpr StatusLinePlace kStatusLines[11] = {
-    {1, 22, 15, 0},  {3, 22, 15, 0},  {5, 18, 10, 0},  {13, 30, 28, 0},
-    {9, 29, 11, 0},  {9, 48, 14, 0},  {10, 29, 11, 0}, {10, 48, 14, 0},
-    {17, 33, 7, 0},  {18, 33, 9, 0},  {13, 30, 12, 0},
+    {1, 22, 15, 0}, {3, 22, 15, 0}, {5, 18, 10, 0},  {13, 30, 28, 0},
+    {9, 29, 11, 0}, {9, 48, 14, 0}, {10, 29, 11, 0}, {10, 48, 14, 0},
+    {17, 33, 7, 0}, {18, 33, 9, 0}, {13, 30, 12, 0},
 };
 
 }  // namespace

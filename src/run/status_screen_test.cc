@@ -157,9 +157,9 @@ void drawStatus(Screen& screen, int row, int column, int foreground, int backgro
 struct Place {
   int row, column, foreground;
 };
-constexpr Place kPlaces[12] = {{},          {1, 22, 15},  {3, 22, 15}, {5, 18, 10},
-                               {13, 30, 28}, {9, 29, 11},  {9, 48, 14}, {10, 29, 11},
-                               {10, 48, 14}, {17, 33, 7},  {18, 33, 9}, {13, 30, 12}};
+constexpr Place kPlaces[12] = {{},           {1, 22, 15}, {3, 22, 15}, {5, 18, 10},
+                               {13, 30, 28}, {9, 29, 11}, {9, 48, 14}, {10, 29, 11},
+                               {10, 48, 14}, {17, 33, 7}, {18, 33, 9}, {13, 30, 12}};
 
 void drawLine(Screen& screen, int line, const std::string& text) {
   const Place& place = kPlaces[line];
@@ -265,9 +265,15 @@ TEST(StatusScreen, RedirectedReadingRowFollowsEachNewDate) {
     bool single;  // one pair of showStatus calls instead of a run
   };
   const std::vector<Run> runs = {
-      {"", 5, false},          {"12-09-94", 1, true},   {"12-09-94", 700, false},
-      {"12-10-94", 1, false},  {"12-09-94", 3, false},  {"12-09-94", 1, true},
-      {"12-11-94", 40000, false}, {"", 2, false},       {"12-11-94", 1, true},
+      {"", 5, false},
+      {"12-09-94", 1, true},
+      {"12-09-94", 700, false},
+      {"12-10-94", 1, false},
+      {"12-09-94", 3, false},
+      {"12-09-94", 1, true},
+      {"12-11-94", 40000, false},
+      {"", 2, false},
+      {"12-11-94", 1, true},
       {"12-12-94", 513, false},
   };
   FakeSink sink;
@@ -370,12 +376,14 @@ TEST(StatusScreen, TerminalMapsPcColoursByName) {
     const char* sgr;
   };
   const std::vector<Case> cases = {
-      {0, 0, "0;30;40"},   {1, 0, "0;34;40"},   {2, 0, "0;32;40"},   {3, 0, "0;36;40"},
-      {4, 0, "0;31;40"},   {5, 0, "0;35;40"},   {6, 0, "0;33;40"},   {7, 0, "0;37;40"},
-      {8, 0, "0;90;40"},   {9, 0, "0;94;40"},   {10, 0, "0;92;40"},  {11, 0, "0;96;40"},
-      {12, 0, "0;91;40"},  {13, 0, "0;95;40"},  {14, 0, "0;93;40"},  {15, 0, "0;97;40"},
-      {16, 0, "0;5;30;40"}, {25, 0, "0;5;94;40"}, {28, 0, "0;5;91;40"}, {31, 0, "0;5;97;40"},
-      {7, 1, "0;37;44"},   {7, 4, "0;37;41"},   {7, 6, "0;37;43"},   {7, 7, "0;37;47"},
+      {0, 0, "0;30;40"},    {1, 0, "0;34;40"},    {2, 0, "0;32;40"},
+      {3, 0, "0;36;40"},    {4, 0, "0;31;40"},    {5, 0, "0;35;40"},
+      {6, 0, "0;33;40"},    {7, 0, "0;37;40"},    {8, 0, "0;90;40"},
+      {9, 0, "0;94;40"},    {10, 0, "0;92;40"},   {11, 0, "0;96;40"},
+      {12, 0, "0;91;40"},   {13, 0, "0;95;40"},   {14, 0, "0;93;40"},
+      {15, 0, "0;97;40"},   {16, 0, "0;5;30;40"}, {25, 0, "0;5;94;40"},
+      {28, 0, "0;5;91;40"}, {31, 0, "0;5;97;40"}, {7, 1, "0;37;44"},
+      {7, 4, "0;37;41"},    {7, 6, "0;37;43"},    {7, 7, "0;37;47"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("PC " + std::to_string(c.foreground) + " on " +
@@ -414,10 +422,17 @@ TEST(StatusScreen, TerminalWholeRunMatchesTheModel) {
     StatusScreen screen(sink, true, fakeClock);
     screen.clearScreen();
     const std::vector<std::pair<int, std::string>> lines = {
-        {1, "Ident one"}, {2, "Ident two"}, {3, "Ident three"},
-        {4, "Analyzing CALLER.LOG File."}, {5, "Log Start Date Is: "}, {6, "12-09-94"},
-        {7, "Reading Data From:  "}, {8, "12-10-94"}, {9, "Creating MONO Screen."},
-        {10, "Creating ANSI Screen."}, {11, "         Finished!          "}};
+        {1, "Ident one"},
+        {2, "Ident two"},
+        {3, "Ident three"},
+        {4, "Analyzing CALLER.LOG File."},
+        {5, "Log Start Date Is: "},
+        {6, "12-09-94"},
+        {7, "Reading Data From:  "},
+        {8, "12-10-94"},
+        {9, "Creating MONO Screen."},
+        {10, "Creating ANSI Screen."},
+        {11, "         Finished!          "}};
     for (const auto& [line, text] : lines) {
       showStatusLine(screen, line, text);
       drawLine(model, line, text);
@@ -589,8 +604,8 @@ TEST(StatusScreen, ReadingRowWithEmptyDateLeavesTheLabelOnly) {
   Screen shown;
   replay(shown, sink.bytes());
   EXPECT_EQ(shown, model);
-  EXPECT_EQ(shown.rowText(10), std::string(28, ' ') + "Reading Data From:  " +
-                                   std::string(32, ' '));
+  EXPECT_EQ(shown.rowText(10),
+            std::string(28, ' ') + "Reading Data From:  " + std::string(32, ' '));
   EXPECT_EQ(shown.row, 12);
 }
 
