@@ -6,10 +6,10 @@
 namespace quenlark {
 
 int stopRun(StatusScreen& screen, const RunStopped& stop, bool interactive) {
-  bool isBreak = stop.kind == RunStopped::Kind::kBreak;
+  bool isBreak = stop.kind != RunStopped::Kind::kFailure;
   if (isBreak) {
     discardTypedKeys();
-    screen.writeText("*Break*");
+    screen.writeText(stop.message);
   } else {
     screen.endLine();
     screen.writeText(stop.message);
@@ -25,6 +25,7 @@ int stopRun(StatusScreen& screen, const RunStopped& stop, bool interactive) {
     screen.endLine();
   }
   screen.flush();
+  if (stop.kind == RunStopped::Kind::kTerminate) return kExitTerminated;
   return isBreak ? kExitBreak : kExitFailed;
 }
 
