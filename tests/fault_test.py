@@ -253,7 +253,6 @@ class RefusedAccess(FaultCase):
                 self.assertStopped(board, before, result, message, after,
                                    {b"mono.bbs": board.mono()} if mono_done else None)
 
-
     def test_old_bulletin_in_a_locked_directory_is_rewritten_in_place(self):
         # The folder takes no new file, but the bulletin itself may be written.
         board = self.board(mono_path=b"out/mono.bbs")
@@ -263,7 +262,7 @@ class RefusedAccess(FaultCase):
         old_inode = os.stat(board.path(b"out/mono.bbs")).st_ino
         os.chmod(board.path(b"out"), 0o555)
         self.addCleanup(os.chmod, board.path(b"out"), 0o755)
-        before = snapshot(board.root)
+        before = snapshot(board.dir)
         result = run(board, unprivileged=True)
         self.assertFinished(board, result)
         self.assertUnchangedBut(board, before, {b"out/mono.bbs": board.mono(),
