@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "build_version.h"
 #include "config/text_reader.h"
 
 namespace quenlark {
@@ -38,6 +39,7 @@ void loadDoorTable(TextReader& reader, DoorTable& table);
 
 // The credit that closes both bulletins (at most 69 characters).
 inline constexpr std::string_view kCreditLine =
-    "Quenlark 1.0 - door usage bulletins for bulletin-board systems";
+    "Quenlark " QUENLARK_SHORT_VERSION
+    " - door usage bulletins for bulletin-board systems";
 
 }  // namespace quenlark
