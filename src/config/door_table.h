@@ -5,9 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
-#include "build_version.h"
 #include "config/text_reader.h"
 
 namespace quenlark {
@@ -36,10 +34,5 @@ struct DoorTable {
 // Fills matchText and displayName of all 100 doors from doors.cfg. Never stops
 // the run because of the file's length: missing lines leave doors empty.
 void loadDoorTable(TextReader& reader, DoorTable& table);
-
-// The credit that closes both bulletins (at most 69 characters).
-inline constexpr std::string_view kCreditLine =
-    "Quenlark " QUENLARK_SHORT_VERSION
-    " - door usage bulletins for bulletin-board systems";
 
 }  // namespace quenlark
