@@ -44,10 +44,17 @@ sources=(
   fuzz/quenlark_fuzz.cc
 )
 
+# The version header CMake makes, made here from the same project version.
+version="$(sed -n 's/^project(quenlark VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
+mkdir -p "$build/generated"
+sed -e "s/@PROJECT_VERSION@/$version/" -e "s/@PROJECT_VERSION_MAJOR@/${version%%.*}/" \
+  -e "s/@PROJECT_VERSION_MINOR@/$(echo "$version" | cut -d. -f2)/" \
+  "$root/src/build_version.h.in" >"$build/generated/build_version.h"
+
 echo "run_fuzz: building with $cxx"
 (cd "$root" && "$cxx" -std=c++20 -O1 -g -fno-omit-frame-pointer \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  ${FUZZ_EXTRA_FLAGS:-} -Isrc "${sources[@]}" -o "$build/quenlark_fuzz")
+  ${FUZZ_EXTRA_FLAGS:-} -Isrc -I"$build/generated" "${sources[@]}" -o "$build/quenlark_fuzz")
 
 cp -r "$here/corpus" "$work/corpus"
 mkdir -p "$work/findings"

@@ -6,14 +6,17 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/report_period.h"
 #include "config/door_table.h"
 #include "config/text_reader.h"
 
 namespace quenlark {
 
-struct ReportPeriod {
-  std::string startDate;  // empty, or 8 characters once taken
-  std::string endDate;
+// A line that holds one of these also counts for door 1 (when door 1's own
+// text has two bytes or more).
+inline constexpr std::string_view kDoorOneTexts[] = {
+    "Executed door: C:\\WELKAN\\MESST.BAT",
+    "Executed door: D:\\WELKAN\\MESST.BAT",
 };
 
 // What the scan shows as it goes; the run puts it on the status screen and
