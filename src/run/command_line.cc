@@ -102,7 +102,7 @@ std::string helpText(std::string_view newline, bool slashHelp) {
       "  2    a mistake on the command line",
       "  130  the break key stopped the run",
       "",
-      "Setting files: lines end with CR LF. Full documentation: man quenlark",
+      "Setting files: lines end with CR LF.",
   };
   std::string text;
   for (std::string_view line : lines) {
@@ -110,6 +110,9 @@ std::string helpText(std::string_view newline, bool slashHelp) {
     if (slashHelp && line.starts_with("  -h, --help")) text += " (or /?)";
     text += newline;
   }
+  text +=
+      slashHelp ? "Full documentation: MANUAL.txt" : "Full documentation: man quenlark";
+  text += newline;
   return text;
 }
 
