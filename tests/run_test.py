@@ -237,8 +237,11 @@ class StopAtTheCallerLog(RunCase):
             ("a directory", b"logdir", b"Path/File access error (reading logdir)"),
             # The path is used as it stands: the leading blank is kept.
             ("leading blank", b" CALLER.LOG", b"File not found (reading  CALLER.LOG)"),
-            # A path can never drive the terminal it is shown on.
-            ("escape in the path", b"\x1b[2J.LOG", b"File not found (reading \\x1B[2J.LOG)"),
+            # A path can never drive the terminal it is shown on. Windows
+            # allows no control character in a file name.
+            ("escape in the path", b"\x1b[2J.LOG",
+             (b"Bad file name" if testlib.WINDOWS else b"File not found")
+             + b" (reading \\x1B[2J.LOG)"),
         ]
         for name, log_path, message in cases:
             with self.subTest(name):
@@ -365,6 +368,8 @@ def wait_for(condition, what):
     return testlib.wait_for(condition, what, seconds=DEADLINE_SECONDS, pause=0.01)
 
 
+@testlib.not_on_windows("the break key as a POSIX signal (SIGINT), with FIFOs; on Windows it "
+                        "is a console control event")
 class BreakKey(RunCase):
     """Ctrl+C stands for the break key: "*Break*" at the cursor, status 130."""
 
