@@ -12,7 +12,7 @@
 
 namespace quenlark {
 
-struct LineBatchKernel {
+struct LineBatchWalk {
   static size_t scanLines(const LineBatchMatcher& m, std::string_view bytes,
                           BatchResult& result);
   // Each target found at `position` that the line had not yet is set in
@@ -25,7 +25,7 @@ struct LineBatchKernel {
                         size_t end, TargetBits& found, std::uint64_t* linesWith);
 };
 
-QUENLARK_KERNEL_TARGET inline void LineBatchKernel::verifyKey(
+QUENLARK_KERNEL_TARGET inline void LineBatchWalk::verifyKey(
     const LineBatchMatcher& m, const char* data, size_t position, std::uint32_t key,
     std::uint32_t length, size_t lineStart, size_t end, TargetBits& found,
     std::uint64_t* linesWith) {
@@ -60,7 +60,7 @@ QUENLARK_KERNEL_TARGET inline void LineBatchKernel::verifyKey(
   }
 }
 
-QUENLARK_KERNEL_TARGET inline void LineBatchKernel::verify(
+QUENLARK_KERNEL_TARGET inline void LineBatchWalk::verify(
     const LineBatchMatcher& m, const char* data, size_t position, std::uint8_t bucketBits,
     size_t lineStart, size_t end, TargetBits& found, std::uint64_t* linesWith) {
   std::uint32_t here;
@@ -84,9 +84,9 @@ QUENLARK_KERNEL_TARGET inline void LineBatchKernel::verify(
 // Targets are counted as they are found, so the lines that hold only doors
 // cost nothing more at their end; the line left unended when the scan stops
 // is scanned again later, so its counts are taken back.
-QUENLARK_KERNEL_TARGET inline size_t LineBatchKernel::scanLines(const LineBatchMatcher& m,
-                                                                std::string_view bytes,
-                                                                BatchResult& result) {
+QUENLARK_KERNEL_TARGET inline size_t LineBatchWalk::scanLines(const LineBatchMatcher& m,
+                                                              std::string_view bytes,
+                                                              BatchResult& result) {
   constexpr char kLf = 10;
   const char* data = bytes.data();
   const size_t size = bytes.size();
