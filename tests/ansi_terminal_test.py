@@ -11,24 +11,19 @@ way), so there the box overwrites the header; a BBS terminal (the ANSI.SYS
 way) also homes it. The second playback adds ESC [H after each ESC [2J, as
 such a terminal would, and the header must then stand on row 1.
 
-Usage: ansi_terminal_test.py PATH_TO_QUENLARK
+Usage: ansi_terminal_test.py PATH_TO_QUENLARK [TestClass[.test_name] ...]
 """
 
 import os
-import re
 import shutil
 import subprocess
 import sys
-import tempfile
-import time
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True  # keep the source tree clean
-sys.path.insert(0, os.path.join(HERE, "golden"))
-import make_golden  # noqa: E402
+import testlib  # noqa: E402
+from testlib import make_golden  # noqa: E402
 
-QUENLARK = None
 WIDTH, HEIGHT = 80, 60
 RED, GREEN, YELLOW, BLUE, MAGENTA, CYAN, WHITE = 31, 32, 33, 34, 35, 36, 37
 RED_BACKGROUND = 41
@@ -38,103 +33,45 @@ NAME_COLOURS = {b"[0;32m": (False, GREEN), b"[0;36m": (False, CYAN),
                 b"[1;34m": (True, BLUE), b"[0;37m": (False, WHITE),
                 b"[0;35m": (False, MAGENTA)}
 USAGE_COLOUR = (True, WHITE)
-SGR = re.compile(r"\x1b\[([0-9;]*)m")
 
 
-class Cell:
-    def __init__(self, char=" ", bright=False, fg=None, bg=None):
-        self.char, self.bright, self.fg, self.bg = char, bright, fg, bg
-
-    def colour(self):
-        return (self.bright, self.fg)
-
-
-def parse_screen(captured):
-    """The pane as rows of cells, 1-based: screen[row][column]."""
-    bright, fg, bg = False, None, None
-    screen = {}
-    for row, line in enumerate(captured.split("\n")[:HEIGHT], start=1):
-        cells = {}
-        column = 1
-        pos = 0
-        while pos < len(line):
-            match = SGR.match(line, pos)
-            if match:
-                for field in (match.group(1) or "0").split(";"):
-                    code = int(field or "0")
-                    if code == 0:
-                        bright, fg, bg = False, None, None
-                    elif code == 1:
-                        bright = True
-                    elif code == 22:
-                        bright = False
-                    elif 30 <= code <= 37:
-                        fg = code
-                    elif code == 39:
-                        fg = None
-                    elif 40 <= code <= 47:
-                        bg = code
-                    elif code == 49:
-                        bg = None
-                pos = match.end()
-                continue
-            if line[pos] == "\x1b":
-                raise AssertionError("unexpected sequence in capture: %r" % line[pos:pos + 12])
-            cells[column] = Cell(line[pos], bright, fg, bg)
-            column += 1
-            pos += 1
-        screen[row] = cells
-    for row in range(len(screen) + 1, HEIGHT + 1):
-        screen[row] = {}
-    return screen
+def cell_colour(cell):
+    """(bright, foreground)"""
+    return (cell.bold, cell.fg)
 
 
 def text_at(screen, row, first, last):
-    return "".join(screen[row].get(c, Cell()).char for c in range(first, last + 1))
+    """The characters of columns `first` to `last` of `row`, counted from 1."""
+    return "".join(screen[row - 1][c - 1].char for c in range(first, last + 1))
 
 
 def row_text(screen, row):
     return text_at(screen, row, 1, WIDTH).rstrip(" ")
 
 
-class Tmux:
-    """A private tmux server, its own socket and its own directory."""
+class Player:
+    """A private tmux server that shows files in fresh 80 x 60 panes."""
 
     def __init__(self, test):
-        tmp = tempfile.TemporaryDirectory(prefix="quenlark-tmux-")
-        test.addCleanup(tmp.cleanup)
-        self.env = dict(os.environ, TMUX_TMPDIR=tmp.name, TERM="xterm")
-        self.env.pop("TMUX", None)
-        self.socket = "quenlark-ansi-%d" % os.getpid()
+        self.tmux = testlib.Tmux(test)
+        self.tmux.session("idle", WIDTH, HEIGHT, "sleep 3600")
         self.sessions = 0
-        self.command("-f", "/dev/null", "new-session", "-d", "-s", "idle",
-                     "-x", str(WIDTH), "-y", str(HEIGHT), "sleep 3600")
-        test.addCleanup(self.command, "kill-server", check=False)
-        self.command("set-option", "-g", "status", "off")
-
-    def command(self, *args, check=True):
-        return subprocess.run(["tmux", "-L", self.socket] + list(args), env=self.env,
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              check=check, timeout=60).stdout.decode("utf-8")
 
     def play(self, path, test):
         """Shows the file in a fresh 80 x 60 pane; returns the parsed screen."""
         self.sessions += 1
-        name = "play%d" % self.sessions
-        self.command("new-session", "-d", "-s", name, "-x", str(WIDTH), "-y", str(HEIGHT),
-                     "cat '%s'; sleep 3600" % path)
-        size = self.command("display-message", "-p", "-t", name,
-                            "#{pane_width}x#{pane_height}").strip()
-        test.assertEqual(size, "%dx%d" % (WIDTH, HEIGHT))
+        pane = self.tmux.session("play%d" % self.sessions, WIDTH, HEIGHT,
+                                 "cat '%s'; sleep 3600" % path)
+        test.assertEqual(pane.show("#{pane_width}x#{pane_height}"),
+                         "%dx%d" % (WIDTH, HEIGHT))
         # The pause code is the last text of the file: once it shows, all has.
-        deadline = time.monotonic() + 60
-        while True:
-            captured = self.command("capture-pane", "-p", "-e", "-t", name)
-            if "@PAUSE@" in captured or time.monotonic() > deadline:
-                break
-            time.sleep(0.05)
-        test.assertIn("@PAUSE@", captured, "the bulletin never finished showing")
-        return parse_screen(captured)
+        def shown():
+            captured = pane.capture()
+            return captured if "@PAUSE@" in captured else None
+
+        captured = testlib.wait_for(shown, "the bulletin to finish showing", seconds=60,
+                                    pause=0.05)
+        return testlib.parse_capture(captured, WIDTH, HEIGHT)
 
 
 class AnsiTerminal(unittest.TestCase):
@@ -142,26 +79,19 @@ class AnsiTerminal(unittest.TestCase):
         for tool in ("tmux", "iconv"):
             if shutil.which(tool) is None:
                 self.fail("%s is not installed; this test needs it" % tool)
-        self.tmux = Tmux(self)
-        tmp = tempfile.TemporaryDirectory(prefix="quenlark-ansi-")
-        self.addCleanup(tmp.cleanup)
-        self.dir = tmp.name
+        self.player = Player(self)
 
     def bulletin_as_utf8(self, board_name, home_after_clear):
         """Runs the board; returns the path of its ANSI bulletin in UTF-8."""
-        run_dir = tempfile.mkdtemp(prefix=board_name + "-", dir=self.dir)
-        for name in ("quenlark.cfg", "doors.cfg", "CALLER.LOG"):
-            shutil.copyfile(os.path.join(HERE, "boards", board_name, name),
-                            os.path.join(run_dir, name))
-        result = subprocess.run([QUENLARK], cwd=run_dir, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
-        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        board = testlib.stored_board(self, board_name, prefix=board_name + "-")
+        result = testlib.run(board)
+        self.assertEqual(result.returncode, 0, result.output + result.stderr)
         converted = subprocess.run(["iconv", "-f", "CP437", "-t", "UTF-8",
-                                    os.path.join(run_dir, "ANSI.BBS")],
+                                    board.path("ANSI.BBS")],
                                    stdout=subprocess.PIPE, check=True).stdout
         if home_after_clear:
             converted = converted.replace(b"\x1b[2J", b"\x1b[2J\x1b[H")
-        path = os.path.join(run_dir, "ansi-%d.utf8" % home_after_clear)
+        path = board.path("ansi-%d.utf8" % home_after_clear)
         with open(path, "wb") as f:
             f.write(converted)
         return path
@@ -169,9 +99,9 @@ class AnsiTerminal(unittest.TestCase):
     def check_field(self, screen, row, first, text, colour, background=None):
         self.assertEqual(text_at(screen, row, first, first + len(text) - 1), text)
         for column in range(first, first + len(text)):
-            cell = screen[row].get(column, Cell())
+            cell = screen[row - 1][column - 1]
             if cell.char != " ":
-                self.assertEqual(cell.colour(), colour, "column %d" % column)
+                self.assertEqual(cell_colour(cell), colour, "column %d" % column)
             if background is not None:
                 self.assertEqual(cell.bg, background, "column %d" % column)
 
@@ -221,8 +151,8 @@ class AnsiTerminal(unittest.TestCase):
                                              board.end.decode("cp437")))
 
     def check_board(self, board_name, home_after_clear):
-        board = make_golden.Board(os.path.join(HERE, "boards", board_name))
-        screen = self.tmux.play(self.bulletin_as_utf8(board_name, home_after_clear), self)
+        board = make_golden.Board(os.path.join(testlib.BOARDS_DIR, board_name))
+        screen = self.player.play(self.bulletin_as_utf8(board_name, home_after_clear), self)
         if home_after_clear:
             title, period = self.header(board)
             self.assertEqual(text_at(screen, 1, 1, 1), " ")
@@ -248,19 +178,5 @@ class AnsiTerminal(unittest.TestCase):
                 self.check_board("door_gap", home_after_clear=home)
 
 
-def main():
-    global QUENLARK
-    if len(sys.argv) != 2:
-        print("usage: ansi_terminal_test.py PATH_TO_QUENLARK", file=sys.stderr)
-        return 2
-    QUENLARK = os.path.abspath(sys.argv[1])
-    result = unittest.main(argv=[sys.argv[0], "-v"], exit=False).result
-    ok = result.wasSuccessful()
-    print("ansi_terminal_test: %d tests, %d failures, %d errors: %s"
-          % (result.testsRun, len(result.failures), len(result.errors),
-             "OK" if ok else "FAILED"))
-    return 0 if ok else 1
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(testlib.main("ansi_terminal_test"))

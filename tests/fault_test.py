@@ -9,7 +9,6 @@ that no temporary bulletin file is left behind.
 """
 
 import fcntl
-import hashlib
 import os
 import shutil
 import signal
@@ -19,89 +18,13 @@ import sys
 import tempfile
 import termios
 import threading
-import time
 import unittest
 
-QUENLARK = None  # the program under test, from the command line
-
-CREDIT = b"Quenlark 1.0 - door usage bulletins for bulletin-board systems"
-TEMPORARY_PREFIX = ".quenlark-"
-NOBODY = 65534
-GUARD_SECONDS = 120  # a hung run fails the case instead of hanging the suite
-
-FINISHED = b"         Finished!          "
-ANALYZING = b"Analyzing CALLER.LOG File."
-CREATING_MONO = b"Creating MONO Screen."
-CREATING_ANSI = b"Creating ANSI Screen."
-
-# ---- The expected bulletins, rebuilt from the format rules ----
-
-BOX_TOP = b"\xda" + b"\xc4" * 35 + b"\xc2" + b"\xc4" * 35 + b"\xbf"
-BOX_BOTTOM = b"\xc0" + b"\xc4" * 35 + b"\xc1" + b"\xc4" * 35 + b"\xd9"
-MONO_CELL = b"        DOOR PROGRAM         USAGE "
-ANSI_CELL = b"       DOOR PROGRAM          USAGE "
-NAME_COLOURS = [b"[0;32m", b"[0;36m", b"[0;33m", b"[1;31m", b"[1;34m", b"[0;37m", b"[0;35m"]
-ESC = b"\x1b"
-
-
-def display_name(match):
-    return (match[:29] + b" " * 29)[:29]
-
-
-def usage_text(match, count):
-    if not match:
-        return b" " * 7
-    assert count < 10_000_000
-    return str(count).encode().ljust(7)
-
-
-def door_slots(doors, counts):
-    """100 (match text, count) pairs, numbered from 0."""
-    doors = list(doors) + [b""] * (100 - len(doors))
-    return [(m, counts.get(m, 0)) for m in doors]
-
-
-def written_rows(slots):
-    return [k for k in range(1, 51) if k == 1 or slots[2 * k - 2][0]]
-
-
-def mono_bulletin(title, start, end, doors, counts):
-    slots = door_slots(doors, counts)
-    lines = [b"@CLS@", b"  " + title + b" - Door Usage " + start + b" to " + end + b".",
-             BOX_TOP, b"\xb3" + MONO_CELL + b"\xb3" + MONO_CELL + b"\xb3", BOX_BOTTOM]
-    for k in written_rows(slots):
-        row = b"  "
-        for match, count in (slots[2 * k - 2], slots[2 * k - 1]):
-            row += display_name(match) + usage_text(match, count)
-        lines.append(row)
-    lines += [b"\xc4" * 72, b"  " + CREDIT, b"", b"@PAUSE@"]
-    return b"".join(line + b"\r\n" for line in lines)
-
-
-def name_colour(number):
-    return NAME_COLOURS[(number - 1) % 7 if number <= 80 else number % 7]
-
-
-def ansi_bulletin(title, start, end, doors, counts):
-    slots = door_slots(doors, counts)
-    lines = [ESC + b"@CLS@",
-             ESC + b"[40m" + ESC + b"[2J" + ESC + b"[1C" + ESC + b"[0;1;33m  " + title +
-             ESC + b"[1;36m - Door Usage " + start + b" to " + end + b".",
-             ESC + b"[2H " + ESC + b"[0;31m" + BOX_TOP,
-             ESC + b"[3H \xb3" + ESC + b"[1;37;41m" + ANSI_CELL + ESC + b"[0;31m\xb3" +
-             ESC + b"[1;37;41m" + ANSI_CELL + ESC + b"[0;31m\xb3",
-             ESC + b"[4H " + BOX_BOTTOM]
-    for k in written_rows(slots):
-        row = ESC + b"[%dH   " % (k + 4)
-        for number in (2 * k - 1, 2 * k):
-            match, count = slots[number - 1]
-            row += ESC + name_colour(number) + display_name(match)
-            row += ESC + b"[1;37m" + usage_text(match, count)
-        lines.append(row)
-    lines += [ESC + b"[0;31m  " + b"\xc4" * 71, ESC + b"[0m   " + CREDIT, b"",
-              ESC + b"[0m@PAUSE@", b""]
-    return b"".join(line + b"\r\n" for line in lines)
-
+sys.dont_write_bytecode = True  # keep the source tree clean
+import testlib  # noqa: E402
+from testlib import (ANALYZING, CREATING_ANSI, CREATING_MONO, FINISHED,  # noqa: E402
+                     GUARD_SECONDS, KEY_PROMPT, NOBODY, TEMPORARY_PREFIX, Run, bytes_in_pipe,
+                     make_golden, process_state, run, snapshot, temporary_files)
 
 # ---- A board in a temporary directory ----
 
@@ -119,112 +42,27 @@ OLD_MONO = b"An older MONO bulletin, longer than the new one.\r\n" * 40
 OLD_ANSI = b"\x1b[0mAn older ANSI bulletin, longer than the new one.\r\n" * 40
 
 
-class Board:
-    """quenlark.cfg, doors.cfg, a caller log and two old bulletins."""
+class Board(testlib.Board):
+    """quenlark.cfg, doors.cfg, a caller log and two old bulletins; the
+    bulletins a finished run writes come from the golden model."""
 
     def __init__(self, test, title=TITLE, log_path=b"caller.log", mono_path=b"mono.bbs",
                  ansi_path=b"ansi.bbs", log=LOG, counts=COUNTS):
-        self.root = tempfile.mkdtemp(prefix="quenlark-fault-")
-        os.chmod(self.root, 0o755)
-        test.addCleanup(shutil.rmtree, self.root, True)
-        self.title, self.counts = title, counts
-        self.write(b"quenlark.cfg", b"\r\n".join(
-            [title, b"reserved", log_path, mono_path, ansi_path]) + b"\r\n")
-        self.write(b"doors.cfg", b"".join(d + b"\r\n" for d in DOORS))
+        super().__init__(test, prefix="quenlark-fault-")
+        self.report = make_golden.Report(title, DOORS, START, END,
+                                         [counts.get(d, 0) for d in DOORS])
+        self.configure(title=title, log=log_path, mono=mono_path, ansi=ansi_path)
+        self.set_doors(DOORS)
         if log is not None and log_path and b"/" not in log_path and len(log_path) < 256:
             self.write(log_path, log)
         for path, old in ((b"mono.bbs", OLD_MONO), (b"ansi.bbs", OLD_ANSI)):
             self.write(path, old)
 
-    def path(self, name):
-        return os.path.join(os.fsencode(self.root), name)
-
-    def write(self, name, data):
-        with open(self.path(name), "wb") as f:
-            f.write(data)
-
-    def read(self, name):
-        with open(self.path(name), "rb") as f:
-            return f.read()
-
-    def remove(self, name):
-        os.unlink(self.path(name))
-
     def mono(self):
-        return mono_bulletin(self.title, START, END, DOORS, self.counts)
+        return self.report.mono()
 
     def ansi(self):
-        return ansi_bulletin(self.title, START, END, DOORS, self.counts)
-
-
-def file_digest(path, info):
-    try:
-        with open(path, "rb") as f:
-            digest = hashlib.sha256()
-            for block in iter(lambda: f.read(1 << 20), b""):
-                digest.update(block)
-            return digest.hexdigest()
-    except PermissionError:
-        # Unreadable to this test too (not run as root): size and time only.
-        return "unreadable %d %d" % (info.st_size, info.st_mtime_ns)
-
-
-def snapshot(root):
-    """Every entry under root: its kind, and a hash for a regular file."""
-    entries = {}
-    for directory, subdirectories, files in os.walk(root):
-        for name in subdirectories + files:
-            full = os.path.join(directory, name)
-            info = os.lstat(full)
-            key = os.path.relpath(full, root)
-            if stat.S_ISREG(info.st_mode):
-                entries[key] = ("file", file_digest(full, info), stat.S_IMODE(info.st_mode))
-            elif stat.S_ISLNK(info.st_mode):
-                entries[key] = ("link", os.readlink(full))
-            else:
-                entries[key] = (stat.S_IFMT(info.st_mode), stat.S_IMODE(info.st_mode))
-    return entries
-
-
-def temporary_files(*roots):
-    found = []
-    for root in roots:
-        for directory, subdirectories, files in os.walk(root):
-            found += [os.path.join(directory, n) for n in subdirectories + files
-                      if n.startswith(TEMPORARY_PREFIX)]
-    return found
-
-
-class Run:
-    def __init__(self, returncode, output):
-        self.returncode, self.output = returncode, output
-
-
-def command(unprivileged=False):
-    if unprivileged and os.geteuid() == 0:
-        return ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups",
-                UNPRIVILEGED_COPY[0]]
-    return [QUENLARK]
-
-
-def run(board, unprivileged=False, stdout=subprocess.PIPE):
-    result = subprocess.run(command(unprivileged), cwd=board.root, stdin=subprocess.DEVNULL,
-                            stdout=stdout, stderr=subprocess.PIPE, timeout=GUARD_SECONDS)
-    return Run(result.returncode, result.stdout or b"")
-
-
-def process_state(pid):
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0]
-    except OSError:
-        return "gone"
-
-
-def bytes_in_pipe(fd):
-    count = bytearray(4)
-    fcntl.ioctl(fd, termios.FIONREAD, count)
-    return int.from_bytes(count, sys.byteorder)
+        return self.report.ansi()
 
 
 def stalled_on(fd, proc):
@@ -240,31 +78,24 @@ def stalled_on(fd, proc):
     return condition
 
 
-def wait_until(condition, what, seconds=GUARD_SECONDS):
-    """Polls for a state the program reaches by itself (not a timing check)."""
-    deadline = time.monotonic() + seconds
-    steady = 0
-    while time.monotonic() < deadline:
-        steady = steady + 1 if condition() else 0
-        if steady >= 3:
-            return
-        time.sleep(0.02)
-    raise AssertionError("never reached: " + what)
+def wait_until(condition, what):
+    """Polls until `condition` holds three looks in a row."""
+    testlib.wait_for(condition, what, steady=3)
 
 
 def open_fifo_writer(path, proc):
     """Opens a FIFO for writing once the program has opened it for reading."""
-    deadline = time.monotonic() + GUARD_SECONDS
-    while time.monotonic() < deadline:
+    def opened():
         try:
             fd = os.open(path, os.O_WRONLY | os.O_NONBLOCK)
-            os.set_blocking(fd, True)
-            return fd
         except OSError:
             if proc.poll() is not None:
                 raise AssertionError("quenlark ended before opening the FIFO")
-            time.sleep(0.01)
-    raise AssertionError("quenlark never opened the FIFO")
+            return None
+        os.set_blocking(fd, True)
+        return fd
+
+    return testlib.wait_for(opened, "quenlark to open the FIFO", pause=0.01)
 
 
 class FaultCase(unittest.TestCase):
@@ -287,12 +118,12 @@ class FaultCase(unittest.TestCase):
             else:
                 self.assertTrue(out.endswith(after_status + b"\r\n\r\n" + message + b"\r\n"),
                                 out[-400:])
-        self.assertNotIn(b"Hit any key", out)
+        self.assertNotIn(KEY_PROMPT, out)
         self.assertUnchangedBut(board, before, changed)
-        self.assertEqual(temporary_files(board.root, *extra_roots), [])
+        self.assertEqual(temporary_files(board.dir, *extra_roots), [])
 
     def assertUnchangedBut(self, board, before, changed):
-        now = snapshot(board.root)
+        now = snapshot(board.dir)
         expected = dict(before)
         for name, data in changed.items():
             key = os.fsdecode(name)
@@ -303,7 +134,7 @@ class FaultCase(unittest.TestCase):
 
     def assertFinished(self, board, run_result):
         self.assertEqual(run_result.returncode, 0, run_result.output[-400:])
-        self.assertEqual(temporary_files(board.root), [])
+        self.assertEqual(temporary_files(board.dir), [])
 
 
 # ---- Full disks ----
@@ -319,7 +150,7 @@ class FullDisk(FaultCase):
         for name, paths, after, mono_done in cases:
             with self.subTest(name):
                 board = Board(self, **paths)
-                before = snapshot(board.root)
+                before = snapshot(board.dir)
                 result = run(board)
                 self.assertStopped(board, before, result, b"Disk full (writing /dev/full)",
                                    after, {b"mono.bbs": board.mono()} if mono_done else None)
@@ -363,7 +194,7 @@ class FullDisk(FaultCase):
                 bulletin = board.mono() if name == "MONO" else board.ansi()
                 self.assertLess(0, room)
                 self.assertLess(room, len(bulletin))
-                before = snapshot(board.root)
+                before = snapshot(board.dir)
                 result = run(board)
                 changed = {b"mono.bbs": board.mono()} if name == "ANSI" else None
                 self.assertStopped(board, before, result,
@@ -374,31 +205,10 @@ class FullDisk(FaultCase):
 
 # ---- Refused access, as a user without rights ----
 
-UNPRIVILEGED_COPY = []
-
-
 class RefusedAccess(FaultCase):
     @classmethod
     def setUpClass(cls):
-        cls.reason = None
-        if os.geteuid() != 0:
-            return  # already a user without rights
-        if shutil.which("setpriv") is None:
-            cls.reason = "setpriv is missing, so no unprivileged user can run the cases"
-            return
-        home = tempfile.mkdtemp(prefix="quenlark-program-")
-        os.chmod(home, 0o755)
-        cls.addClassCleanup(shutil.rmtree, home, True)
-        copy = os.path.join(home, "quenlark")
-        shutil.copy(QUENLARK, copy)
-        os.chmod(copy, 0o755)
-        UNPRIVILEGED_COPY[:] = [copy]
-        probe = subprocess.run(["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY,
-                                "--clear-groups", copy], cwd="/", capture_output=True,
-                               stdin=subprocess.DEVNULL, timeout=GUARD_SECONDS)
-        if b"File not found" not in probe.stdout:
-            cls.reason = ("the unprivileged user cannot run the program here: "
-                          + (probe.stderr or probe.stdout).decode(errors="replace")[-200:])
+        cls.reason = testlib.UnprivilegedProgram.prepare(cls)
 
     def setUp(self):
         if self.reason:
@@ -407,7 +217,7 @@ class RefusedAccess(FaultCase):
     def board(self, **paths):
         board = Board(self, **paths)
         if os.geteuid() == 0:
-            for directory, subdirectories, files in os.walk(board.root):
+            for directory, subdirectories, files in os.walk(board.dir):
                 for name in [directory] + [os.path.join(directory, n) for n in files]:
                     os.chown(name, NOBODY, NOBODY)
         return board
@@ -443,7 +253,7 @@ class RefusedAccess(FaultCase):
                         os.chmod(board.path(b"out/mono.bbs"), 0o666)
                 os.chmod(board.path(refused), mode)
                 self.addCleanup(os.chmod, board.path(refused), 0o755)
-                before = snapshot(board.root)
+                before = snapshot(board.dir)
                 result = run(board, unprivileged=True)
                 self.assertStopped(board, before, result, message, after,
                                    {b"mono.bbs": board.mono()} if mono_done else None)
@@ -467,7 +277,7 @@ class WrongFile(FaultCase):
                 board = Board(self, **paths)
                 board.remove(name)
                 os.mkdir(board.path(name))
-                before = snapshot(board.root)
+                before = snapshot(board.dir)
                 result = run(board)
                 self.assertStopped(board, before, result, message, after,
                                    {b"mono.bbs": board.mono()} if mono_done else None)
@@ -477,8 +287,7 @@ class WrongFile(FaultCase):
         board = Board(self, log_path=b"calls.fifo", log=None)
         fifo = board.path(b"calls.fifo")
         os.mkfifo(fifo)
-        proc = subprocess.Popen([QUENLARK], cwd=board.root, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        proc = testlib.start(board, stderr=subprocess.DEVNULL)
         try:
             fd = open_fifo_writer(fifo, proc)
             with os.fdopen(fd, "wb") as writer:
@@ -540,7 +349,7 @@ class WrongFile(FaultCase):
         for name, paths, message, after, mono_done in cases:
             with self.subTest(name):
                 board = Board(self, **paths)
-                before = snapshot(board.root)
+                before = snapshot(board.dir)
                 result = run(board)
                 self.assertStopped(board, before, result, message, after,
                                    {b"mono.bbs": board.mono()} if mono_done else None)
@@ -553,7 +362,7 @@ class WrongFile(FaultCase):
         for name, paths, operation, after, mono_done in cases:
             with self.subTest(name):
                 board = Board(self, **paths)
-                before = snapshot(board.root)
+                before = snapshot(board.dir)
                 result = run(board)
                 self.assertEqual(result.returncode, 1, result.output[-300:])
                 lines = result.output.split(b"\r\n")
@@ -565,7 +374,7 @@ class WrongFile(FaultCase):
                                 lines[-2])
                 self.assertUnchangedBut(board, before,
                                         {b"mono.bbs": board.mono()} if mono_done else {})
-                self.assertEqual(temporary_files(board.root), [])
+                self.assertEqual(temporary_files(board.dir), [])
 
 
 # ---- The break key, for real ----
@@ -589,9 +398,8 @@ class BreakKey(FaultCase):
         # the middle of the log until the break key is in.
         board = Board(self)
         large_log(board.path(b"caller.log"), 256)
-        before = snapshot(board.root)
-        proc = subprocess.Popen([QUENLARK], cwd=board.root, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        before = snapshot(board.dir)
+        proc = testlib.start(board, stderr=subprocess.DEVNULL)
         try:
             out_fd = proc.stdout.fileno()
             wait_until(stalled_on(out_fd, proc), "the progress pipe filling up")
@@ -609,10 +417,9 @@ class BreakKey(FaultCase):
         board = Board(self, log_path=b"calls.fifo", log=None)
         fifo = board.path(b"calls.fifo")
         os.mkfifo(fifo)
-        before = snapshot(board.root)
+        before = snapshot(board.dir)
         with tempfile.TemporaryFile() as out_file:
-            proc = subprocess.Popen([QUENLARK], cwd=board.root, stdin=subprocess.DEVNULL,
-                                    stdout=out_file, stderr=subprocess.DEVNULL)
+            proc = testlib.start(board, stdout=out_file, stderr=subprocess.DEVNULL)
             try:
                 fd = open_fifo_writer(fifo, proc)
                 os.write(fd, LOG[:60])
@@ -644,9 +451,8 @@ class BreakKey(FaultCase):
                 self.addCleanup(os.close, reader)
                 fcntl.fcntl(reader, fcntl.F_SETPIPE_SZ, 4096)
                 capacity = fcntl.fcntl(reader, fcntl.F_GETPIPE_SZ)
-                before = snapshot(board.root)
-                proc = subprocess.Popen([QUENLARK], cwd=board.root, stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                before = snapshot(board.dir)
+                proc = testlib.start(board, stderr=subprocess.DEVNULL)
                 try:
                     wait_until(lambda: bytes_in_pipe(reader) == capacity and
                                process_state(proc.pid) == "S", "the bulletin FIFO filling up")
@@ -680,10 +486,9 @@ class HugeLog(FaultCase):
             f.truncate(size)
             f.seek(size - len(tail))
             f.write(tail)
-        before = snapshot(board.root)
+        before = snapshot(board.dir)
         with tempfile.TemporaryFile() as out_file:
-            result = subprocess.run([QUENLARK], cwd=board.root, stdin=subprocess.DEVNULL,
-                                    stdout=out_file, stderr=subprocess.PIPE, timeout=1800)
+            result = run(board, stdout=out_file, timeout=1800)
             out_file.seek(0)
             out = out_file.read()
         self.assertFinished(board, Run(result.returncode, out))
@@ -702,8 +507,7 @@ class LostProgress(FaultCase):
         # Megabytes of progress: the run is still going when the pipe closes.
         log = LOG + b"Executed door: Hangman.BAT\r\n" * 200_000
         board = Board(self, log=log, counts={b"CHESS": 2, b"TW2002": 1, b"Hangman": 200_000})
-        proc = subprocess.Popen([QUENLARK], cwd=board.root, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        proc = testlib.start(board, stderr=subprocess.DEVNULL)
         try:
             first = proc.stdout.readline()
             wait_until(stalled_on(proc.stdout.fileno(), proc), "the progress pipe filling up")
@@ -730,8 +534,8 @@ class LostProgress(FaultCase):
             os.setsid()
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
-        proc = subprocess.Popen([QUENLARK], cwd=board.root, stdin=slave, stdout=slave,
-                                stderr=slave, preexec_fn=own_the_terminal)
+        proc = testlib.start(board, stdin=slave, stdout=slave, stderr=slave,
+                             preexec_fn=own_the_terminal)
         os.close(slave)
         try:
             shown = b""
@@ -762,63 +566,5 @@ class LostProgress(FaultCase):
         self.assertEqual(board.read(b"ansi.bbs"), board.ansi())
 
 
-# ---- Running ----
-
-class CountingResult(unittest.TextTestResult):
-    def __init__(self, *args, **kwargs):
-        super().__init__(*args, **kwargs)
-        self.failed_ids = set()
-        self.passed_ids = set()
-        self.skipped_ids = set()
-
-    def addSkip(self, test, reason):
-        super().addSkip(test, reason)
-        self.skipped_ids.add(getattr(test, "test_case", test).id())
-
-    def addSuccess(self, test):
-        super().addSuccess(test)
-        self.passed_ids.add(test.id())
-
-    def addFailure(self, test, err):
-        super().addFailure(test, err)
-        self.failed_ids.add(test.id())
-
-    def addError(self, test, err):
-        super().addError(test, err)
-        self.failed_ids.add(test.id())
-
-    def addSubTest(self, test, subtest, err):
-        super().addSubTest(test, subtest, err)
-        if err is not None:
-            self.failed_ids.add(test.id())
-
-
-def main():
-    global QUENLARK
-    if len(sys.argv) < 2:
-        print("usage: fault_test.py PATH_TO_QUENLARK [TestClass[.test_name] ...]",
-              file=sys.stderr)
-        return 2
-    QUENLARK = os.path.abspath(sys.argv[1])
-    if not os.access(QUENLARK, os.X_OK):
-        print("fault_test: no program at %s" % QUENLARK, file=sys.stderr)
-        print("faults: 0 passed, 1 failed, 0 skipped")
-        return 1
-    module = sys.modules[__name__]
-    if len(sys.argv) > 2:
-        suite = unittest.defaultTestLoader.loadTestsFromNames(sys.argv[2:], module)
-    else:
-        suite = unittest.defaultTestLoader.loadTestsFromModule(module)
-    runner = unittest.TextTestRunner(verbosity=2, resultclass=CountingResult)
-    result = runner.run(suite)
-    failed = len(result.failed_ids)
-    skipped = len(result.skipped_ids - result.failed_ids)
-    passed = len(result.passed_ids - result.failed_ids - result.skipped_ids)
-    for test, reason in result.skipped:
-        print("skipped: %s: %s" % (test.id(), reason))
-    print("faults: %d passed, %d failed, %d skipped" % (passed, failed, skipped))
-    return 0 if failed == 0 and result.wasSuccessful() else 1
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(testlib.main("faults"))

@@ -3,70 +3,39 @@
 directory and both bulletins must equal, byte for byte, the expected files
 that tests/golden/make_golden.py worked out from the bulletin rules.
 
-Usage: golden_test.py PATH_TO_QUENLARK
+Usage: golden_test.py PATH_TO_QUENLARK [TestClass[.test_name] ...]
 """
 
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-BOARDS_DIR = os.path.join(HERE, "boards")
 sys.dont_write_bytecode = True  # keep the source tree clean
-sys.path.insert(0, os.path.join(HERE, "golden"))
-import make_golden  # noqa: E402
-
-QUENLARK = None
-INPUT_FILES = ("quenlark.cfg", "doors.cfg", "CALLER.LOG")
-CRLF = b"\r\n"
+import testlib  # noqa: E402
+from testlib import CRLF, make_golden, read  # noqa: E402
 
 
 def board_path(name, *parts):
-    return os.path.join(BOARDS_DIR, name, *parts)
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def write(path, data):
-    with open(path, "wb") as f:
-        f.write(data)
+    return os.path.join(testlib.BOARDS_DIR, name, *parts)
 
 
 def board_names():
     return [os.path.basename(d) for d in make_golden.board_dirs()]
 
 
-class BoardRun:
+class BoardRun(testlib.Board):
     """A copy of a board's inputs in a temporary directory, run there."""
 
     def __init__(self, test, name):
+        super().__init__(test, prefix="quenlark-golden-")
         self.name = name
-        tmp = tempfile.TemporaryDirectory(prefix="quenlark-golden-")
-        test.addCleanup(tmp.cleanup)
-        self.dir = tmp.name
-        for file_name in INPUT_FILES:
-            shutil.copyfile(board_path(name, file_name), self.path(file_name))
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def set_bulletin_paths(self, mono, ansi):
-        lines = read(self.path("quenlark.cfg")).split(CRLF)
-        lines[3], lines[4] = mono, ansi
-        write(self.path("quenlark.cfg"), CRLF.join(lines))
+        self.copy_inputs(name)
 
     def run(self):
-        return subprocess.run([QUENLARK], cwd=self.dir, stdin=subprocess.DEVNULL,
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+        return testlib.run(self)
 
     def expected(self, bulletin):
-        return read(board_path(self.name, "expected", bulletin))
+        return testlib.expected_bulletin(self.name, bulletin)
 
 
 class GoldenBoards(unittest.TestCase):
@@ -81,7 +50,7 @@ class GoldenBoards(unittest.TestCase):
             with self.subTest(board=name):
                 board = BoardRun(self, name)
                 result = board.run()
-                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                self.assertEqual(result.returncode, 0, result.output + result.stderr)
                 self.assertEqual(read(board.path("MONO.BBS")), board.expected("MONO.BBS"))
                 self.assertEqual(read(board.path("ANSI.BBS")), board.expected("ANSI.BBS"))
 
@@ -156,10 +125,10 @@ class BulletinFiles(unittest.TestCase):
     def test_older_longer_bulletins_replaced_whole(self):
         board = BoardRun(self, "harbor_light")
         old = (b"an old bulletin from last week\r\n" * 400) + b"\x1a"
-        write(board.path("MONO.BBS"), old)
-        write(board.path("ANSI.BBS"), old)
+        board.write("MONO.BBS", old)
+        board.write("ANSI.BBS", old)
         result = board.run()
-        self.assertEqual(result.returncode, 0, result.stdout)
+        self.assertEqual(result.returncode, 0, result.output)
         self.assertEqual(read(board.path("MONO.BBS")), board.expected("MONO.BBS"))
         self.assertEqual(read(board.path("ANSI.BBS")), board.expected("ANSI.BBS"))
 
@@ -167,7 +136,7 @@ class BulletinFiles(unittest.TestCase):
         board = BoardRun(self, "odd_doors")
         board.set_bulletin_paths(b"BULLETIN.BBS", b"BULLETIN.BBS")
         result = board.run()
-        self.assertEqual(result.returncode, 0, result.stdout)
+        self.assertEqual(result.returncode, 0, result.output)
         self.assertEqual(read(board.path("BULLETIN.BBS")), board.expected("ANSI.BBS"))
         self.assertFalse(os.path.exists(board.path("MONO.BBS")))
         self.assertFalse(os.path.exists(board.path("ANSI.BBS")))
@@ -176,26 +145,12 @@ class BulletinFiles(unittest.TestCase):
         board = BoardRun(self, "door_gap")
         board.set_bulletin_paths(b"MONO.BBS", b"missing/ANSI.BBS")
         result = board.run()
-        self.assertEqual(result.returncode, 1, result.stdout)
-        self.assertIn(b"Path not found (writing missing/ANSI.BBS)", result.stdout)
+        self.assertEqual(result.returncode, 1, result.output)
+        self.assertIn(b"Path not found (writing missing/ANSI.BBS)", result.output)
         self.assertEqual(read(board.path("MONO.BBS")), board.expected("MONO.BBS"))
         self.assertFalse(os.path.exists(board.path("missing")))
-        self.assertNotIn(b"Finished!", result.stdout)
-
-
-def main():
-    global QUENLARK
-    if len(sys.argv) != 2:
-        print("usage: golden_test.py PATH_TO_QUENLARK", file=sys.stderr)
-        return 2
-    QUENLARK = os.path.abspath(sys.argv[1])
-    result = unittest.main(argv=[sys.argv[0], "-v"], exit=False).result
-    ok = result.wasSuccessful()
-    print("golden_test: %d tests, %d failures, %d errors: %s"
-          % (result.testsRun, len(result.failures), len(result.errors),
-             "OK" if ok else "FAILED"))
-    return 0 if ok else 1
+        self.assertNotIn(testlib.FINISHED.strip(), result.output)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(testlib.main("golden_test"))

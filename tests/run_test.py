@@ -4,50 +4,24 @@ directory, runs quenlark there with standard output redirected to a file and
 standard input from /dev/null, and checks the redirected stream byte for byte,
 the exit status, and which files exist afterwards with which bytes.
 
-Usage: run_test.py PATH_TO_QUENLARK
+Usage: run_test.py PATH_TO_QUENLARK [TestClass[.test_name] ...]
 """
 
 import fcntl
 import os
 import signal
-import struct
-import subprocess
 import sys
-import tempfile
-import termios
 import threading
 import time
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-BOARDS_DIR = os.path.join(HERE, "boards")
-QUENLARK = None
-CRLF = b"\r\n"
+sys.dont_write_bytecode = True  # keep the source tree clean
+import testlib  # noqa: E402
+from testlib import (ANALYZING, CREATING_ANSI, CREATING_MONO, FINISHED,  # noqa: E402
+                     IDENTIFICATION, OVERWRITE, READING_LABEL, START_LABEL, TO_FILE,
+                     config, expected_bulletin, lines, read, report, snapshot)
+
 DEADLINE_SECONDS = 60  # only against a hung run; nothing here is timed
-
-# The status texts, as a redirected stream shows them.
-IDENTIFICATION = [
-    b"Quenlark 1.0 - Door Usage Bulletin Maker",
-    b"Door usage screens for BBS callers",
-    b"Reads the caller log; writes MONO and ANSI screens",
-]
-ANALYZING = b"Analyzing CALLER.LOG File."
-START_LABEL = b"Log Start Date Is: "
-READING_LABEL = b"Reading Data From:  "
-CREATING_MONO = b"Creating MONO Screen."
-CREATING_ANSI = b"Creating ANSI Screen."
-FINISHED = b"         Finished!          "
-OVERWRITE = b"Bulletin would overwrite an input file"
-
-
-def lines(*texts):
-    return b"".join(text + CRLF for text in texts)
-
-
-def report(message):
-    """The fatal report on a redirected stream: no key prompt, no wait."""
-    return CRLF + message + CRLF
-
 
 # Status lines 1 to 4, shown before the caller log is opened.
 HEAD = lines(*IDENTIFICATION, ANALYZING)
@@ -56,10 +30,6 @@ TAIL = lines(CREATING_MONO, CREATING_ANSI, FINISHED)
 
 def reading(end_date):
     return lines(READING_LABEL, end_date)
-
-
-def config(title=b"Test BBS", log=b"CALLER.LOG", mono=b"MONO.BBS", ansi=b"ANSI.BBS"):
-    return lines(title, b"reserved", log, mono, ansi)
 
 
 DOORS = lines(b"CHESS", b"TW2002", b"", b"Hangman")
@@ -76,57 +46,17 @@ OLD_MONO = b"old mono bulletin\r\n"
 OLD_ANSI = b"old ansi bulletin\r\n"
 
 
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def snapshot(top):
-    """Every entry under `top`: files with their bytes, directories, links."""
-    found = {}
-    for root, dirs, files in os.walk(top):
-        for name in dirs + files:
-            path = os.path.join(root, name)
-            key = os.path.relpath(path, top)
-            if os.path.islink(path):
-                found[key] = ("link", os.readlink(path))
-            elif os.path.isdir(path):
-                found[key] = ("dir",)
-            elif os.path.isfile(path):
-                found[key] = ("file", read(path))
-            else:
-                found[key] = ("other",)
-    return found
-
-
-class Board:
-    """A board directory of its own, with the output file kept outside it."""
+class Board(testlib.Board):
+    """A board folder whose stream goes to a file outside it."""
 
     def __init__(self, test, files=None):
-        tmp = tempfile.TemporaryDirectory(prefix="quenlark-run-")
-        test.addCleanup(tmp.cleanup)
-        self.dir = os.path.join(tmp.name, "board")
-        os.mkdir(self.dir)
-        self.output_path = os.path.join(tmp.name, "stdout")
-        for name, data in (files or {}).items():
-            self.write(name, data)
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def write(self, name, data):
-        with open(self.path(name), "wb") as f:
-            f.write(data)
+        super().__init__(test, files, prefix="quenlark-run-")
 
     def start(self):
-        self.output = open(self.output_path, "wb")
-        return subprocess.Popen([QUENLARK], cwd=self.dir, stdin=subprocess.DEVNULL,
-                                stdout=self.output, stderr=subprocess.PIPE)
+        return testlib.start(self, stdout=TO_FILE)
 
     def finish(self, process):
-        _, stderr = process.communicate(timeout=DEADLINE_SECONDS)
-        self.output.close()
-        return process.returncode, read(self.output_path), stderr
+        return testlib.finish(self, process, timeout=DEADLINE_SECONDS)
 
     def run(self):
         return self.finish(self.start())
@@ -140,16 +70,9 @@ def standard_board(test, **config_fields):
 def copy_board(test, name, mono=b"MONO.BBS", ansi=b"ANSI.BBS"):
     """A board of tests/boards, with its bulletin paths set."""
     board = Board(test)
-    for file_name in ("doors.cfg", "CALLER.LOG"):
-        board.write(file_name, read(os.path.join(BOARDS_DIR, name, file_name)))
-    cfg = read(os.path.join(BOARDS_DIR, name, "quenlark.cfg")).split(CRLF)
-    cfg[3], cfg[4] = mono, ansi
-    board.write("quenlark.cfg", CRLF.join(cfg))
+    board.copy_inputs(name)
+    board.set_bulletin_paths(mono, ansi)
     return board
-
-
-def expected_bulletin(name, bulletin):
-    return read(os.path.join(BOARDS_DIR, name, "expected", bulletin))
 
 
 class RunCase(unittest.TestCase):
@@ -240,8 +163,7 @@ class FinishedRun(RunCase):
         self.assertEqual(status, 0)
         self.assertTrue(stream == expected, "the stream to a file differs")
 
-        process = subprocess.Popen([QUENLARK], cwd=board.dir, stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        process = testlib.start(board)
         got = bytearray()
         while True:
             chunk = process.stdout.read1(4096)
@@ -361,7 +283,7 @@ class StopAtABulletin(RunCase):
                 self.assertTrue(stream.endswith(lines(CREATING_MONO) + report(message)),
                                 stream[-200:])
                 self.assertNotIn(CREATING_ANSI, stream)
-                self.assertNotIn(b"Finished!", stream)
+                self.assertNotIn(FINISHED.strip(), stream)
                 self.assertEqual(read(board.path("MONO.BBS")),
                                  expected_bulletin("harbor_light", "MONO.BBS"))
                 after = snapshot(board.dir)
@@ -422,7 +344,7 @@ class BulletinOverInput(RunCase):
         # The MONO bulletin was written before; every input is as it was.
         mono = read(board.path("MONO.BBS"))
         self.assertTrue(mono.startswith(b"@CLS@\r\n") and mono.endswith(b"@PAUSE@\r\n"))
-        before["MONO.BBS"] = ("file", mono)
+        before["MONO.BBS"] = before["MONO.BBS"]._replace(content=mono)
         self.assertEqual(snapshot(board.dir), before)
 
     def test_refused_when_the_caller_log_is_read_through_a_link(self):
@@ -439,22 +361,8 @@ class BulletinOverInput(RunCase):
         self.assertRun(board, 1, HEAD + LOG_SCAN + message)
 
 
-def fifo_unread_bytes(descriptor):
-    raw = fcntl.ioctl(descriptor, termios.FIONREAD, struct.pack("i", 0))
-    return struct.unpack("i", raw)[0]
-
-
-def process_state(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        return f.read().rsplit(")", 1)[1].split()[0]
-
-
 def wait_for(condition, what):
-    deadline = time.monotonic() + DEADLINE_SECONDS
-    while not condition():
-        if time.monotonic() > deadline:
-            raise AssertionError("gave up waiting for " + what)
-        time.sleep(0.01)
+    return testlib.wait_for(condition, what, seconds=DEADLINE_SECONDS, pause=0.01)
 
 
 class BreakKey(RunCase):
@@ -467,7 +375,7 @@ class BreakKey(RunCase):
         process = board.start()
         self.addCleanup(lambda: process.poll() is None and process.kill())
         # Status lines 1 to 4 are out before the caller log is opened.
-        wait_for(lambda: read(board.output_path) == HEAD, "status lines 1 to 4")
+        wait_for(lambda: read(board.stream_path) == HEAD, "status lines 1 to 4")
         return board, process, before
 
     def test_break_while_the_log_is_being_opened(self):
@@ -486,7 +394,7 @@ class BreakKey(RunCase):
         self.addCleanup(os.close, writer)
         os.write(writer, lines(b"Joe logged off at 12-09-94  14:23", b"x"))
         # The run has taken both lines and waits for more.
-        wait_for(lambda: fifo_unread_bytes(writer) == 0 and process_state(process.pid) == "S",
+        wait_for(lambda: testlib.bytes_in_pipe(writer) == 0 and testlib.process_state(process.pid) == "S",
                  "the run to read the lines")
         process.send_signal(signal.SIGINT)
         status, stream, stderr = board.finish(process)
@@ -530,7 +438,7 @@ class BreakKey(RunCase):
             feeder.join()
 
         self.addCleanup(stop)
-        wait_for(lambda: os.path.getsize(board.output_path) > len(HEAD), "the scan to start")
+        wait_for(lambda: os.path.getsize(board.stream_path) > len(HEAD), "the scan to start")
         process.send_signal(signal.SIGINT)
         status, stream, stderr = board.finish(process)
         self.assertEqual(status, 130)
@@ -543,19 +451,6 @@ class BreakKey(RunCase):
         self.assertEqual(scanned, unit * (len(scanned) // len(unit)))
         self.assertEqual(snapshot(board.dir), before)
 
-def main():
-    global QUENLARK
-    if len(sys.argv) != 2:
-        print("usage: run_test.py PATH_TO_QUENLARK", file=sys.stderr)
-        return 2
-    QUENLARK = os.path.abspath(sys.argv[1])
-    result = unittest.main(argv=[sys.argv[0], "-v"], exit=False).result
-    ok = result.wasSuccessful()
-    print("run_test: %d tests, %d failures, %d errors: %s"
-          % (result.testsRun, len(result.failures), len(result.errors),
-             "OK" if ok else "FAILED"))
-    return 0 if ok else 1
-
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(testlib.main("run_test"))

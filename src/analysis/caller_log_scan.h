@@ -7,15 +7,11 @@
 #include <string_view>
 
 #include "analysis/line_batch_matcher.h"
+#include "analysis/report_period.h"
 #include "config/door_table.h"
 #include "config/text_reader.h"
 
 namespace quenlark {
-
-struct ReportPeriod {
-  std::string startDate;  // empty, or 8 characters once taken
-  std::string endDate;
-};
 
 // What the scan shows as it goes; the run puts it on the status screen and
 // looks for the break key there.

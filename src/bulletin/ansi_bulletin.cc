@@ -2,6 +2,7 @@
 // bytes.
 #include "bulletin/ansi_bulletin.h"
 
+#include "bulletin/box_edge.h"
 #include "bulletin/door_rows.h"
 
 namespace quenlark {
@@ -10,7 +11,6 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr char kEsc = '\x1B';
-constexpr char kRule = '\xC4';
 constexpr std::string_view kHeadingCell = "       DOOR PROGRAM          USAGE ";
 
 constexpr std::string_view kNameColours[7] = {
@@ -55,12 +55,8 @@ void writeAnsiBulletin(std::string& out, const Configuration& configuration,
   out += kLineEnd;
 
   appendSequence(out, "[2H ");
-  appendSequence(out, "[0;31m\xDA");
-  out.append(35, kRule);
-  out += '\xC2';
-  out.append(35, kRule);
-  out += '\xBF';
-  out += kLineEnd;
+  appendSequence(out, "[0;31m");
+  appendBoxEdge(out, '\xDA', '\xC2', '\xBF');
 
   appendSequence(out, "[3H \xB3");
   for (int half = 0; half < 2; ++half) {
@@ -70,12 +66,8 @@ void writeAnsiBulletin(std::string& out, const Configuration& configuration,
   }
   out += kLineEnd;
 
-  appendSequence(out, "[4H \xC0");
-  out.append(35, kRule);
-  out += '\xC1';
-  out.append(35, kRule);
-  out += '\xD9';
-  out += kLineEnd;
+  appendSequence(out, "[4H ");
+  appendBoxEdge(out, '\xC0', '\xC1', '\xD9');
 
   for (int row = 1; row <= kDoorRowCount; ++row) {
     if (!doorRowWritten(table, row)) continue;

@@ -8,10 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/caller_log_scan.h"
+#include "analysis/report_period.h"
 #include "bulletin/ansi_bulletin.h"
 #include "bulletin/mono_bulletin.h"
 #include "config/configuration.h"
+#include "config/credit_line.h"
 #include "config/door_table.h"
 
 namespace quenlark {

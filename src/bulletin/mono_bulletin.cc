@@ -3,6 +3,7 @@
 // junctions.
 #include "bulletin/mono_bulletin.h"
 
+#include "bulletin/box_edge.h"
 #include "bulletin/door_rows.h"
 
 namespace quenlark {
@@ -10,17 +11,7 @@ namespace quenlark {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr char kRule = '\xC4';
 constexpr std::string_view kHeadingCell = "        DOOR PROGRAM         USAGE ";
-
-void appendBoxEdge(std::string& out, char left, char middle, char right) {
-  out += left;
-  out.append(35, kRule);
-  out += middle;
-  out.append(35, kRule);
-  out += right;
-  out += kLineEnd;
-}
 
 }  // namespace
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/caller_log_scan.h"
+#include "analysis/report_period.h"
 #include "config/configuration.h"
 #include "config/door_table.h"
 

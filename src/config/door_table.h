@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "config/text_reader.h"
 
@@ -35,9 +34,5 @@ struct DoorTable {
 // Fills matchText and displayName of all 100 doors from doors.cfg. Never stops
 // the run because of the file's length: missing lines leave doors empty.
 void loadDoorTable(TextReader& reader, DoorTable& table);
-
-// The credit that closes both bulletins (at most 69 characters).
-inline constexpr std::string_view kCreditLine =
-    "Quenlark 1.0 - door usage bulletins for bulletin-board systems";
 
 }  // namespace quenlark

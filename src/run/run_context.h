@@ -5,8 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/caller_log_scan.h"
+#include "analysis/report_period.h"
 #include "config/configuration.h"
+#include "config/credit_line.h"
 #include "config/door_table.h"
 #include "platform/file_system.h"
 

@@ -226,18 +226,14 @@ def ansi_bulletin(title, start, end, doors, names, usages):
     return b"".join(line + CRLF for line in lines)
 
 
-class Board:
-    """One board's inputs and what a run over them must give."""
+class Report:
+    """The bulletins for a title, the door texts, the log's dates and each
+    door's count (counts[i] for doors[i]; missing doors are empty slots)."""
 
-    def __init__(self, board_dir):
-        config = load_configuration(read_file(os.path.join(board_dir, "quenlark.cfg")))
-        self.title = config[0]
-        self.caller_log_path = config[2]
-        self.mono_path = config[3]
-        self.ansi_path = config[4]
-        self.doors = load_door_texts(read_file(os.path.join(board_dir, "doors.cfg")))
-        log = read_file(os.path.join(board_dir, os.fsdecode(self.caller_log_path)))
-        self.start, self.end, self.counts = scan_caller_log(log, self.doors)
+    def __init__(self, title, doors, start, end, counts):
+        self.title, self.start, self.end = title, start, end
+        self.doors = list(doors) + [b""] * (DOOR_COUNT - len(doors))
+        self.counts = list(counts) + [0] * (DOOR_COUNT - len(counts))
         self.names = [display_name(t) for t in self.doors]
         self.usages = [usage_text(t, c) for t, c in zip(self.doors, self.counts)]
 
@@ -248,6 +244,20 @@ class Board:
     def ansi(self):
         return ansi_bulletin(self.title, self.start, self.end, self.doors,
                              self.names, self.usages)
+
+
+class Board(Report):
+    """One board's inputs and what a run over them must give."""
+
+    def __init__(self, board_dir):
+        config = load_configuration(read_file(os.path.join(board_dir, "quenlark.cfg")))
+        self.caller_log_path = config[2]
+        self.mono_path = config[3]
+        self.ansi_path = config[4]
+        doors = load_door_texts(read_file(os.path.join(board_dir, "doors.cfg")))
+        log = read_file(os.path.join(board_dir, os.fsdecode(self.caller_log_path)))
+        start, end, counts = scan_caller_log(log, doors)
+        super().__init__(config[0], doors, start, end, counts)
 
 
 def board_dirs():

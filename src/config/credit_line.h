@@ -1,0 +1,13 @@
+// The credit line: part of the product, not of the configuration; it closes
+// both bulletins.
+#pragma once
+
+#include <string_view>
+
+namespace quenlark {
+
+// At most 69 characters.
+inline constexpr std::string_view kCreditLine =
+    "Quenlark 1.0 - door usage bulletins for bulletin-board systems";
+
+}  // namespace quenlark

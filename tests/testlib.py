@@ -1,0 +1,517 @@
+"""What every end-to-end test script shares: the status texts of a run, a
+board folder builder, a snapshot of a file tree, the process runner, a tmux
+driver with its colour parser, and the common main.
+
+Each script takes the program under test as its first argument; that may
+also be a wrapper script that runs the program in an emulator.
+"""
+
+import collections
+import fcntl
+import hashlib
+import os
+import re
+import shlex
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+BOARDS_DIR = os.path.join(HERE, "boards")
+sys.path.insert(0, os.path.join(HERE, "golden"))
+import make_golden  # noqa: E402,F401  (the golden model, for the scripts)
+
+PROGRAM = None  # the program under test, set by main()
+GUARD_SECONDS = 120  # a hung run fails its case instead of hanging the suite
+NOBODY = 65534
+TEMPORARY_PREFIX = ".quenlark-"
+CRLF = b"\r\n"
+
+# ---- The status texts, as a redirected stream shows them ----
+
+IDENTIFICATION = [
+    b"Quenlark 1.0 - Door Usage Bulletin Maker",
+    b"Door usage screens for BBS callers",
+    b"Reads the caller log; writes MONO and ANSI screens",
+]
+ANALYZING = b"Analyzing CALLER.LOG File."
+START_LABEL = b"Log Start Date Is: "
+READING_LABEL = b"Reading Data From:  "
+CREATING_MONO = b"Creating MONO Screen."
+CREATING_ANSI = b"Creating ANSI Screen."
+FINISHED = b"         Finished!          "
+KEY_PROMPT = b"Hit any key to return to system"
+OVERWRITE = b"Bulletin would overwrite an input file"
+
+
+def lines(*texts):
+    """Each text with its CR LF."""
+    return b"".join(text + CRLF for text in texts)
+
+
+def report(message):
+    """The fatal report on a redirected stream: no key prompt, no wait."""
+    return CRLF + message + CRLF
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def write(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+# ---- A board folder ----
+
+def config(title=b"Test BBS", log=b"CALLER.LOG", mono=b"MONO.BBS", ansi=b"ANSI.BBS"):
+    """quenlark.cfg: the title, the reserved line, the caller log, both bulletins."""
+    return lines(title, b"reserved", log, mono, ansi)
+
+
+class Board:
+    """A board folder of its own (0755, removed after the test) with a place
+    for the redirected stream beside it, outside the folder."""
+
+    def __init__(self, test, files=None, prefix="quenlark-"):
+        top = tempfile.mkdtemp(prefix=prefix)
+        test.addCleanup(shutil.rmtree, top, True)
+        os.chmod(top, 0o755)
+        self.dir = os.path.join(top, "board")
+        os.mkdir(self.dir, 0o755)
+        self.stream_path = os.path.join(top, "stream")
+        for name, data in (files or {}).items():
+            self.write(name, data)
+
+    def path(self, name):
+        """The path of `name` in the folder, as str or bytes like `name`."""
+        if isinstance(name, bytes):
+            return os.path.join(os.fsencode(self.dir), name)
+        return os.path.join(self.dir, name)
+
+    def write(self, name, data):
+        write(self.path(name), data)
+
+    def read(self, name):
+        return read(self.path(name))
+
+    def remove(self, name):
+        os.unlink(self.path(name))
+
+    def configure(self, **fields):
+        """Writes quenlark.cfg; see config() for the fields."""
+        self.write("quenlark.cfg", config(**fields))
+
+    def set_doors(self, doors):
+        self.write("doors.cfg", lines(*doors))
+
+    def copy_inputs(self, name):
+        """The setting files and caller log of the stored board `name`."""
+        for file_name in ("quenlark.cfg", "doors.cfg", "CALLER.LOG"):
+            self.write(file_name, read(os.path.join(BOARDS_DIR, name, file_name)))
+
+    def set_bulletin_paths(self, mono, ansi):
+        cfg = self.read("quenlark.cfg").split(CRLF)
+        cfg[3], cfg[4] = mono, ansi
+        self.write("quenlark.cfg", CRLF.join(cfg))
+
+
+def stored_board(test, name, mono=None, ansi=None, prefix="quenlark-"):
+    """A board with the inputs of tests/boards/`name`, bulletin paths optionally set."""
+    board = Board(test, prefix=prefix)
+    board.copy_inputs(name)
+    if mono is not None or ansi is not None:
+        board.set_bulletin_paths(mono, ansi)
+    return board
+
+
+def expected_bulletin(name, bulletin):
+    """An expected bulletin of a stored board, from the golden model."""
+    return read(os.path.join(BOARDS_DIR, name, "expected", bulletin))
+
+
+# ---- A snapshot of a file tree ----
+
+Entry = collections.namedtuple("Entry", "kind content mode uid gid links")
+WHOLE_CONTENT_LIMIT = 1 << 20  # larger files are held by their SHA-256
+
+
+def _content(path, info):
+    try:
+        with open(path, "rb") as f:
+            if info.st_size <= WHOLE_CONTENT_LIMIT:
+                return f.read()
+            digest = hashlib.sha256()
+            for block in iter(lambda: f.read(1 << 20), b""):
+                digest.update(block)
+            return "sha256 " + digest.hexdigest()
+    except PermissionError:
+        # Unreadable to this test too (not run as root): size and time only.
+        return "unreadable %d %d" % (info.st_size, info.st_mtime_ns)
+
+
+def entry(path):
+    """One entry by lstat: its kind, its bytes (a file) or target (a link),
+    mode, owner, group and link count."""
+    info = os.lstat(path)
+    if stat.S_ISREG(info.st_mode):
+        kind, content = "file", _content(path, info)
+    elif stat.S_ISLNK(info.st_mode):
+        kind, content = "link", os.readlink(path)
+    elif stat.S_ISDIR(info.st_mode):
+        kind, content = "dir", None
+    elif stat.S_ISFIFO(info.st_mode):
+        kind, content = "fifo", None
+    else:
+        kind, content = "other %o" % stat.S_IFMT(info.st_mode), None
+    return Entry(kind, content, stat.S_IMODE(info.st_mode), info.st_uid, info.st_gid,
+                 info.st_nlink)
+
+
+def snapshot(top):
+    """Every entry below `top`, by its path relative to `top`."""
+    found = {}
+    for root, dirs, files in os.walk(top):
+        for name in dirs + files:
+            path = os.path.join(root, name)
+            found[os.path.relpath(path, top)] = entry(path)
+    return found
+
+
+def temporary_files(*tops):
+    """Any temporary bulletin file left below the folders `tops`."""
+    found = []
+    for top in tops:
+        for root, dirs, files in os.walk(top):
+            found += [os.path.join(root, n) for n in dirs + files
+                      if n.startswith(TEMPORARY_PREFIX)]
+    return found
+
+
+# ---- Running the program ----
+
+Run = collections.namedtuple("Run", "returncode output stderr", defaults=(b"",))
+TO_FILE = "to the board's stream file"  # stdout= for start() and run()
+
+
+def command(unprivileged=False):
+    """The program's command line; unprivileged: as `nobody` when this is root
+    (see UnprivilegedProgram)."""
+    if unprivileged and os.geteuid() == 0:
+        if UnprivilegedProgram.copy is None:
+            raise AssertionError("UnprivilegedProgram.prepare() was not called")
+        return ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups",
+                UnprivilegedProgram.copy]
+    return [PROGRAM]
+
+
+def start(board, stdout=subprocess.PIPE, stderr=subprocess.PIPE, unprivileged=False,
+          **popen_args):
+    """Starts the program in the board folder, standard input from /dev/null
+    unless given; stdout=TO_FILE sends the stream to board.stream_path."""
+    stream = open(board.stream_path, "wb") if stdout is TO_FILE else None
+    popen_args.setdefault("stdin", subprocess.DEVNULL)
+    process = subprocess.Popen(command(unprivileged), cwd=board.dir,
+                               stdout=stdout if stream is None else stream, stderr=stderr,
+                               **popen_args)
+    process.stream_file = stream
+    return process
+
+
+def finish(board, process, timeout=GUARD_SECONDS):
+    """Waits for a started run; its stream is read back from the file where
+    it went there."""
+    try:
+        output, stderr = process.communicate(timeout=timeout)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+    if process.stream_file is not None:
+        process.stream_file.close()
+        output = read(board.stream_path)
+    return Run(process.returncode, output or b"", stderr or b"")
+
+
+def run(board, stdout=subprocess.PIPE, unprivileged=False, timeout=GUARD_SECONDS):
+    return finish(board, start(board, stdout=stdout, unprivileged=unprivileged),
+                  timeout=timeout)
+
+
+class UnprivilegedProgram:
+    """A copy of the program that `nobody` may run, made once for a test
+    class whose cases run as that user (command(unprivileged=True))."""
+
+    copy = None
+
+    @classmethod
+    def prepare(cls, test_class):
+        """Makes the copy; returns why the cases cannot run, or None."""
+        if os.geteuid() != 0:
+            return None  # already a user without rights
+        if shutil.which("setpriv") is None:
+            return "setpriv is missing, so no unprivileged user can run the cases"
+        home = tempfile.mkdtemp(prefix="quenlark-program-")
+        os.chmod(home, 0o755)
+        test_class.addClassCleanup(shutil.rmtree, home, True)
+        copy = os.path.join(home, os.path.basename(PROGRAM))
+        shutil.copy(PROGRAM, copy)
+        os.chmod(copy, 0o755)
+        cls.copy = copy
+        probe = subprocess.run(command(unprivileged=True), cwd="/", capture_output=True,
+                               stdin=subprocess.DEVNULL, timeout=GUARD_SECONDS)
+        if b"File not found" not in probe.stdout:
+            return ("the unprivileged user cannot run the program here: "
+                    + (probe.stderr or probe.stdout).decode(errors="replace")[-200:])
+        return None
+
+
+def process_state(pid):
+    """The state letter of a process (S: asleep), or "gone"."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except OSError:
+        return "gone"
+
+
+def bytes_in_pipe(fd):
+    count = bytearray(4)
+    fcntl.ioctl(fd, termios.FIONREAD, count)
+    return int.from_bytes(count, sys.byteorder)
+
+
+def wait_for(condition, what, steady=1, seconds=GUARD_SECONDS, pause=0.02):
+    """Polls for a state the program reaches by itself (not a timing check):
+    until `condition` gives a true value `steady` times in a row; returns it."""
+    deadline = time.monotonic() + seconds
+    held = 0
+    while time.monotonic() < deadline:
+        value = condition()
+        held = held + 1 if value else 0
+        if held >= steady:
+            return value
+        time.sleep(pause)
+    raise AssertionError("gave up waiting for " + what)
+
+
+# ---- A terminal: tmux ----
+
+DEFAULT_FG, DEFAULT_BG = 39, 49
+
+
+class Cell:
+    __slots__ = ("char", "fg", "bg", "bold", "blink")
+
+    def __init__(self, char=" ", fg=DEFAULT_FG, bg=DEFAULT_BG, bold=False, blink=False):
+        self.char, self.fg, self.bg, self.bold, self.blink = char, fg, bg, bold, blink
+
+
+def _palette(code, base):
+    """38;5;n / 48;5;n palette numbers as the 30-37 / 90-97 codes."""
+    if code >= 16:
+        return ("256", code)
+    return base + code if code < 8 else base + 60 + code - 8
+
+
+class Pen:
+    """The graphic rendition that `capture-pane -e` sequences set."""
+
+    def __init__(self):
+        self.reset()
+
+    def reset(self):
+        self.fg, self.bg, self.bold, self.blink = DEFAULT_FG, DEFAULT_BG, False, False
+
+    def apply(self, params):
+        k = 0
+        while k < len(params):
+            p = params[k]
+            if p == 0:
+                self.reset()
+            elif p == 1:
+                self.bold = True
+            elif p == 22:
+                self.bold = False
+            elif p in (5, 6):
+                self.blink = True
+            elif p == 25:
+                self.blink = False
+            elif 30 <= p <= 37 or 90 <= p <= 97 or p == 39:
+                self.fg = p
+            elif 40 <= p <= 47 or 100 <= p <= 107 or p == 49:
+                self.bg = p
+            elif p in (38, 48) and k + 2 < len(params) and params[k + 1] == 5:
+                colour = _palette(params[k + 2], 30 if p == 38 else 40)
+                self.fg, self.bg = (colour, self.bg) if p == 38 else (self.fg, colour)
+                k += 2
+            elif p in (38, 48) and k + 4 < len(params) and params[k + 1] == 2:
+                colour = ("rgb",) + tuple(params[k + 2:k + 5])
+                self.fg, self.bg = (colour, self.bg) if p == 38 else (self.fg, colour)
+                k += 4
+            k += 1
+
+
+SGR = re.compile(r"\x1b\[([0-9;:]*)m")
+
+
+def parse_capture(text, width, height):
+    """`capture-pane -p -e` output as `height` rows of at least `width`
+    cells, counted from 0. The pen carries on from one row to the next, as
+    tmux writes only the changes."""
+    pen = Pen()
+    rows = []
+    for line in text.split("\n")[:height]:
+        cells = []
+        i = 0
+        while i < len(line):
+            match = SGR.match(line, i)
+            if match:
+                pen.apply([int(p) if p else 0 for p in re.split("[;:]", match.group(1))])
+                i = match.end()
+                continue
+            if line[i] == "\x1b":
+                raise AssertionError("unexpected sequence in capture: %r" % line[i:i + 12])
+            cells.append(Cell(line[i], pen.fg, pen.bg, pen.bold, pen.blink))
+            i += 1
+        rows.append(cells + [Cell() for _ in range(width - len(cells))])
+    return rows + [[Cell() for _ in range(width)] for _ in range(height - len(rows))]
+
+
+class Tmux:
+    """A tmux server of the test's own (own folder, own socket), without a
+    status bar, stopped after the test."""
+
+    def __init__(self, test, term="xterm"):
+        if shutil.which("tmux") is None:
+            raise AssertionError("tmux is not installed; the terminal tests need it")
+        tmp = tempfile.TemporaryDirectory(prefix="quenlark-tmux-")
+        test.addCleanup(tmp.cleanup)
+        self.env = dict(os.environ, TMUX_TMPDIR=tmp.name, TERM=term)
+        self.env.pop("TMUX", None)
+        self.conf = os.path.join(tmp.name, "tmux.conf")
+        with open(self.conf, "w") as f:
+            # No status bar: every row belongs to the program.
+            f.write("set -g status off\nset -g default-shell /bin/sh\n")
+        test.addCleanup(self.command, "kill-server", check=False)
+
+    def command(self, *args, check=True):
+        result = subprocess.run(["tmux", "-L", "quenlark-test", "-f", self.conf] + list(args),
+                                env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                timeout=60)
+        if check and result.returncode != 0:
+            raise AssertionError("tmux %s failed: %r" % (args[0], result.stderr))
+        return result.stdout.decode("utf-8")
+
+    def session(self, name, width, height, shell_command, directory=None):
+        """A new session of one window of `width` x `height` running `shell_command`."""
+        if directory is not None:
+            shell_command = "cd %s && %s" % (shlex.quote(directory), shell_command)
+        self.command("new-session", "-d", "-s", name, "-x", str(width), "-y", str(height),
+                     shell_command)
+        return Pane(self, name, width, height)
+
+
+class Pane:
+    """The one pane of a tmux session."""
+
+    def __init__(self, tmux, name, width, height):
+        self.tmux, self.name, self.width, self.height = tmux, name, width, height
+
+    def show(self, what):
+        return self.tmux.command("display", "-p", "-t", self.name, what).strip()
+
+    def send_keys(self, *keys):
+        self.tmux.command("send-keys", "-t", self.name, *keys)
+
+    def plain_rows(self):
+        """The rows' characters, trailing blanks cut."""
+        rows = self.tmux.command("capture-pane", "-p", "-t", self.name).split("\n")
+        rows = [row.rstrip() for row in rows[:self.height]]
+        return rows + [""] * (self.height - len(rows))
+
+    def capture(self):
+        return self.tmux.command("capture-pane", "-p", "-e", "-t", self.name)
+
+    def cells(self):
+        return parse_capture(self.capture(), self.width, self.height)
+
+    def cursor(self):
+        """(row, column), counted from 1."""
+        y, x = self.show("#{cursor_y} #{cursor_x}").split()
+        return int(y) + 1, int(x) + 1
+
+    def local_modes(self):
+        """The local mode flags (ECHO, ICANON, ...) of the pane's terminal."""
+        fd = os.open(self.show("#{pane_tty}"), os.O_RDWR | os.O_NOCTTY)
+        try:
+            return termios.tcgetattr(fd)[3]
+        finally:
+            os.close(fd)
+
+
+# ---- The common main ----
+
+class CountingResult(unittest.TextTestResult):
+    """Counts cases by id: one whose subtest failed is failed, not passed."""
+
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, **kwargs)
+        self.failed_ids, self.passed_ids, self.skipped_ids = set(), set(), set()
+
+    def addSkip(self, test, reason):
+        super().addSkip(test, reason)
+        self.skipped_ids.add(getattr(test, "test_case", test).id())
+
+    def addSuccess(self, test):
+        super().addSuccess(test)
+        self.passed_ids.add(test.id())
+
+    def addFailure(self, test, err):
+        super().addFailure(test, err)
+        self.failed_ids.add(test.id())
+
+    def addError(self, test, err):
+        super().addError(test, err)
+        self.failed_ids.add(test.id())
+
+    def addSubTest(self, test, subtest, err):
+        super().addSubTest(test, subtest, err)
+        if err is not None:
+            self.failed_ids.add(test.id())
+
+
+def main(name):
+    """Runs the calling script's cases: SCRIPT PROGRAM [TestClass[.test_name] ...]."""
+    global PROGRAM
+    script = os.path.basename(sys.argv[0])
+    if len(sys.argv) < 2:
+        print("usage: %s PATH_TO_QUENLARK [TestClass[.test_name] ...]" % script,
+              file=sys.stderr)
+        return 2
+    PROGRAM = os.path.abspath(sys.argv[1])
+    if not os.access(PROGRAM, os.X_OK):
+        print("%s: no program at %s" % (script, PROGRAM), file=sys.stderr)
+        print("%s: 0 passed, 1 failed, 0 skipped" % name)
+        return 1
+    module = sys.modules["__main__"]
+    loader = unittest.defaultTestLoader
+    if len(sys.argv) > 2:
+        suite = loader.loadTestsFromNames(sys.argv[2:], module)
+    else:
+        suite = loader.loadTestsFromModule(module)
+    result = unittest.TextTestRunner(verbosity=2, resultclass=CountingResult).run(suite)
+    failed = len(result.failed_ids)
+    skipped = len(result.skipped_ids - result.failed_ids)
+    passed = len(result.passed_ids - result.failed_ids - result.skipped_ids)
+    for test, reason in result.skipped:
+        print("skipped: %s: %s" % (test.id(), reason))
+    print("%s: %d passed, %d failed, %d skipped" % (name, passed, failed, skipped))
+    return 0 if failed == 0 and result.wasSuccessful() else 1
