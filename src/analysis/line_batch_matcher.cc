@@ -251,15 +251,17 @@ LineBatchMatcher::LineBatchMatcher(const std::vector<DoorMatcher::Pattern>& patt
 
 // The index from a fingerprint's bytes to the checks of its placements.
 void LineBatchMatcher::fillIndex(const FingerprintPlan& plan) {
-  slotBits_ = 4;
-  while ((size_t{1} << slotBits_) < 4 * plan.fingerprints.size()) ++slotBits_;
-  slots_.assign(size_t{1} << slotBits_, Slot{});
-  slotMask_ = (std::uint32_t{1} << slotBits_) - 1;
+  Index& index = index_;
+  index.patterns = patterns_.data();
+  index.slotBits = 4;
+  while ((size_t{1} << index.slotBits) < 4 * plan.fingerprints.size()) ++index.slotBits;
+  index.slots.assign(size_t{1} << index.slotBits, Slot{});
+  index.slotMask = (std::uint32_t{1} << index.slotBits) - 1;
   for (const FingerprintPlan::Fingerprint& fingerprint : plan.fingerprints) {
     Slot entry;
     std::memcpy(&entry.key, fingerprint.bytes, fingerprint.length);
     entry.length = fingerprint.length;
-    entry.first = static_cast<std::uint16_t>(checks_.size());
+    entry.first = static_cast<std::uint16_t>(index.checks.size());
     entry.count = static_cast<std::uint8_t>(fingerprint.placements.size());
     for (const FingerprintPlan::Placement& placement : fingerprint.placements) {
       std::string_view text = patterns_[placement.pattern].text;
@@ -277,14 +279,14 @@ void LineBatchMatcher::fillIndex(const FingerprintPlan& plan) {
         check.tailMask = ~std::uint64_t{0};
       }
       check.hasRest = text.size() > 16;
-      checks_.push_back(check);
+      index.checks.push_back(check);
     }
-    std::uint32_t slot = slotOf(entry.key, entry.length);
-    while (slots_[slot].length != 0) slot = (slot + 1) & slotMask_;
-    slots_[slot] = entry;
-    hasTwoByteFingerprints_ |= fingerprint.length == 2;
-    hasThreeByteFingerprints_ |= fingerprint.length == 3;
-    (fingerprint.length < kPlaces ? shortBucketBits_ : longBucketBits_) |=
+    std::uint32_t slot = index.slotOf(entry.key, entry.length);
+    while (index.slots[slot].length != 0) slot = (slot + 1) & index.slotMask;
+    index.slots[slot] = entry;
+    index.hasTwoByteFingerprints |= fingerprint.length == 2;
+    index.hasThreeByteFingerprints |= fingerprint.length == 3;
+    (fingerprint.length < kPlaces ? index.shortBucketBits : index.longBucketBits) |=
         static_cast<std::uint8_t>(1u << fingerprint.bucket);
   }
 }

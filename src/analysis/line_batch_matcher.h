@@ -126,7 +126,6 @@ class LineBatchMatcher {
     alignas(32) std::uint8_t high[kFingerprintLength][32];
   };
 
- private:
   // One pattern to compare where its fingerprint stands. A text of up to 16
   // bytes is compared as two 8-byte words, its first 8 bytes and its last 8
   // (the first word alone when it is 8 bytes or shorter); a longer text
@@ -143,30 +142,38 @@ class LineBatchMatcher {
     std::uint8_t target;
     bool hasRest;  // longer than 16 bytes
   };
-  // A fingerprint in the index: its checks are checks_[first] onwards.
+  // A fingerprint in the index: its checks are checks[first] onwards.
   struct Slot {
     std::uint32_t key = 0;  // the fingerprint's bytes, little-endian
     std::uint16_t first = 0;
     std::uint8_t count = 0;
     std::uint8_t length = 0;  // 0: an empty slot
   };
+  // What the walk looks up behind a candidate: from a fingerprint's bytes
+  // (an open-addressed hash) to the checks of its patterns.
+  struct Index {
+    std::vector<Slot> slots;
+    std::vector<Check> checks;
+    const DoorMatcher::Pattern* patterns = nullptr;
+    int slotBits = 4;
+    std::uint32_t slotMask = 15;
+    std::uint8_t longBucketBits = 0;   // buckets of 4-byte fingerprints
+    std::uint8_t shortBucketBits = 0;  // buckets of 2- and 3-byte ones
+    bool hasTwoByteFingerprints = false;
+    bool hasThreeByteFingerprints = false;
+    std::uint32_t slotOf(std::uint32_t key, std::uint32_t length) const {
+      return ((key ^ length) * 0x9E3779B1u) >> (32 - slotBits);
+    }
+  };
+  const Tables& tables() const { return tables_; }
+  const Index& index() const { return index_; }
 
-  friend struct LineBatchWalk;
-  std::uint32_t slotOf(std::uint32_t key, std::uint32_t length) const {
-    return ((key ^ length) * 0x9E3779B1u) >> (32 - slotBits_);
-  }
+ private:
   void fillIndex(const FingerprintPlan& plan);
   void fillTables(const FingerprintPlan& plan);
 
   const std::vector<DoorMatcher::Pattern>& patterns_;
-  std::vector<Check> checks_;
-  std::vector<Slot> slots_;
-  int slotBits_ = 4;
-  std::uint32_t slotMask_ = 15;
-  std::uint8_t longBucketBits_ = 0;
-  std::uint8_t shortBucketBits_ = 0;
-  bool hasTwoByteFingerprints_ = false;
-  bool hasThreeByteFingerprints_ = false;
+  Index index_;
   Tables tables_;
   Scanner scanner_ = nullptr;
 };
