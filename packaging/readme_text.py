@@ -24,6 +24,7 @@ SECTIONS = [
     (0, "The two setting files", True),
     (0, "The caller log", True),
     (0, "Usage texts", True),
+    (0, "The command line", False),
     (0, "Messages and exit status", True),
     (0, "Running it from the nightly event", True),
 ]
