@@ -13,6 +13,7 @@
 #include "platform/break_wake_posix.h"
 #include "platform/file_messages.h"
 #include "platform/file_system.h"
+#include "platform/folders.h"
 #include "platform/keyboard.h"
 #include "platform/run_stopped.h"
 
@@ -40,7 +41,7 @@ bool parentMissing(const std::string& path) {
 }
 
 [[noreturn]] void failWith(int errorNumber, FileOperation operation,
-                           const std::string& path);
+                           const std::string& path, std::string_view folder = {});
 
 // Waits until `descriptor` is ready for `events` (a FIFO or a device, which
 // may keep a read or a write waiting for ever), or the break key is pressed.
@@ -58,10 +59,10 @@ void waitReadyOrBreak(int descriptor, short events, FileOperation operation,
 }
 
 [[noreturn]] void failWith(int errorNumber, FileOperation operation,
-                           const std::string& path) {
+                           const std::string& path, std::string_view folder) {
   bool missing = errorNumber == ENOENT && parentMissing(path);
   throw RunStopped::failure(describeFileFailure(
-      fileFailureMessage(errorNumber, operation, missing), operation, path));
+      fileFailureMessage(errorNumber, operation, missing), operation, path, folder));
 }
 
 void checkPathGiven(const std::string& path, FileOperation operation) {
@@ -98,7 +99,7 @@ InputFile::InputFile(InputFile&& other) noexcept
 
 InputFile::~InputFile() { close(); }
 
-InputFile InputFile::open(const std::string& path) {
+InputFile InputFile::open(const std::string& path, bool nameFolder) {
   checkPathGiven(path, FileOperation::kOpenForReading);
   int descriptor;
   do {
@@ -106,13 +107,18 @@ InputFile InputFile::open(const std::string& path) {
     if (descriptor < 0 && errno == EINTR && breakKeyPressed())
       throw RunStopped::breakKey();
   } while (descriptor < 0 && errno == EINTR);
-  if (descriptor < 0) failWith(errno, FileOperation::kOpenForReading, path);
+  if (descriptor < 0) {
+    int error = errno;
+    failWith(error, FileOperation::kOpenForReading, path,
+             nameFolder ? workingFolder() : std::string());
+  }
   struct stat info;
   bool regular = true;
   if (fstat(descriptor, &info) == 0) {
     if (S_ISDIR(info.st_mode)) {
       ::close(descriptor);
-      failWith(EISDIR, FileOperation::kOpenForReading, path);
+      failWith(EISDIR, FileOperation::kOpenForReading, path,
+               nameFolder ? workingFolder() : std::string());
     }
     regular = S_ISREG(info.st_mode);
   }

@@ -9,6 +9,7 @@
 
 #include "platform/file_messages.h"
 #include "platform/file_system.h"
+#include "platform/folders.h"
 #include "platform/keyboard.h"
 #include "platform/run_stopped.h"
 
@@ -56,11 +57,11 @@ bool parentMissing(const std::string& path) {
 }
 
 [[noreturn]] void failWith(DWORD errorCode, FileOperation operation,
-                           const std::string& path) {
+                           const std::string& path, std::string_view folder = {}) {
   bool missing = errorCode == ERROR_FILE_NOT_FOUND && parentMissing(path);
   throw RunStopped::failure(describeFileFailure(
       fileFailureMessage(static_cast<int>(errorCode), operation, missing), operation,
-      path));
+      path, folder));
 }
 
 void checkPathGiven(const std::string& path, FileOperation operation) {
@@ -129,15 +130,18 @@ InputFile::InputFile(InputFile&& other) noexcept
 
 InputFile::~InputFile() { close(); }
 
-InputFile InputFile::open(const std::string& path) {
+InputFile InputFile::open(const std::string& path, bool nameFolder) {
   checkPathGiven(path, FileOperation::kOpenForReading);
   useOemFileNames();
   // Others may go on writing: the board appends to its caller log while we
   // read. A directory cannot be opened this way ("access denied").
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (file == INVALID_HANDLE_VALUE)
-    failWith(GetLastError(), FileOperation::kOpenForReading, path);
+  if (file == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    failWith(error, FileOperation::kOpenForReading, path,
+             nameFolder ? workingFolder() : std::string());
+  }
   return InputFile(toDescriptor(file), path);
 }
 
