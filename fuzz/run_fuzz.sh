@@ -27,7 +27,7 @@ case "$(uname -m)" in
 esac
 
 # The library sources the reader, loaders, scan and writers need; no
-# platform file but the message texts.
+# platform file but the memory byte source and the message texts.
 sources=(
   src/analysis/caller_log_scan.cc
   src/analysis/door_matcher.cc
@@ -39,14 +39,22 @@ sources=(
   src/config/configuration.cc
   src/config/door_table.cc
   src/config/text_reader.cc
+  src/platform/byte_source.cc
   src/platform/file_messages.cc
   fuzz/quenlark_fuzz.cc
 )
 
+# The version header CMake makes, made here from the same project version.
+version="$(sed -n 's/^project(quenlark VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
+mkdir -p "$build/generated"
+sed -e "s/@PROJECT_VERSION@/$version/" -e "s/@PROJECT_VERSION_MAJOR@/${version%%.*}/" \
+  -e "s/@PROJECT_VERSION_MINOR@/$(echo "$version" | cut -d. -f2)/" \
+  "$root/src/build_version.h.in" >"$build/generated/build_version.h"
+
 echo "run_fuzz: building with $cxx"
 (cd "$root" && "$cxx" -std=c++20 -O1 -g -fno-omit-frame-pointer \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  ${FUZZ_EXTRA_FLAGS:-} -Isrc "${sources[@]}" -o "$build/quenlark_fuzz")
+  ${FUZZ_EXTRA_FLAGS:-} -Isrc -I"$build/generated" "${sources[@]}" -o "$build/quenlark_fuzz")
 
 cp -r "$here/corpus" "$work/corpus"
 mkdir -p "$work/findings"

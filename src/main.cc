@@ -1,4 +1,10 @@
 // Quenlark: door usage bulletins from a BBS caller log.
-#include "run/run_sequence.h"
+#include <string_view>
+#include <vector>
 
-int main() { return quenlark::runSequence(); }
+#include "run/program.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  return quenlark::runProgram(arguments);
+}

@@ -237,8 +237,6 @@ class RefusedAccess(FaultCase):
              b"Path/File access error (reading doors.cfg)", None, False),
             ("new MONO bulletin in a locked directory", dict(mono_path=b"out/mono.bbs"),
              b"out", 0o555, b"Path/File access error (writing out/mono.bbs)", END, False),
-            ("old MONO bulletin in a locked directory", dict(mono_path=b"out/mono.bbs"),
-             b"out", 0o555, b"Path/File access error (writing out/mono.bbs)", END, False),
             ("new ANSI bulletin in a locked directory", dict(ansi_path=b"out/ansi.bbs"),
              b"out", 0o555, b"Path/File access error (writing out/ansi.bbs)",
              CREATING_MONO, True),
@@ -248,15 +246,29 @@ class RefusedAccess(FaultCase):
                 board = self.board(**paths)
                 if refused == b"out":
                     os.mkdir(board.path(b"out"))
-                    if name.startswith("old"):
-                        board.write(b"out/mono.bbs", OLD_MONO)
-                        os.chmod(board.path(b"out/mono.bbs"), 0o666)
                 os.chmod(board.path(refused), mode)
                 self.addCleanup(os.chmod, board.path(refused), 0o755)
                 before = snapshot(board.dir)
                 result = run(board, unprivileged=True)
                 self.assertStopped(board, before, result, message, after,
                                    {b"mono.bbs": board.mono()} if mono_done else None)
+
+    def test_old_bulletin_in_a_locked_directory_is_rewritten_in_place(self):
+        # The folder takes no new file, but the bulletin itself may be written.
+        board = self.board(mono_path=b"out/mono.bbs")
+        os.mkdir(board.path(b"out"))
+        board.write(b"out/mono.bbs", OLD_MONO)
+        os.chmod(board.path(b"out/mono.bbs"), 0o666)
+        old_inode = os.stat(board.path(b"out/mono.bbs")).st_ino
+        os.chmod(board.path(b"out"), 0o555)
+        self.addCleanup(os.chmod, board.path(b"out"), 0o755)
+        before = snapshot(board.dir)
+        result = run(board, unprivileged=True)
+        self.assertFinished(board, result)
+        self.assertUnchangedBut(board, before, {b"out/mono.bbs": board.mono(),
+                                                b"ansi.bbs": board.ansi()})
+        self.assertEqual(os.stat(board.path(b"out/mono.bbs")).st_ino, old_inode)
+        self.assertEqual(stat.S_IMODE(os.stat(board.path(b"out/mono.bbs")).st_mode), 0o666)
 
 
 # ---- The wrong kind of file, bad names, missing directories ----
@@ -379,11 +391,15 @@ class WrongFile(FaultCase):
 
 # ---- The break key, for real ----
 
+# Log-offs whose dates take turns, so the end date changes at every one and
+# the redirected transcript gets a line for each: progress by the megabyte.
+TURNS = b"bob logged off at 12-05-94  22:10\r\nann logged off at 12-09-94  10:00\r\n"
+
+
 def large_log(path, megabytes):
     block = (b"Connect 9600 caller from Dartmouth\r\n"
              b"Executed door: TW2002.BAT\r\n"
-             b"Read bulletin 3 and left a message for the sysop\r\n"
-             b"bob logged off at 12-05-94  22:10\r\n") * 9000
+             b"Read bulletin 3 and left a message for the sysop\r\n" + TURNS) * 9000
     with open(path, "wb") as f:
         f.write(LOG)
         written = 0
@@ -492,10 +508,11 @@ class HugeLog(FaultCase):
             out_file.seek(0)
             out = out_file.read()
         self.assertFinished(board, Run(result.returncode, out))
-        self.assertEqual(out.count(b"Reading Data From:  \r\n"), 5)
-        self.assertIn(b"Log Start Date Is: \r\n12-01-94\r\n", out)
-        self.assertTrue(out.endswith(b"Reading Data From:  \r\n12-09-94\r\n" + CREATING_MONO +
-                                     b"\r\n" + CREATING_ANSI + b"\r\n" + FINISHED + b"\r\n"))
+        # The transcript: the label at the first line, then each new date.
+        self.assertTrue(out.endswith(ANALYZING + b"\r\nReading Data From:  \r\n"
+                                     b"Log Start Date Is: \r\n12-01-94\r\n12-01-94\r\n"
+                                     b"12-09-94\r\n" + CREATING_MONO + b"\r\n" +
+                                     CREATING_ANSI + b"\r\n" + FINISHED + b"\r\n"), out)
         self.assertUnchangedBut(board, before, {b"mono.bbs": board.mono(),
                                                 b"ansi.bbs": board.ansi()})
 
@@ -505,7 +522,7 @@ class HugeLog(FaultCase):
 class LostProgress(FaultCase):
     def test_closed_pipe_does_not_stop_the_bulletins(self):
         # Megabytes of progress: the run is still going when the pipe closes.
-        log = LOG + b"Executed door: Hangman.BAT\r\n" * 200_000
+        log = LOG + (b"Executed door: Hangman.BAT\r\n" + TURNS) * 200_000
         board = Board(self, log=log, counts={b"CHESS": 2, b"TW2002": 1, b"Hangman": 200_000})
         proc = testlib.start(board, stderr=subprocess.DEVNULL)
         try:

@@ -213,12 +213,14 @@ def command(unprivileged=False):
 
 
 def start(board, stdout=subprocess.PIPE, stderr=subprocess.PIPE, unprivileged=False,
-          **popen_args):
-    """Starts the program in the board folder, standard input from /dev/null
-    unless given; stdout=TO_FILE sends the stream to board.stream_path."""
+          args=(), cwd=None, **popen_args):
+    """Starts the program with `args` in the board folder (or in `cwd`),
+    standard input from /dev/null unless given; stdout=TO_FILE sends the
+    stream to board.stream_path."""
     stream = open(board.stream_path, "wb") if stdout is TO_FILE else None
     popen_args.setdefault("stdin", subprocess.DEVNULL)
-    process = subprocess.Popen(command(unprivileged), cwd=board.dir,
+    process = subprocess.Popen(command(unprivileged) + list(args),
+                               cwd=board.dir if cwd is None else cwd,
                                stdout=stdout if stream is None else stream, stderr=stderr,
                                **popen_args)
     process.stream_file = stream
@@ -240,8 +242,10 @@ def finish(board, process, timeout=GUARD_SECONDS):
     return Run(process.returncode, output or b"", stderr or b"")
 
 
-def run(board, stdout=subprocess.PIPE, unprivileged=False, timeout=GUARD_SECONDS):
-    return finish(board, start(board, stdout=stdout, unprivileged=unprivileged),
+def run(board, stdout=subprocess.PIPE, unprivileged=False, timeout=GUARD_SECONDS, args=(),
+        cwd=None):
+    return finish(board, start(board, stdout=stdout, unprivileged=unprivileged, args=args,
+                               cwd=cwd),
                   timeout=timeout)
 
 

@@ -18,10 +18,6 @@ namespace quenlark {
 namespace {
 
 constexpr std::string_view kPhrase = "logged off at";
-constexpr std::string_view kDoorOneTexts[] = {
-    "Executed door: C:\\WELKAN\\MESST.BAT",
-    "Executed door: D:\\WELKAN\\MESST.BAT",
-};
 constexpr int kPhraseTarget = 0;
 constexpr size_t kTailLength = 15;
 

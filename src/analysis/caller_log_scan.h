@@ -12,6 +12,13 @@
 
 namespace quenlark {
 
+// A line that holds one of these also counts for door 1 (when door 1's own
+// text has two bytes or more).
+inline constexpr std::string_view kDoorOneTexts[] = {
+    "Executed door: C:\\WELKAN\\MESST.BAT",
+    "Executed door: D:\\WELKAN\\MESST.BAT",
+};
+
 // What the scan shows as it goes; the run puts it on the status screen and
 // looks for the break key there.
 class ScanProgress {

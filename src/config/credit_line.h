@@ -4,10 +4,13 @@
 
 #include <string_view>
 
+#include "build_version.h"
+
 namespace quenlark {
 
 // At most 69 characters.
 inline constexpr std::string_view kCreditLine =
-    "Quenlark 1.0 - door usage bulletins for bulletin-board systems";
+    "Quenlark " QUENLARK_SHORT_VERSION
+    " - door usage bulletins for bulletin-board systems";
 
 }  // namespace quenlark

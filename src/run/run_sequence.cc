@@ -2,6 +2,7 @@
 // failure ending in the fatal report.
 #include "run/run_sequence.h"
 
+#include <new>
 #include <string>
 
 #include "analysis/caller_log_scan.h"
@@ -11,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/file_messages.h"
 #include "platform/keyboard.h"
+#include "platform/root_guard.h"
 #include "platform/run_stopped.h"
 #include "run/run_context.h"
 #include "run/status_screen.h"
@@ -23,41 +25,19 @@ namespace {
 constexpr const char* kConfigurationFile = "quenlark.cfg";
 constexpr const char* kDoorFile = "doors.cfg";
 
-class StandardOutputSink : public ConsoleSink {
- public:
-  void write(std::string_view bytes) override { writer_.write(bytes); }
-  void writePieces(std::span<const std::string_view> pieces) override {
-    writer_.writePieces(pieces);
-  }
-
- private:
-  ConsoleWriter writer_;
-};
-
-class InputFileSource : public ByteSource {
- public:
-  explicit InputFileSource(InputFile& file) : file_(file) {}
-  size_t readBlock(char* buffer, size_t capacity) override {
-    return file_.readBlock(buffer, capacity);
-  }
-
- private:
-  InputFile& file_;
-};
-
 // Status lines 5 to 8 during the scan, and the break key between lines.
 class ScanStatus : public ScanProgress {
  public:
   explicit ScanStatus(StatusScreen& screen) : screen_(screen) {}
   void showStartDate(std::string_view startDate) override {
-    showStatusLine(screen_, 5, kStartDateLabel);
-    showStatusLine(screen_, 6, startDate);
+    screen_.showStatus(StatusLine::kStartLabel);
+    screen_.showStatus(StatusLine::kStartDate, startDate);
   }
   void showReadingLine(std::string_view endDate) override {
     showReadingLines(endDate, 1);
   }
   void showReadingLines(std::string_view endDate, std::uint64_t count) override {
-    screen_.showReadingRow(kReadingLabel, endDate, count);
+    screen_.showReadingRow(endDate, count);
     if (breakKeyPressed()) throw RunStopped::breakKey();
   }
 
@@ -70,12 +50,10 @@ void checkBreakKey() {
 }
 
 TextReader& openForReading(RunContext& context, const std::string& path,
-                           std::optional<InputFileSource>& source,
                            std::optional<TextReader>& reader) {
   context.inputFile.emplace(InputFile::open(path));
   if (auto identity = context.inputFile->identity()) context.inputs.push_back(*identity);
-  source.emplace(*context.inputFile);
-  return reader.emplace(*source, path);
+  return reader.emplace(*context.inputFile, path);
 }
 
 // Opens a bulletin, unless its path names a file this run reads.
@@ -99,8 +77,16 @@ void writeAndClose(RunContext& context, const std::string& bytes) {
   context.outputFile.reset();
 }
 
+StopReportPlaces stopReportPlaces() {
+  StopReportPlaces places;
+  bool output = standardOutputIsConsole();
+  places.keyboard = standardInputIsConsole() && inForegroundOfConsole();
+  places.waitForKey = places.keyboard && output;
+  places.errorStream = !output && !errorStreamIsStandardOutput();
+  return places;
+}
+
 void runSteps(RunContext& context, StatusScreen& screen) {
-  std::optional<InputFileSource> source;
   std::optional<TextReader> reader;
 
   // 1-2. A clear screen; the report period starts empty.
@@ -110,27 +96,29 @@ void runSteps(RunContext& context, StatusScreen& screen) {
 
   // 3. The settings.
   context.configuration =
-      loadConfiguration(openForReading(context, kConfigurationFile, source, reader));
+      loadConfiguration(openForReading(context, kConfigurationFile, reader));
   context.inputFile.reset();
   checkBreakKey();
 
   // 4. The door list.
-  loadDoorTable(openForReading(context, kDoorFile, source, reader), context.doors);
+  loadDoorTable(openForReading(context, kDoorFile, reader), context.doors);
   context.inputFile.reset();
   checkBreakKey();
+  refuseSteeredRootRun(
+      {kConfigurationFile, kDoorFile},
+      {context.configuration.monoBulletinPath, context.configuration.ansiBulletinPath});
 
   // 5. Who we are, and what comes next.
-  for (int line = 1; line <= 3; ++line) {
-    showStatusLine(screen, line, kIdentificationLines[line - 1]);
-  }
-  showStatusLine(screen, 4, kAnalyzingText);
+  screen.showStatus(StatusLine::kIdentification1);
+  screen.showStatus(StatusLine::kIdentification2);
+  screen.showStatus(StatusLine::kIdentification3);
+  screen.showStatus(StatusLine::kAnalyzing);
   checkBreakKey();
 
   // 6. The caller log, read to its end.
   ScanStatus scanStatus(screen);
-  scanCallerLog(
-      openForReading(context, context.configuration.callerLogPath, source, reader),
-      context.doors, context.period, scanStatus);
+  scanCallerLog(openForReading(context, context.configuration.callerLogPath, reader),
+                context.doors, context.period, scanStatus);
   reader.reset();
   context.inputFile.reset();
   checkBreakKey();
@@ -139,7 +127,7 @@ void runSteps(RunContext& context, StatusScreen& screen) {
   openBulletin(context, context.configuration.monoBulletinPath);
   checkBreakKey();
   buildUsageTexts(context.doors);
-  showStatusLine(screen, 9, kCreatingMonoText);
+  screen.showStatus(StatusLine::kCreatingMono);
   std::string bulletin;
   writeMonoBulletin(bulletin, context.configuration, context.doors, context.period,
                     context.creditLine);
@@ -149,7 +137,7 @@ void runSteps(RunContext& context, StatusScreen& screen) {
   // 11-13. The ANSI bulletin.
   openBulletin(context, context.configuration.ansiBulletinPath);
   checkBreakKey();
-  showStatusLine(screen, 10, kCreatingAnsiText);
+  screen.showStatus(StatusLine::kCreatingAnsi);
   bulletin.clear();
   writeAnsiBulletin(bulletin, context.configuration, context.doors, context.period,
                     context.creditLine);
@@ -157,27 +145,45 @@ void runSteps(RunContext& context, StatusScreen& screen) {
   checkBreakKey();
 
   // 14. Done.
-  showStatusLine(screen, 11, kFinishedText);
+  screen.showStatus(StatusLine::kFinished);
 }
 
-}  // namespace
+int stopRunAndClose(RunContext& context, StatusScreen& screen, const RunStopped& stop) {
+  // Close first: an unfinished bulletin's new file goes now.
+  context.inputFile.reset();
+  context.outputFile.reset();
+  return stopRun(screen, stop, stopReportPlaces());
+}
 
-int runSequence() {
-  watchBreakKey();
-  StandardOutputSink output;
+int runWithStatusScreen() {
+  ConsoleWriter output;
   StatusScreen screen(output, standardOutputIsConsole(), monotonicMilliseconds);
   RunContext context;
   int status = kExitFinished;
   try {
     runSteps(context, screen);
   } catch (const RunStopped& stop) {
-    // Close first: an unfinished bulletin's temporary file goes now.
-    context.inputFile.reset();
-    context.outputFile.reset();
-    status = stopRun(screen, stop, standardInputIsConsole() && standardOutputIsConsole());
+    bool terminated = stop.kind == RunStopped::Kind::kBreak && terminationRequested();
+    status =
+        stopRunAndClose(context, screen, terminated ? RunStopped::terminated() : stop);
+  } catch (const std::bad_alloc&) {
+    status = stopRunAndClose(context, screen, RunStopped::outOfMemory());
   }
   screen.finish();
   return status;
+}
+
+}  // namespace
+
+int runSequence() {
+  watchBreakKey();
+  try {
+    return runWithStatusScreen();
+  } catch (const std::bad_alloc&) {
+    // Not even the status screen could be set up: the report alone.
+    ConsoleWriter().write("\r\nOut of memory\r\n");
+    return kExitFailed;
+  }
 }
 
 }  // namespace quenlark

@@ -1,0 +1,23 @@
+// Folders as the command line and the set-up check see them: enter the board
+// folder, and tell whether a bulletin path leads to a folder that can take it.
+#pragma once
+
+#include <string>
+
+namespace quenlark {
+
+// Makes `path` the working folder. Returns an empty text when done, else the
+// reason in a few words ("no such folder", "not a folder", ...).
+std::string enterFolder(const std::string& path);
+
+enum class BulletinPlace {
+  kWritable,        // the folder exists and a new file can go in it
+  kFolderMissing,   // the folder part names nothing, or not a folder
+  kFolderReadOnly,  // the folder refuses new files
+  kNamesAFolder,    // the path itself is a folder
+};
+
+// Where a bulletin at `path` would go, looked at without writing anything.
+BulletinPlace bulletinPlace(const std::string& path);
+
+}  // namespace quenlark

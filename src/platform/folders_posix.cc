@@ -1,0 +1,55 @@
+// POSIX folders: chdir, and faccessat for what a bulletin's folder allows.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/folders.h"
+
+namespace quenlark {
+
+namespace {
+
+std::string folderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+std::string enterFolder(const std::string& path) {
+  if (chdir(path.c_str()) == 0) return "";
+  switch (errno) {
+    case ENOENT:
+      return "no such folder";
+    case ENOTDIR:
+      return "not a folder";
+    case EACCES:
+      return "permission denied";
+    default:
+      return std::strerror(errno);
+  }
+}
+
+BulletinPlace bulletinPlace(const std::string& path) {
+  struct stat info;
+  if (!path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    return BulletinPlace::kNamesAFolder;
+  }
+  std::string folder = folderOf(path);
+  if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    return BulletinPlace::kFolderMissing;
+  }
+  // The effective ids, as the run's open would be judged; a read-only mount
+  // refuses even the superuser.
+  if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    return BulletinPlace::kFolderReadOnly;
+  }
+  return BulletinPlace::kWritable;
+}
+
+}  // namespace quenlark

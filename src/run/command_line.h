@@ -1,0 +1,34 @@
+// The command line: what the sysop asked for, or the one mistake in it, and
+// the texts of --help and --version.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace quenlark {
+
+struct CommandLine {
+  enum class Action { kRun, kCheck, kHelp, kVersion, kMistake };
+  Action action = Action::kRun;
+  // The board folder to work in; empty for the working folder.
+  std::string folder;
+  bool folderGiven = false;
+  // For kMistake: one line naming it, without the program's name.
+  std::string mistake;
+};
+
+// Reads the arguments after the program's name, left to right as GNU tools
+// do: --help (-h) or --version ends the reading at once, an unknown option
+// is the mistake, "--" makes every later argument a folder. `slashHelp`:
+// "/?" asks for help too (the Windows convention).
+CommandLine parseCommandLine(std::span<const std::string_view> arguments, bool slashHelp);
+
+// The usage text for --help, each line ending in `newline`.
+std::string helpText(std::string_view newline, bool slashHelp);
+// The name, version and licence for --version.
+std::string versionText(std::string_view newline);
+// The lines that report a mistake on the command line.
+std::string mistakeText(const CommandLine& commandLine, std::string_view newline);
+
+}  // namespace quenlark

@@ -1,0 +1,58 @@
+// The program: the command line, the board folder entered, then the run or
+// the check.
+#include "run/program.h"
+
+#include <cstdio>
+
+#include "platform/console.h"
+#include "platform/conventions.h"
+#include "platform/file_messages.h"
+#include "platform/folders.h"
+#include "run/board_check.h"
+#include "run/command_line.h"
+#include "run/run_sequence.h"
+#include "run/stop_run.h"
+
+namespace quenlark {
+
+namespace {
+
+// Standard error through the C library, which keeps each system's line ends.
+void writeError(const std::string& text) { std::fputs(text.c_str(), stderr); }
+
+void writeOutput(const std::string& text) {
+  ConsoleWriter output;
+  output.write(text);
+}
+
+}  // namespace
+
+int runProgram(std::span<const std::string_view> arguments) {
+  CommandLine commandLine = parseCommandLine(arguments, kSlashHelp);
+  switch (commandLine.action) {
+    case CommandLine::Action::kHelp:
+      writeOutput(helpText(kLineEnd, kSlashHelp));
+      return kExitFinished;
+    case CommandLine::Action::kVersion:
+      writeOutput(versionText(kLineEnd));
+      return kExitFinished;
+    case CommandLine::Action::kMistake:
+      writeError(mistakeText(commandLine, "\n"));
+      return kExitCommandLine;
+    case CommandLine::Action::kRun:
+    case CommandLine::Action::kCheck:
+      break;
+  }
+  if (commandLine.folderGiven) {
+    std::string reason = enterFolder(commandLine.folder);
+    if (!reason.empty()) {
+      writeError("quenlark: cannot enter the board folder '" +
+                 printablePath(commandLine.folder) + "': " + reason + "\n");
+      return kExitFailed;
+    }
+  }
+  if (commandLine.action == CommandLine::Action::kCheck) return runBoardCheck();
+  return runSequence();
+}
+
+}  // namespace quenlark

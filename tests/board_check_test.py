@@ -1,0 +1,189 @@
+#!/usr/bin/env python3
+"""quenlark --check as a process: one small board per finding and per note,
+each with the line that must stand in the report and the exit status, and
+the board unchanged after every check; the example board checks clean.
+
+Usage: board_check_test.py PATH_TO_QUENLARK [TestClass[.test_name] ...]
+"""
+
+import os
+import shutil
+import sys
+import unittest
+
+sys.dont_write_bytecode = True  # keep the source tree clean
+import testlib  # noqa: E402
+from testlib import config, lines, snapshot  # noqa: E402
+
+ROOT = os.path.dirname(testlib.HERE)
+BOM = b"\xef\xbb\xbf"
+
+DOORS = [b"CHESS", b"TW2002"]
+LOG = lines(b"  Node 1: CONNECT 2400",
+            b"  Executed door: C:\\DOORS\\CHESS.BAT",
+            b"  Executed door: C:\\DOORS\\TW2002\\TW.BAT",
+            b"  Ann Lee logged off at 12-10-94  09:01")
+
+
+def good_board():
+    """The files of a board with no finding: name -> bytes."""
+    return {"quenlark.cfg": config(), "doors.cfg": lines(*DOORS), "CALLER.LOG": LOG}
+
+
+def with_doors(*doors):
+    return {"doors.cfg": lines(*doors)}
+
+
+def lf_alone(data):
+    return data.replace(b"\r\n", b"\n")
+
+
+# name, the files that differ from the good board, the exit status, and the
+# report line that must stand in it. A finding gives 1, a note leaves 0.
+CASES = [
+    ("quenlark.cfg with LF line ends", {"quenlark.cfg": lf_alone(config())}, 1,
+     b"finding: quenlark.cfg line 1: its lines end with LF alone, so it reads as one line;"
+     b" save it with CR LF line ends (unix2dos quenlark.cfg)"),
+    ("doors.cfg with LF line ends", {"doors.cfg": lf_alone(lines(*DOORS))}, 1,
+     b"finding: doors.cfg line 1: its lines end with LF alone, so it reads as one line;"
+     b" save it with CR LF line ends (unix2dos doors.cfg)"),
+    ("a caller log with LF line ends", {"CALLER.LOG": lf_alone(LOG)}, 1,
+     b"finding: CALLER.LOG line 1: its lines end with LF alone, so it reads as one line;"
+     b" save it with CR LF line ends (unix2dos CALLER.LOG)"),
+    ("a byte-order mark in doors.cfg", {"doors.cfg": BOM + lines(*DOORS)}, 1,
+     b"finding: doors.cfg: begins with a UTF-8 byte-order mark; save it without one"),
+    ("a byte-order mark in quenlark.cfg", {"quenlark.cfg": BOM + config()}, 1,
+     b"finding: quenlark.cfg: begins with a UTF-8 byte-order mark; save it without one"),
+    ("a trailing blank", with_doors(b"CHESS ", b"TW2002"), 1,
+     b"finding: doors.cfg line 1 (door 1): the text \"CHESS \" ends with a blank, which a"
+     b" log line must hold too"),
+    ("a leading blank", with_doors(b"CHESS", b" TW2002"), 1,
+     b"finding: doors.cfg line 2 (door 2): the text \" TW2002\" begins with a blank, which"
+     b" a log line must hold too"),
+    ("one character", with_doors(b"CHESS", b"TW2002", b"C"), 1,
+     b"finding: doors.cfg line 3 (door 3): the text \"C\" is one character: it counts"
+     b" nothing"),
+    ("the same text twice", with_doors(b"CHESS", b"TW2002", b"", b"CHESS"), 1,
+     b"finding: doors.cfg line 4 (door 4): the same text as door 1"),
+    ("lines past the 100th",
+     with_doors(*(DOORS + [b"DOOR%d" % n for n in range(3, 104)])), 1,
+     b"finding: doors.cfg: 3 line(s) past the 100th, ignored"),
+    ("a bulletin folder that does not exist", {"quenlark.cfg": config(mono=b"out/MONO.BBS")},
+     1, b"finding: quenlark.cfg line 4: the MONO bulletin \"out/MONO.BBS\": its folder does"
+     b" not exist"),
+    ("a bulletin path naming a folder", {"quenlark.cfg": config(ansi=b".")}, 1,
+     b"finding: quenlark.cfg line 5: the ANSI bulletin \".\": names a folder"),
+    ("a bulletin path naming doors.cfg", {"quenlark.cfg": config(ansi=b"doors.cfg")}, 1,
+     b"finding: quenlark.cfg line 5: the ANSI bulletin \"doors.cfg\": names the input"
+     b" doors.cfg, which a run refuses to overwrite"),
+    ("a bulletin path naming the caller log", {"quenlark.cfg": config(mono=b"./CALLER.LOG")},
+     1, b"finding: quenlark.cfg line 4: the MONO bulletin \"./CALLER.LOG\": names the input"
+     b" the caller log, which a run refuses to overwrite"),
+    ("an empty bulletin path", {"quenlark.cfg": config(mono=b"")}, 1,
+     b"finding: quenlark.cfg line 4: the MONO bulletin \"\": the path is empty"),
+    ("a missing caller log: the run's failure", {"quenlark.cfg": config(log=b"NOSUCH.LOG")},
+     1, b"failure: File not found (reading NOSUCH.LOG)"),
+    ("a door that counts no line", with_doors(b"CHESS", b"TW2002", b"Chess"), 0,
+     b"note: door 3 \"Chess\": counted no line (nobody may have played it; or its text has"
+     b" the wrong case)"),
+    ("a text inside another", with_doors(b"CHESS", b"TW2002", b"", b"TW20"), 0,
+     b"note: door 4 \"TW20\": stands inside door 2's text \"TW2002\", so door 2's lines"
+     b" count for both"),
+    ("no log-off line", {"CALLER.LOG": LOG.replace(b"logged off at", b"left at")}, 0,
+     b"note: CALLER.LOG: no line holds \"logged off at\", so the report period stays empty"),
+    ("door 1's fixed texts",
+     {"CALLER.LOG": LOG + lines(b"  Executed door: D:\\WELKAN\\MESST.BAT")}, 0,
+     b"note: door 1 \"CHESS\": counted 1 line(s) through its two fixed texts (Executed door:"
+     b" C:\\WELKAN\\MESST.BAT, and the same on D:)"),
+]
+
+
+def check(test, board, unprivileged=False):
+    """Runs --check in the board; asserts that it changed nothing there."""
+    before = snapshot(board.dir)
+    result = testlib.run(board, args=["--check"], unprivileged=unprivileged)
+    test.assertEqual(snapshot(board.dir), before, "the check changed the board")
+    test.assertEqual(result.stderr, b"")
+    return result
+
+
+class Findings(unittest.TestCase):
+
+    def test_each_finding_and_note(self):
+        for name, files, status, line in CASES:
+            with self.subTest(name):
+                board = testlib.Board(self, dict(good_board(), **files), prefix="quenlark-chk-")
+                result = check(self, board)
+                self.assertIn(line, result.output.split(b"\n"), result.output.decode())
+                self.assertEqual(result.returncode, status, result.output.decode())
+
+    def test_a_good_board_has_no_finding(self):
+        board = testlib.Board(self, good_board(), prefix="quenlark-chk-")
+        result = check(self, board)
+        self.assertEqual(result.returncode, 0, result.output.decode())
+        self.assertTrue(result.output.endswith(b"\n0 findings, 1 note\n"), result.output)
+
+    def test_a_folder_that_refuses_new_files(self):
+        reason = testlib.UnprivilegedProgram.prepare(type(self))
+        if reason:
+            self.skipTest(reason)
+        # The board folder belongs to root (0755): another user cannot add a
+        # file to it, though it can read every file.
+        board = testlib.Board(self, good_board(), prefix="quenlark-chk-")
+        result = check(self, board, unprivileged=os.geteuid() == 0)
+        if os.geteuid() != 0:
+            os.chmod(board.dir, 0o555)
+            self.addCleanup(os.chmod, board.dir, 0o755)
+            result = check(self, board)
+        for number, kind, path in ((4, b"MONO", b"MONO.BBS"), (5, b"ANSI", b"ANSI.BBS")):
+            self.assertIn(b"finding: quenlark.cfg line %d: the %s bulletin \"%s\": its folder"
+                          b" cannot take a new file" % (number, kind, path),
+                          result.output.split(b"\n"))
+        self.assertEqual(result.returncode, 1)
+
+
+class Report(unittest.TestCase):
+
+    def test_the_door_table_shows_counts_usage_and_the_first_line(self):
+        files = good_board()
+        files["doors.cfg"] = lines(b"CHESS", b"TW2002", b"", b"x" * 40)
+        files["CALLER.LOG"] = LOG + lines(b"  " + b"y" * 90 + b"x" * 40 + b" end")
+        board = testlib.Board(self, files, prefix="quenlark-chk-")
+        rows = check(self, board).output.split(b"\n")
+        start = rows.index(b"doors.cfg: 3 door(s)")
+        self.assertEqual(rows[start + 1:start + 5], [
+            b"door  text                      count  usage      first line that counted",
+            b"   1  \"CHESS\"                       1  \"1      \"  2: ...ted door: C:\\DOORS\\CHESS",
+            b"   2  \"TW2002\"                      1  \"1      \"  3: ...ed door: C:\\DOORS\\TW2002",
+            b"   4  \"xxxxxxxxxxxxxxxxxxxx...      1  \"1      \"  5: ...xxxxxxxxxxxxxxxxxxxxxxxx",
+        ])
+        self.assertIn(b"Caller log \"CALLER.LOG\": 5 line(s) read", rows)
+        self.assertIn(b"Report period: \"12-10-94\" to \"12-10-94\"", rows)
+
+    def test_settings_are_quoted_with_blanks_and_control_bytes_visible(self):
+        files = good_board()
+        files["quenlark.cfg"] = config(title=b" Board\tName ", log=b"CALLER.LOG ")
+        files["CALLER.LOG "] = LOG
+        board = testlib.Board(self, files, prefix="quenlark-chk-")
+        rows = check(self, board).output.split(b"\n")
+        self.assertIn(b"  1 title          \" Board\\x09Name \"", rows)
+        self.assertIn(b"  3 caller log     \"CALLER.LOG \"", rows)
+
+
+class ExampleBoard(unittest.TestCase):
+
+    def test_the_example_board_checks_clean(self):
+        board = testlib.Board(self, prefix="quenlark-chk-")
+        shutil.rmtree(board.dir)
+        shutil.copytree(os.path.join(ROOT, "examples", "board"), board.dir)
+        result = check(self, board)
+        self.assertEqual(result.returncode, 0, result.output.decode())
+        rows = result.output.split(b"\n")
+        self.assertIn(b"note: door 12 \"TRIVIA\": counted no line (nobody may have played"
+                      b" it; or its text has the wrong case)", rows)
+        self.assertFalse([row for row in rows if row.startswith(b"finding:")])
+        self.assertEqual(rows[-2], b"0 findings, 2 notes")
+
+
+if __name__ == "__main__":
+    sys.exit(testlib.main("board_check_test"))

@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""The command line as a table of process cases: each form, its exit status,
+the first line of what it writes, and that nothing changed in the board (or
+in the folder it was started in) where nothing may.
+
+Usage: command_line_test.py PATH_TO_QUENLARK [TestClass[.test_name] ...]
+"""
+
+import os
+import re
+import sys
+import tempfile
+import shutil
+import unittest
+
+sys.dont_write_bytecode = True  # keep the source tree clean
+import testlib  # noqa: E402
+from testlib import IDENTIFICATION, lines, snapshot  # noqa: E402
+
+ROOT = os.path.dirname(testlib.HERE)
+
+
+def project_version():
+    """The version the build takes from project() in CMakeLists.txt."""
+    with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
+        return re.search(r"project\(quenlark VERSION ([0-9.]+)", f.read()).group(1)
+
+
+VERSION = project_version().encode()
+HELP_FIRST = b"Usage: quenlark [FOLDER]"
+CHECK_FIRST = (b"Quenlark " + VERSION
+               + b" set-up check: the board as a run reads it; no file is written")
+TRY_HELP = b"Try 'quenlark --help' for more information."
+
+DOORS = lines(b"CHESS", b"TW2002")
+LOG = lines(b"Executed door: CHESS.BAT", b"Ann Lee logged off at 12-10-94  09:01")
+
+# Where a case starts: in the board, or in an empty folder beside it.
+IN_BOARD, ELSEWHERE = "board", "elsewhere"
+STDOUT, STDERR = "stdout", "stderr"
+
+# name, arguments ({board} is the board folder's path), where it starts,
+# exit status, the stream that carries the first line, that line, whether
+# the board may change (a run writes its bulletins).
+CASES = [
+    ("no argument: the run", [], IN_BOARD, 0, STDOUT, IDENTIFICATION[0], True),
+    ("FOLDER: the run there", ["{board}"], ELSEWHERE, 0, STDOUT, IDENTIFICATION[0], True),
+    ("-- FOLDER", ["--", "{board}"], ELSEWHERE, 0, STDOUT, IDENTIFICATION[0], True),
+    ("--check", ["--check"], IN_BOARD, 0, STDOUT, CHECK_FIRST, False),
+    ("--check FOLDER", ["--check", "{board}"], ELSEWHERE, 0, STDOUT, CHECK_FIRST, False),
+    ("FOLDER --check", ["{board}", "--check"], ELSEWHERE, 0, STDOUT, CHECK_FIRST, False),
+    ("--help", ["--help"], IN_BOARD, 0, STDOUT, HELP_FIRST, False),
+    ("-h", ["-h"], IN_BOARD, 0, STDOUT, HELP_FIRST, False),
+    ("--help after a folder", ["{board}", "--help"], ELSEWHERE, 0, STDOUT, HELP_FIRST,
+     False),
+    ("--version", ["--version"], IN_BOARD, 0, STDOUT, b"quenlark (Quenlark) " + VERSION,
+     False),
+    ("-v", ["-v"], IN_BOARD, 2, STDERR, b"quenlark: invalid option -- 'v'", False),
+    ("an unknown option", ["--bulletins"], IN_BOARD, 2, STDERR,
+     b"quenlark: unrecognized option '--bulletins'", False),
+    ("an unknown option before --help", ["--x", "--help"], IN_BOARD, 2, STDERR,
+     b"quenlark: unrecognized option '--x'", False),
+    ("--check with a value", ["--check=."], IN_BOARD, 2, STDERR,
+     b"quenlark: option '--check' doesn't allow an argument", False),
+    ("two folders", ["{board}", "other"], ELSEWHERE, 2, STDERR,
+     b"quenlark: extra operand 'other'", False),
+    ("an empty folder name", [""], IN_BOARD, 2, STDERR,
+     b"quenlark: the board folder's name is empty", False),
+    ("a missing folder", ["{board}/nosuch"], ELSEWHERE, 1, STDERR,
+     b"quenlark: cannot enter the board folder '{board}/nosuch': no such folder", False),
+    ("a file as the folder", ["{board}/doors.cfg"], ELSEWHERE, 1, STDERR,
+     b"quenlark: cannot enter the board folder '{board}/doors.cfg': not a folder", False),
+    ("--check in a missing folder", ["--check", "{board}/nosuch"], ELSEWHERE, 1, STDERR,
+     b"quenlark: cannot enter the board folder '{board}/nosuch': no such folder", False),
+    # "/?" asks for help only on Windows; here it is a folder's name.
+    ("/?", ["/?"], IN_BOARD, 1, STDERR,
+     b"quenlark: cannot enter the board folder '/?': no such folder", False),
+]
+
+
+class CommandLineForms(unittest.TestCase):
+
+    def board(self):
+        board = testlib.Board(self, prefix="quenlark-cli-")
+        board.configure()
+        board.write("doors.cfg", DOORS)
+        board.write("CALLER.LOG", LOG)
+        return board
+
+    def test_each_form(self):
+        for name, arguments, where, status, stream, first, may_change in CASES:
+            with self.subTest(name):
+                board = self.board()
+                elsewhere = tempfile.mkdtemp(prefix="quenlark-cli-cwd-")
+                self.addCleanup(shutil.rmtree, elsewhere, True)
+                args = [a.replace("{board}", board.dir) for a in arguments]
+                before, before_elsewhere = snapshot(board.dir), snapshot(elsewhere)
+                result = testlib.run(board, args=args,
+                                     cwd=board.dir if where == IN_BOARD else elsewhere)
+                self.assertEqual(result.returncode, status, result)
+                written = result.output if stream == STDOUT else result.stderr
+                expected_first = first.replace(b"{board}", os.fsencode(board.dir))
+                self.assertEqual(written.splitlines()[0] if written else b"", expected_first)
+                if status == 2:
+                    self.assertEqual(written.splitlines()[1:], [TRY_HELP])
+                if stream == STDERR:
+                    self.assertEqual(result.output, b"", "nothing on standard output")
+                self.assertEqual(snapshot(elsewhere), before_elsewhere)
+                if may_change:
+                    # The run worked in the board folder: its bulletins are there.
+                    self.assertIn("MONO.BBS", snapshot(board.dir))
+                    self.assertIn("ANSI.BBS", snapshot(board.dir))
+                else:
+                    self.assertEqual(snapshot(board.dir), before)
+
+    def test_a_folder_run_reads_and_writes_there_as_if_started_there(self):
+        board = self.board()
+        started_there = self.board()
+        elsewhere = tempfile.mkdtemp(prefix="quenlark-cli-cwd-")
+        self.addCleanup(shutil.rmtree, elsewhere, True)
+        by_folder = testlib.run(board, args=[board.dir], cwd=elsewhere)
+        in_place = testlib.run(started_there)
+        self.assertEqual((by_folder.returncode, by_folder.output),
+                         (in_place.returncode, in_place.output))
+        for name in ("MONO.BBS", "ANSI.BBS"):
+            self.assertEqual(board.read(name), started_there.read(name))
+
+    def test_help_names_every_form_and_version_the_licence(self):
+        board = self.board()
+        help_text = testlib.run(board, args=["--help"]).output
+        for form in (b"quenlark --check [FOLDER]", b"-h, --help", b"--version",
+                     b"man quenlark"):
+            self.assertIn(form, help_text)
+        version = testlib.run(board, args=["--version"]).output
+        self.assertIn(b"Copyright (c) 2026 The Quenlark developers", version)
+        self.assertIn(b"MIT License", version)
+
+
+if __name__ == "__main__":
+    sys.exit(testlib.main("command_line_test"))
