@@ -12,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/conventions.h"
 #include "platform/file_system.h"
+#include "platform/folders.h"
 #include "platform/run_stopped.h"
 
 namespace quenlark {
@@ -191,9 +192,12 @@ void readCallerLog(BoardReading& reading) {
     reading.logLines = input.reader.lineNumber();
   }
   buildUsageTexts(reading.doors);
+  reading.logMarks.read = true;
+  // A FIFO or a device could block, or give other bytes, when opened again.
+  reading.logReadOnce = !isRegularFile(path);
+  if (reading.logReadOnce) return;
   OpenText input(path);
   SightingPass(reading).run(input.reader);
-  reading.logMarks.read = true;
 }
 
 BulletinReading readBulletin(const BoardReading& reading, const std::string& path) {
