@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "analysis/caller_log_scan.h"
-#include "config/byte_source.h"
 #include "config/door_table.h"
 #include "config/text_reader.h"
+#include "platform/byte_source.h"
 
 namespace {
 

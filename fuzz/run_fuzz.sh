@@ -27,7 +27,7 @@ case "$(uname -m)" in
 esac
 
 # The library sources the reader, loaders, scan and writers need; no
-# platform file but the message texts.
+# platform file but the memory byte source and the message texts.
 sources=(
   src/analysis/caller_log_scan.cc
   src/analysis/door_matcher.cc
@@ -39,6 +39,7 @@ sources=(
   src/config/configuration.cc
   src/config/door_table.cc
   src/config/text_reader.cc
+  src/platform/byte_source.cc
   src/platform/file_messages.cc
   fuzz/quenlark_fuzz.cc
 )

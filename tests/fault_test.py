@@ -379,11 +379,15 @@ class WrongFile(FaultCase):
 
 # ---- The break key, for real ----
 
+# Log-offs whose dates take turns, so the end date changes at every one and
+# the redirected transcript gets a line for each: progress by the megabyte.
+TURNS = b"bob logged off at 12-05-94  22:10\r\nann logged off at 12-09-94  10:00\r\n"
+
+
 def large_log(path, megabytes):
     block = (b"Connect 9600 caller from Dartmouth\r\n"
              b"Executed door: TW2002.BAT\r\n"
-             b"Read bulletin 3 and left a message for the sysop\r\n"
-             b"bob logged off at 12-05-94  22:10\r\n") * 9000
+             b"Read bulletin 3 and left a message for the sysop\r\n" + TURNS) * 9000
     with open(path, "wb") as f:
         f.write(LOG)
         written = 0
@@ -492,10 +496,11 @@ class HugeLog(FaultCase):
             out_file.seek(0)
             out = out_file.read()
         self.assertFinished(board, Run(result.returncode, out))
-        self.assertEqual(out.count(b"Reading Data From:  \r\n"), 5)
-        self.assertIn(b"Log Start Date Is: \r\n12-01-94\r\n", out)
-        self.assertTrue(out.endswith(b"Reading Data From:  \r\n12-09-94\r\n" + CREATING_MONO +
-                                     b"\r\n" + CREATING_ANSI + b"\r\n" + FINISHED + b"\r\n"))
+        # The transcript: the label at the first line, then each new date.
+        self.assertTrue(out.endswith(ANALYZING + b"\r\nReading Data From:  \r\n"
+                                     b"Log Start Date Is: \r\n12-01-94\r\n12-01-94\r\n"
+                                     b"12-09-94\r\n" + CREATING_MONO + b"\r\n" +
+                                     CREATING_ANSI + b"\r\n" + FINISHED + b"\r\n"), out)
         self.assertUnchangedBut(board, before, {b"mono.bbs": board.mono(),
                                                 b"ansi.bbs": board.ansi()})
 
@@ -505,7 +510,7 @@ class HugeLog(FaultCase):
 class LostProgress(FaultCase):
     def test_closed_pipe_does_not_stop_the_bulletins(self):
         # Megabytes of progress: the run is still going when the pipe closes.
-        log = LOG + b"Executed door: Hangman.BAT\r\n" * 200_000
+        log = LOG + (b"Executed door: Hangman.BAT\r\n" + TURNS) * 200_000
         board = Board(self, log=log, counts={b"CHESS": 2, b"TW2002": 1, b"Hangman": 200_000})
         proc = testlib.start(board, stderr=subprocess.DEVNULL)
         try:

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The run as a process: each case sets up a board in a fresh temporary
 directory, runs quenlark there with standard output redirected to a file and
-standard input from /dev/null, and checks the redirected stream byte for byte,
-the exit status, and which files exist afterwards with which bytes.
+standard input from /dev/null, and checks the redirected stream (the
+transcript) byte for byte, the error stream, the exit status, and which files
+exist afterwards with which bytes.
 
 Usage: run_test.py PATH_TO_QUENLARK [TestClass[.test_name] ...]
 """
@@ -10,6 +11,7 @@ Usage: run_test.py PATH_TO_QUENLARK [TestClass[.test_name] ...]
 import fcntl
 import os
 import signal
+import subprocess
 import sys
 import threading
 import time
@@ -28,10 +30,6 @@ HEAD = lines(*IDENTIFICATION, ANALYZING)
 TAIL = lines(CREATING_MONO, CREATING_ANSI, FINISHED)
 
 
-def reading(end_date):
-    return lines(READING_LABEL, end_date)
-
-
 DOORS = lines(b"CHESS", b"TW2002", b"", b"Hangman")
 LOG = lines(
     b"Executed door: CHESS.BAT",
@@ -39,9 +37,10 @@ LOG = lines(
     b"Executed door: TW2002",
     b"Ann Lee logged off at 12-10-94  09:01",
 )
-# What the scan of LOG shows: the start date once, then row 10 per line.
-LOG_SCAN = (reading(b"") + lines(START_LABEL, b"12-09-94") + reading(b"12-09-94")
-            + reading(b"12-09-94") + reading(b"12-10-94"))
+# What the scan of LOG shows when redirected: a status line only when its
+# text changes. The label at the first line (the end date still empty), the
+# start date at the first log-off, and the end date at each new one.
+LOG_SCAN = lines(READING_LABEL, START_LABEL, b"12-09-94", b"12-09-94", b"12-10-94")
 OLD_MONO = b"old mono bulletin\r\n"
 OLD_ANSI = b"old ansi bulletin\r\n"
 
@@ -75,6 +74,11 @@ def copy_board(test, name, mono=b"MONO.BBS", ansi=b"ANSI.BBS"):
     return board
 
 
+def error_copy(stream):
+    """What a failure leaves on an error stream of its own: its message line."""
+    return b"quenlark: " + stream.split(b"\r\n")[-2] + b"\n"
+
+
 class RunCase(unittest.TestCase):
     def assertRun(self, board, status, stream, changes=None, before=None):
         """Runs the board; `changes` maps names to their new entry (None: gone)."""
@@ -82,7 +86,7 @@ class RunCase(unittest.TestCase):
         got_status, got_stream, stderr = board.run()
         self.assertEqual(got_stream, stream)
         self.assertEqual(got_status, status)
-        self.assertEqual(stderr, b"")
+        self.assertEqual(stderr, error_copy(stream) if status == 1 else b"")
         after = dict(before)
         for name, entry in (changes or {}).items():
             if entry is None:
@@ -115,7 +119,9 @@ class FinishedRun(RunCase):
         status, stream, _ = board.run()
         self.assertEqual(status, 0)
         self.assertTrue(stream.startswith(HEAD))
-        self.assertTrue(stream.endswith(reading(b"12-09-94") + TAIL))
+        self.assertEqual(stream, HEAD + lines(READING_LABEL, START_LABEL, b"12-01-94",
+                                              b"12-01-94", b"12-02-94", b"12-05-94",
+                                              b"12-07-94", b"12-09-94") + TAIL)
         self.assertEqual(read(board.path("MONO.BBS")), expected_bulletin("harbor_light", "MONO.BBS"))
         self.assertEqual(read(board.path("ANSI.BBS")), expected_bulletin("harbor_light", "ANSI.BBS"))
 
@@ -124,13 +130,17 @@ class FinishedRun(RunCase):
             # name, log, what the scan shows
             ("empty log", b"", b""),
             ("Ctrl-Z first", b"\x1aJoe logged off at 12-09-94  14:23\r\n", b""),
+            # The label once; the end date stays empty, so it is never written.
             ("no logged off at line",
              lines(b"Executed door: CHESS.BAT", b"Joe Logged off at 12-09-94  14:23", b""),
-             reading(b"") * 3),
+             lines(READING_LABEL)),
             ("last line without a line end", b"Joe logged off at 01-02-95  10:00",
-             lines(START_LABEL, b"01-02-95") + reading(b"01-02-95")),
+             lines(START_LABEL, b"01-02-95", READING_LABEL, b"01-02-95")),
             ("Ctrl-Z ends the log", lines(b"a logged off at 03-04-95  10:00") + b"\x1a" + LOG,
-             lines(START_LABEL, b"03-04-95") + reading(b"03-04-95")),
+             lines(START_LABEL, b"03-04-95", READING_LABEL, b"03-04-95")),
+            ("one date all through",
+             lines(b"x", b"a logged off at 05-06-95  10:00", b"y") * 500,
+             lines(READING_LABEL, START_LABEL, b"05-06-95", b"05-06-95")),
         ]
         for name, log, scan in cases:
             with self.subTest(name):
@@ -142,41 +152,30 @@ class FinishedRun(RunCase):
                 self.assertNotEqual(read(board.path("MONO.BBS")), OLD_MONO)
                 self.assertTrue(read(board.path("ANSI.BBS")).startswith(b"\x1b@CLS@\r\n"))
 
-    def test_long_log_streams_every_line_to_a_file_and_a_slow_pipe(self):
-        # Runs of lines under one end date, from one line to many thousands:
-        # the stream holds row 10's two lines once for every log line.
-        log, scan, end_date = [], [], None
+    def test_long_log_gives_a_line_per_new_end_date_to_a_file_and_a_pipe(self):
+        # 60 log-off dates with runs of up to thousands of lines between
+        # them: the transcript has a line per date, whatever the log's size.
+        log, dates = [], []
         for day in range(1, 61):
             date = b"%02d-%02d-94" % (1 + day // 28, 1 + day % 28)
-            for _ in range(day * 997 % 4000):
-                log.append(b"Executed door: CHESS.BAT")
-                scan.append(reading(end_date or b""))
+            log += [b"Executed door: CHESS.BAT"] * (day * 997 % 4000)
             log.append(b"Sam Lee logged off at " + date + b"  10:00")
-            if end_date is None:
-                scan.append(lines(START_LABEL, date))
-            end_date = date
-            scan.append(reading(end_date))
+            dates.append(date)
         board = standard_board(self)
         board.write("CALLER.LOG", lines(*log))
-        expected = HEAD + b"".join(scan) + TAIL
+        self.assertGreater(len(log), 100000)
+        expected = (HEAD + lines(READING_LABEL, START_LABEL, dates[0]) + lines(*dates)
+                    + TAIL)
         status, stream, _ = board.run()
         self.assertEqual(status, 0)
-        self.assertTrue(stream == expected, "the stream to a file differs")
+        self.assertEqual(stream.count(b"\r\n"), 4 + 3 + 60 + 3)
+        self.assertEqual(stream, expected)
 
-        process = testlib.start(board)
-        got = bytearray()
-        while True:
-            chunk = process.stdout.read1(4096)
-            if not chunk:
-                break
-            got += chunk
-            if len(got) < 1 << 20:
-                time.sleep(0.001)  # a slow reader: the writer fills the pipe and waits
-        process.wait(timeout=DEADLINE_SECONDS)
-        process.stdout.close()
-        process.stderr.close()
-        self.assertEqual(process.returncode, 0)
-        self.assertTrue(bytes(got) == expected, "the stream to a pipe differs")
+        status, got, stderr = testlib.finish(board, testlib.start(board),
+                                             timeout=DEADLINE_SECONDS)
+        self.assertEqual(status, 0)
+        self.assertEqual(stderr, b"")
+        self.assertEqual(got, expected)
 
     def test_both_bulletin_paths_one_file_holds_the_ansi_bulletin(self):
         for mono, ansi in [(b"SAME.BBS", b"SAME.BBS"), (b"SAME.BBS", b"./SAME.BBS")]:
@@ -340,7 +339,7 @@ class BulletinOverInput(RunCase):
         status, stream, stderr = board.run()
         self.assertEqual(stream, HEAD + LOG_SCAN + lines(CREATING_MONO) + message)
         self.assertEqual(status, 1)
-        self.assertEqual(stderr, b"")
+        self.assertEqual(stderr, error_copy(stream))
         # The MONO bulletin was written before; every input is as it was.
         mono = read(board.path("MONO.BBS"))
         self.assertTrue(mono.startswith(b"@CLS@\r\n") and mono.endswith(b"@PAUSE@\r\n"))
@@ -359,6 +358,51 @@ class BulletinOverInput(RunCase):
         board.write("quenlark.cfg", config(mono=absolute))
         message = report(OVERWRITE + b" (writing " + absolute + b")")
         self.assertRun(board, 1, HEAD + LOG_SCAN + message)
+
+
+class ErrorStream(RunCase):
+    """A failure's message also goes to standard error, unless standard
+    output is a terminal or standard error is the same file."""
+
+    MESSAGE = b"File not found (reading NOLOG.LOG)"
+
+    def run_with(self, stdout, stderr):
+        """The run of a failing board; its stream as it went to `stdout`."""
+        board = standard_board(self, log=b"NOLOG.LOG")
+        result = testlib.finish(board, testlib.start(board, stdout=stdout, stderr=stderr),
+                                timeout=DEADLINE_SECONDS)
+        self.assertEqual(result.returncode, 1)
+        return result
+
+    def test_apart_the_message_goes_to_both(self):
+        for name, stdout in [("output to a file", TO_FILE),
+                             ("output to /dev/null", subprocess.DEVNULL),
+                             ("output to a pipe", subprocess.PIPE)]:
+            with self.subTest(name):
+                result = self.run_with(stdout, subprocess.PIPE)
+                if stdout is not subprocess.DEVNULL:
+                    self.assertEqual(result.output, HEAD + report(self.MESSAGE))
+                self.assertEqual(result.stderr, b"quenlark: " + self.MESSAGE + b"\n")
+
+    def test_together_the_message_comes_once(self):
+        for name, stdout in [("one file", TO_FILE), ("one pipe", subprocess.PIPE)]:
+            with self.subTest(name):
+                result = self.run_with(stdout, subprocess.STDOUT)
+                self.assertEqual(result.output, HEAD + report(self.MESSAGE))
+
+    def test_output_to_a_terminal_gives_no_copy(self):
+        controller, terminal = os.openpty()
+        self.addCleanup(os.close, controller)
+        try:
+            result = self.run_with(terminal, subprocess.PIPE)
+        finally:
+            os.close(terminal)
+        self.assertEqual(result.stderr, b"")
+        shown = b""
+        while self.MESSAGE not in shown:
+            chunk = os.read(controller, 4096)
+            self.assertTrue(chunk, "the report never reached the terminal")
+            shown += chunk
 
 
 def wait_for(condition, what):
@@ -398,8 +442,8 @@ class BreakKey(RunCase):
                  "the run to read the lines")
         process.send_signal(signal.SIGINT)
         status, stream, stderr = board.finish(process)
-        self.assertEqual(stream, HEAD + lines(START_LABEL, b"12-09-94") + reading(b"12-09-94")
-                         + reading(b"12-09-94") + b"*Break*")
+        self.assertEqual(stream, HEAD + lines(START_LABEL, b"12-09-94", READING_LABEL,
+                                              b"12-09-94") + b"*Break*")
         self.assertEqual(status, 130)
         self.assertEqual(stderr, b"")
         self.assertEqual(snapshot(board.dir), before)
@@ -445,10 +489,8 @@ class BreakKey(RunCase):
         self.assertEqual(stderr, b"")
         self.assertTrue(stream.startswith(HEAD))
         self.assertTrue(stream.endswith(b"*Break*"), stream[-100:])
-        scanned = stream[len(HEAD):-len(b"*Break*")]
-        unit = reading(b"")
-        self.assertGreater(len(scanned), 0)
-        self.assertEqual(scanned, unit * (len(scanned) // len(unit)))
+        # The label once, at the first line; the end date stays empty.
+        self.assertEqual(stream[len(HEAD):-len(b"*Break*")], lines(READING_LABEL))
         self.assertEqual(snapshot(board.dir), before)
 
 

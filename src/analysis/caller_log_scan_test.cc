@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "config/byte_source.h"
+#include "platform/byte_source.h"
 
 namespace quenlark {
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "config/byte_source.h"
 #include "config/configuration.h"
 #include "config/door_table.h"
 #include "config/stop_message_testing.h"
 #include "config/text_reader.h"
+#include "platform/byte_source.h"
 #include "platform/run_stopped.h"
 
 namespace quenlark {

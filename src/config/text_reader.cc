@@ -54,14 +54,6 @@ const char* skipNuls(const char* p, const char* end) {
 
 }  // namespace
 
-size_t MemoryByteSource::readBlock(char* buffer, size_t capacity) {
-  size_t count = std::min({capacity, blockLimit_, bytes_.size()});
-  if (count == 0) return 0;
-  std::memcpy(buffer, bytes_.data(), count);
-  bytes_.remove_prefix(count);
-  return count;
-}
-
 TextReader::TextReader(ByteSource& source, std::string name, size_t blockSize)
     : source_(source),
       name_(std::move(name)),

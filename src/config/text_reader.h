@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/byte_source.h"
+#include "platform/byte_source.h"
 
 namespace quenlark {
 

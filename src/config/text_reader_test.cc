@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "config/byte_source.h"
 #include "config/stop_message_testing.h"
+#include "platform/byte_source.h"
 #include "platform/run_stopped.h"
 
 namespace quenlark {

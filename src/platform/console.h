@@ -1,10 +1,9 @@
 // The text console: whether standard input and output are the console, and a
-// buffered writer to standard output that never lets a closed pipe, a full
-// disk or a vanished terminal stop the run.
+// writer to standard output that never lets a closed pipe, a full disk or a
+// vanished terminal stop the run.
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string_view>
 
 namespace quenlark {
@@ -12,21 +11,40 @@ namespace quenlark {
 bool standardInputIsConsole();
 bool standardOutputIsConsole();
 
+// Whether the run is in the foreground of the terminal on standard input
+// (always, where the system has no background jobs). A background job that
+// changed the terminal's modes would be stopped by the system.
+bool inForegroundOfConsole();
+
+// Whether standard error is the very file standard output is (`>log 2>&1`,
+// or one pipe), so a line for both must go to one of them only.
+bool errorStreamIsStandardOutput();
+
+// One line to standard error, with the system's line end. Failures are
+// ignored, as on standard output.
+void writeErrorLine(std::string_view text);
+
 // Milliseconds from an arbitrary start, for pacing screen updates.
 std::int64_t monotonicMilliseconds();
 
+// Where the status screen's bytes go: ConsoleWriter in a run, a string in
+// the tests.
+class ConsoleSink {
+ public:
+  virtual ~ConsoleSink() = default;
+  virtual void write(std::string_view bytes) = 0;
+};
+
 // Standard output. Write failures are ignored, and once one failed nothing
 // more is tried: the console only shows progress, and the bulletins decide
-// how a run ends. The caller buffers.
-class ConsoleWriter {
+// how a run ends. Each write goes out at once; the caller buffers.
+class ConsoleWriter : public ConsoleSink {
  public:
   ConsoleWriter();
   ConsoleWriter(const ConsoleWriter&) = delete;
   ConsoleWriter& operator=(const ConsoleWriter&) = delete;
 
-  void write(std::string_view bytes);
-  // The pieces one after the other (one gathering write where there is one).
-  void writePieces(std::span<const std::string_view> pieces);
+  void write(std::string_view bytes) override;
 
  private:
   bool broken_ = false;

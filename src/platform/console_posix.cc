@@ -1,13 +1,11 @@
 // The console on POSIX: a terminal or a redirected standard output.
 #include <signal.h>
-#include <sys/uio.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <vector>
+#include <string>
 
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -16,6 +14,35 @@ namespace quenlark {
 
 bool standardInputIsConsole() { return isatty(STDIN_FILENO) == 1; }
 bool standardOutputIsConsole() { return isatty(STDOUT_FILENO) == 1; }
+
+bool inForegroundOfConsole() {
+  // A terminal that is not the run's controlling terminal has no job
+  // control over it, so nothing there can stop the run.
+  pid_t foreground = tcgetpgrp(STDIN_FILENO);
+  return foreground == -1 || foreground == getpgrp();
+}
+
+bool errorStreamIsStandardOutput() {
+  struct stat output, error;
+  // No standard error: nothing can go there anyway.
+  if (fstat(STDERR_FILENO, &error) != 0) return true;
+  if (fstat(STDOUT_FILENO, &output) != 0) return false;
+  return output.st_dev == error.st_dev && output.st_ino == error.st_ino;
+}
+
+void writeErrorLine(std::string_view text) {
+  std::string line(text);
+  line += '\n';
+  const char* next = line.data();
+  size_t left = line.size();
+  while (left > 0) {
+    ssize_t put = ::write(STDERR_FILENO, next, left);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    next += put;
+    left -= static_cast<size_t>(put);
+  }
+}
 
 std::int64_t monotonicMilliseconds() {
   struct timespec now;
@@ -46,41 +73,6 @@ void ConsoleWriter::write(std::string_view bytes) {
       if (breakKeyPressed()) break;
     } else {
       broken_ = true;
-    }
-  }
-}
-
-void ConsoleWriter::writePieces(std::span<const std::string_view> pieces) {
-  std::vector<iovec> vectors;
-  vectors.reserve(pieces.size());
-  for (std::string_view piece : pieces) {
-    if (!piece.empty()) {
-      vectors.push_back({const_cast<char*>(piece.data()), piece.size()});
-    }
-  }
-  size_t next = 0;
-  while (next < vectors.size() && !broken_) {
-    int count = static_cast<int>(std::min<size_t>(vectors.size() - next, IOV_MAX));
-    ssize_t put = ::writev(STDOUT_FILENO, vectors.data() + next, count);
-    if (put < 0) {
-      // Progress can be dropped; the run itself notices the break key.
-      if (errno == EINTR && !breakKeyPressed()) continue;
-      if (errno != EINTR) broken_ = true;
-      break;
-    }
-    // Past the pieces written whole, then into the one written in part.
-    auto left = static_cast<size_t>(put);
-    while (next < vectors.size() && left >= vectors[next].iov_len)
-      left -= vectors[next++].iov_len;
-    if (next < vectors.size()) {
-      if (put == 0) {
-        broken_ = true;
-        break;
-      }
-      vectors[next].iov_base = static_cast<char*>(vectors[next].iov_base) + left;
-      vectors[next].iov_len -= left;
-      // The break key cuts a write blocked on a full pipe short.
-      if (breakKeyPressed()) break;
     }
   }
 }

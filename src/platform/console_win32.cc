@@ -32,6 +32,36 @@ constexpr DWORD kLargestWrite = 32 * 1024;
 bool standardInputIsConsole() { return isConsole(STD_INPUT_HANDLE); }
 bool standardOutputIsConsole() { return isConsole(STD_OUTPUT_HANDLE); }
 
+bool inForegroundOfConsole() { return true; }
+
+bool errorStreamIsStandardOutput() {
+  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  if (error == nullptr || error == INVALID_HANDLE_VALUE) return true;
+  if (output == error) return true;
+  // `>log 2>&1` gives two handles of one file: the same volume and index.
+  BY_HANDLE_FILE_INFORMATION outputInfo, errorInfo;
+  if (GetFileType(output) == FILE_TYPE_DISK && GetFileType(error) == FILE_TYPE_DISK &&
+      GetFileInformationByHandle(output, &outputInfo) &&
+      GetFileInformationByHandle(error, &errorInfo)) {
+    return outputInfo.dwVolumeSerialNumber == errorInfo.dwVolumeSerialNumber &&
+           outputInfo.nFileIndexHigh == errorInfo.nFileIndexHigh &&
+           outputInfo.nFileIndexLow == errorInfo.nFileIndexLow;
+  }
+  // Otherwise a separate line is worth it only where someone will see it: a
+  // console, or a file of its own. A pipe or NUL taking both gets it once.
+  return !isConsole(STD_ERROR_HANDLE) && GetFileType(error) != FILE_TYPE_DISK;
+}
+
+void writeErrorLine(std::string_view text) {
+  HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
+  std::string line(text);
+  line += "\r\n";
+  DWORD put = 0;
+  WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &put, nullptr);
+}
+
 std::int64_t monotonicMilliseconds() {
   return static_cast<std::int64_t>(GetTickCount64());
 }
@@ -63,19 +93,6 @@ void ConsoleWriter::write(std::string_view bytes) {
     next += put;
     left -= put;
   }
-}
-
-// No gathering write here: the pieces are joined in runs of about 1 MiB.
-void ConsoleWriter::writePieces(std::span<const std::string_view> pieces) {
-  std::string joined;
-  for (std::string_view piece : pieces) {
-    joined.append(piece);
-    if (joined.size() >= (1u << 20)) {
-      write(joined);
-      joined.clear();
-    }
-  }
-  write(joined);
 }
 
 }  // namespace quenlark

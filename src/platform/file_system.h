@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/byte_source.h"
+
 namespace quenlark {
 
 // Device and inode: what makes two paths the same file.
@@ -20,17 +22,17 @@ struct FileIdentity {
 };
 
 // A file open for reading, closed when the object goes.
-class InputFile {
+class InputFile : public ByteSource {
  public:
   static InputFile open(const std::string& path);
 
   InputFile(InputFile&& other) noexcept;
   InputFile& operator=(InputFile&&) = delete;
-  ~InputFile();
+  ~InputFile() override;
 
   // Reads up to `capacity` bytes into `buffer`; returns 0 at the end of the
   // file. A refused read, or the break key during a blocked read, throws.
-  size_t readBlock(char* buffer, size_t capacity);
+  size_t readBlock(char* buffer, size_t capacity) override;
   void close();
 
   // Device and inode of the open file.

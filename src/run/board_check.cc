@@ -24,23 +24,11 @@ constexpr const char* kDoorFile = "doors.cfg";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr int kFixedTextsTarget = kDoorCount + 1;
 
-class InputFileSource : public ByteSource {
- public:
-  explicit InputFileSource(InputFile& file) : file_(file) {}
-  size_t readBlock(char* buffer, size_t capacity) override {
-    return file_.readBlock(buffer, capacity);
-  }
-
- private:
-  InputFile& file_;
-};
-
 // One input file open for reading through the run's text reader.
 struct OpenText {
   explicit OpenText(const std::string& path)
-      : file(InputFile::open(path)), source(file), reader(source, path) {}
+      : file(InputFile::open(path)), reader(file, path) {}
   InputFile file;
-  InputFileSource source;
   TextReader reader;
 };
 

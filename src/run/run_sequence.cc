@@ -23,41 +23,19 @@ namespace {
 constexpr const char* kConfigurationFile = "quenlark.cfg";
 constexpr const char* kDoorFile = "doors.cfg";
 
-class StandardOutputSink : public ConsoleSink {
- public:
-  void write(std::string_view bytes) override { writer_.write(bytes); }
-  void writePieces(std::span<const std::string_view> pieces) override {
-    writer_.writePieces(pieces);
-  }
-
- private:
-  ConsoleWriter writer_;
-};
-
-class InputFileSource : public ByteSource {
- public:
-  explicit InputFileSource(InputFile& file) : file_(file) {}
-  size_t readBlock(char* buffer, size_t capacity) override {
-    return file_.readBlock(buffer, capacity);
-  }
-
- private:
-  InputFile& file_;
-};
-
 // Status lines 5 to 8 during the scan, and the break key between lines.
 class ScanStatus : public ScanProgress {
  public:
   explicit ScanStatus(StatusScreen& screen) : screen_(screen) {}
   void showStartDate(std::string_view startDate) override {
-    showStatusLine(screen_, 5, kStartDateLabel);
-    showStatusLine(screen_, 6, startDate);
+    screen_.showStatus(StatusLine::kStartLabel);
+    screen_.showStatus(StatusLine::kStartDate, startDate);
   }
   void showReadingLine(std::string_view endDate) override {
     showReadingLines(endDate, 1);
   }
   void showReadingLines(std::string_view endDate, std::uint64_t count) override {
-    screen_.showReadingRow(kReadingLabel, endDate, count);
+    screen_.showReadingRow(endDate, count);
     if (breakKeyPressed()) throw RunStopped::breakKey();
   }
 
@@ -70,12 +48,10 @@ void checkBreakKey() {
 }
 
 TextReader& openForReading(RunContext& context, const std::string& path,
-                           std::optional<InputFileSource>& source,
                            std::optional<TextReader>& reader) {
   context.inputFile.emplace(InputFile::open(path));
   if (auto identity = context.inputFile->identity()) context.inputs.push_back(*identity);
-  source.emplace(*context.inputFile);
-  return reader.emplace(*source, path);
+  return reader.emplace(*context.inputFile, path);
 }
 
 // Opens a bulletin, unless its path names a file this run reads.
@@ -99,8 +75,16 @@ void writeAndClose(RunContext& context, const std::string& bytes) {
   context.outputFile.reset();
 }
 
+StopReportPlaces stopReportPlaces() {
+  StopReportPlaces places;
+  bool output = standardOutputIsConsole();
+  places.keyboard = standardInputIsConsole() && inForegroundOfConsole();
+  places.waitForKey = places.keyboard && output;
+  places.errorStream = !output && !errorStreamIsStandardOutput();
+  return places;
+}
+
 void runSteps(RunContext& context, StatusScreen& screen) {
-  std::optional<InputFileSource> source;
   std::optional<TextReader> reader;
 
   // 1-2. A clear screen; the report period starts empty.
@@ -110,27 +94,26 @@ void runSteps(RunContext& context, StatusScreen& screen) {
 
   // 3. The settings.
   context.configuration =
-      loadConfiguration(openForReading(context, kConfigurationFile, source, reader));
+      loadConfiguration(openForReading(context, kConfigurationFile, reader));
   context.inputFile.reset();
   checkBreakKey();
 
   // 4. The door list.
-  loadDoorTable(openForReading(context, kDoorFile, source, reader), context.doors);
+  loadDoorTable(openForReading(context, kDoorFile, reader), context.doors);
   context.inputFile.reset();
   checkBreakKey();
 
   // 5. Who we are, and what comes next.
-  for (int line = 1; line <= 3; ++line) {
-    showStatusLine(screen, line, kIdentificationLines[line - 1]);
-  }
-  showStatusLine(screen, 4, kAnalyzingText);
+  screen.showStatus(StatusLine::kIdentification1);
+  screen.showStatus(StatusLine::kIdentification2);
+  screen.showStatus(StatusLine::kIdentification3);
+  screen.showStatus(StatusLine::kAnalyzing);
   checkBreakKey();
 
   // 6. The caller log, read to its end.
   ScanStatus scanStatus(screen);
-  scanCallerLog(
-      openForReading(context, context.configuration.callerLogPath, source, reader),
-      context.doors, context.period, scanStatus);
+  scanCallerLog(openForReading(context, context.configuration.callerLogPath, reader),
+                context.doors, context.period, scanStatus);
   reader.reset();
   context.inputFile.reset();
   checkBreakKey();
@@ -139,7 +122,7 @@ void runSteps(RunContext& context, StatusScreen& screen) {
   openBulletin(context, context.configuration.monoBulletinPath);
   checkBreakKey();
   buildUsageTexts(context.doors);
-  showStatusLine(screen, 9, kCreatingMonoText);
+  screen.showStatus(StatusLine::kCreatingMono);
   std::string bulletin;
   writeMonoBulletin(bulletin, context.configuration, context.doors, context.period,
                     context.creditLine);
@@ -149,7 +132,7 @@ void runSteps(RunContext& context, StatusScreen& screen) {
   // 11-13. The ANSI bulletin.
   openBulletin(context, context.configuration.ansiBulletinPath);
   checkBreakKey();
-  showStatusLine(screen, 10, kCreatingAnsiText);
+  screen.showStatus(StatusLine::kCreatingAnsi);
   bulletin.clear();
   writeAnsiBulletin(bulletin, context.configuration, context.doors, context.period,
                     context.creditLine);
@@ -157,14 +140,14 @@ void runSteps(RunContext& context, StatusScreen& screen) {
   checkBreakKey();
 
   // 14. Done.
-  showStatusLine(screen, 11, kFinishedText);
+  screen.showStatus(StatusLine::kFinished);
 }
 
 }  // namespace
 
 int runSequence() {
   watchBreakKey();
-  StandardOutputSink output;
+  ConsoleWriter output;
   StatusScreen screen(output, standardOutputIsConsole(), monotonicMilliseconds);
   RunContext context;
   int status = kExitFinished;
@@ -174,7 +157,7 @@ int runSequence() {
     // Close first: an unfinished bulletin's temporary file goes now.
     context.inputFile.reset();
     context.outputFile.reset();
-    status = stopRun(screen, stop, standardInputIsConsole() && standardOutputIsConsole());
+    status = stopRun(screen, stop, stopReportPlaces());
   }
   screen.finish();
   return status;

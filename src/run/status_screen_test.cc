@@ -8,7 +8,6 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -161,6 +160,9 @@ constexpr Place kPlaces[12] = {{},           {1, 22, 15}, {3, 22, 15}, {5, 18, 1
                                {13, 30, 28}, {9, 29, 11}, {9, 48, 14}, {10, 29, 11},
                                {10, 48, 14}, {17, 33, 7}, {18, 33, 9}, {13, 30, 12}};
 
+// Status line `number`, 1 to 11, by its place in the status table.
+StatusLine lineNumbered(int number) { return static_cast<StatusLine>(number - 1); }
+
 void drawLine(Screen& screen, int line, const std::string& text) {
   const Place& place = kPlaces[line];
   drawStatus(screen, place.row, place.column, place.foreground, 0, text);
@@ -173,21 +175,23 @@ TEST(StatusScreen, RedirectedWritesEachTextWithCrLfOnly) {
     const char* name;
     int line;
     std::string text;
+    std::string transcript;
   };
   const std::vector<Case> cases = {
-      {"identification 1", 1, "Quenlark"},
-      {"identification 2", 2, "second"},
-      {"identification 3", 3, "third"},
-      {"analyzing", 4, "Analyzing CALLER.LOG File."},
-      {"start label", 5, "Log Start Date Is: "},
-      {"start date", 6, "12-09-94"},
-      {"reading label", 7, "Reading Data From:  "},
-      {"end date", 8, "12-10-94"},
-      {"empty end date", 8, ""},
-      {"mono", 9, "Creating MONO Screen."},
-      {"ansi", 10, "Creating ANSI Screen."},
-      {"finished", 11, "         Finished!          "},
-      {"escape in text passes as it is", 1, "a\x1B[2Jb"},
+      {"identification 1", 1, "Quenlark", "Quenlark\r\n"},
+      {"identification 2", 2, "second", "second\r\n"},
+      {"identification 3", 3, "third", "third\r\n"},
+      {"analyzing", 4, "Analyzing CALLER.LOG File.", "Analyzing CALLER.LOG File.\r\n"},
+      {"start label", 5, "Log Start Date Is: ", "Log Start Date Is: \r\n"},
+      {"start date", 6, "12-09-94", "12-09-94\r\n"},
+      {"reading label", 7, "Reading Data From:  ", "Reading Data From:  \r\n"},
+      {"end date", 8, "12-10-94", "12-10-94\r\n"},
+      {"empty end date: nothing", 8, "", ""},
+      {"mono", 9, "Creating MONO Screen.", "Creating MONO Screen.\r\n"},
+      {"ansi", 10, "Creating ANSI Screen.", "Creating ANSI Screen.\r\n"},
+      {"finished", 11, "         Finished!          ",
+       "         Finished!          \r\n"},
+      {"escape in text passes as it is", 1, "a\x1B[2Jb", "a\x1B[2Jb\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -195,149 +199,65 @@ TEST(StatusScreen, RedirectedWritesEachTextWithCrLfOnly) {
     {
       StatusScreen screen(sink, false, fakeClock);
       screen.clearScreen();
-      showStatusLine(screen, c.line, c.text);
+      screen.showStatus(lineNumbered(c.line), c.text);
       screen.finish();
     }
-    EXPECT_EQ(sink.bytes(), c.text + "\r\n");
+    EXPECT_EQ(sink.bytes(), c.transcript);
   }
 }
 
-TEST(StatusScreen, RedirectedKeepsEveryLineInOrder) {
-  fakeNow = 5000;  // standing still: pacing must not drop a redirected line
+TEST(StatusScreen, RedirectedRunShowsEachChangeOnce) {
+  fakeNow = 5000;  // standing still: pacing has nothing to do with it
   FakeSink sink;
-  std::string expected;
   {
     StatusScreen screen(sink, false, fakeClock);
     screen.clearScreen();
-    showStatusLine(screen, 4, "Analyzing CALLER.LOG File.");
-    expected += "Analyzing CALLER.LOG File.\r\n";
-    for (int i = 0; i < 300; ++i) {
-      std::string date;
-      if (i >= 100) date.append("d").append(std::to_string(i));
-      showStatusLine(screen, 7, "Reading Data From:  ");
-      showStatusLine(screen, 8, date);
-      expected += "Reading Data From:  \r\n" + date + "\r\n";
-    }
-    screen.showReadingRow("Reading Data From:  ", "last", 3);
-    expected += "Reading Data From:  \r\nlast\r\n"s + "Reading Data From:  \r\nlast\r\n" +
-                "Reading Data From:  \r\nlast\r\n";
-    screen.showReadingRow("Reading Data From:  ", "none", 0);
+    screen.showStatus(StatusLine::kAnalyzing);
+    // Lines before the first log-off, one at a time and in runs.
+    screen.showReadingRow("");
+    screen.showReadingRow("", 1000);
+    screen.showStatus(StatusLine::kStartLabel);
+    screen.showStatus(StatusLine::kStartDate, "12-09-94");
+    screen.showReadingRow("12-09-94");
+    screen.showReadingRow("12-09-94", 100000);
+    screen.showReadingRow("12-10-94", 0);  // no line: nothing shown
+    screen.showStatus(StatusLine::kReadingLabel, "Reading Data From:  ");
+    screen.showStatus(StatusLine::kEndDate, "12-11-94");
+    screen.showReadingRow("12-11-94", 3);
+    screen.showReadingRow("12-09-94", 2);
+    screen.showStatus(StatusLine::kCreatingMono);
     screen.endLine();
     screen.writeText("File not found (reading X)");
     screen.endLine();
-    expected += "\r\nFile not found (reading X)\r\n";
     screen.finish();
   }
-  EXPECT_EQ(sink.bytes(), expected);
+  EXPECT_EQ(sink.bytes(),
+            "Analyzing CALLER.LOG File.\r\n"
+            "Reading Data From:  \r\n"
+            "Log Start Date Is: \r\n"
+            "12-09-94\r\n"
+            "12-09-94\r\n"
+            "12-11-94\r\n"
+            "12-09-94\r\n"
+            "Creating MONO Screen.\r\n"
+            "\r\nFile not found (reading X)\r\n");
 }
 
-TEST(StatusScreen, RedirectedRepeatsTheReadingRowAcrossLargeRuns) {
-  const std::string unit = "Reading Data From:  \r\n12-09-94\r\n";
-  const std::vector<std::uint64_t> counts = {1, 2, 3, 7, 64, 1000, 32768, 32769, 100001};
-  for (std::uint64_t times : counts) {
-    SCOPED_TRACE(times);
-    FakeSink sink;
-    {
-      StatusScreen screen(sink, false, fakeClock);
-      screen.writeText("<");
-      screen.showReadingRow("Reading Data From:  ", "12-09-94", times);
-      screen.writeText(">");
-      screen.finish();
-    }
-    const std::string& out = sink.bytes();
-    ASSERT_EQ(out.size(), 2 + unit.size() * times);
-    EXPECT_EQ(out.front(), '<');
-    EXPECT_EQ(out.back(), '>');
-    bool same = true;
-    for (std::uint64_t k = 0; k < times && same; ++k) {
-      same = out.compare(1 + k * unit.size(), unit.size(), unit) == 0;
-    }
-    EXPECT_TRUE(same);
-  }
-}
-
-TEST(StatusScreen, RedirectedReadingRowFollowsEachNewDate) {
-  // Runs of lines between log-offs: the date changes, comes back, and is
-  // mixed with single showStatus pairs and other lines.
-  struct Run {
-    std::string date;
-    std::uint64_t times;
-    bool single;  // one pair of showStatus calls instead of a run
-  };
-  const std::vector<Run> runs = {
-      {"", 5, false},
-      {"12-09-94", 1, true},
-      {"12-09-94", 700, false},
-      {"12-10-94", 1, false},
-      {"12-09-94", 3, false},
-      {"12-09-94", 1, true},
-      {"12-11-94", 40000, false},
-      {"", 2, false},
-      {"12-11-94", 1, true},
-      {"12-12-94", 513, false},
-  };
+TEST(StatusScreen, RedirectedEndDateFollowsEveryChangeOfAManyDateLog) {
+  // One line per date change, however many log lines lie between changes.
   FakeSink sink;
-  std::string expected;
-  {
-    StatusScreen screen(sink, false, fakeClock);
-    for (const Run& run : runs) {
-      std::string unit = "Reading Data From:  \r\n" + run.date + "\r\n";
-      if (run.single) {
-        showStatusLine(screen, 7, "Reading Data From:  ");
-        showStatusLine(screen, 8, run.date);
-      } else {
-        screen.showReadingRow("Reading Data From:  ", run.date, run.times);
-      }
-      for (std::uint64_t k = 0; k < run.times; ++k) expected += unit;
-      if (run.date == "12-10-94") {
-        showStatusLine(screen, 5, "Log Start Date Is: ");
-        expected += "Log Start Date Is: \r\n";
-      }
-    }
-    screen.finish();
-  }
-  ASSERT_EQ(sink.bytes().size(), expected.size());
-  EXPECT_TRUE(sink.bytes() == expected);
-}
-
-// A sink that takes the pieces as they come, the way standard output does.
-class PieceSink : public ConsoleSink {
- public:
-  void write(std::string_view bytes) override { bytes_.append(bytes); }
-  void writePieces(std::span<const std::string_view> pieces) override {
-    for (std::string_view piece : pieces) bytes_.append(piece);
-  }
-  const std::string& bytes() const { return bytes_; }
-
- private:
-  std::string bytes_;
-};
-
-TEST(StatusScreen, RedirectedManyDatesAndPiecesKeepTheirOrder) {
-  // More dates than blocks are kept and more runs than pieces wait, mixed
-  // with other text; runs straddle whole blocks of lines, and a date goes
-  // on across writes.
-  PieceSink sink;
-  std::string expected;
+  std::string expected = "Reading Data From:  \r\n";
   {
     StatusScreen screen(sink, false, fakeClock);
     for (int run = 0; run < 700; ++run) {
-      std::string date = "12-" + std::to_string(10 + run / 3 % 37) + "-94";
-      std::uint64_t times = 1 + static_cast<std::uint64_t>(run * 7919 % 5000);
-      screen.showReadingRow("Reading Data From:  ", date, times);
-      std::string unit = "Reading Data From:  \r\n" + date + "\r\n";
-      for (std::uint64_t k = 0; k < times; ++k) expected += unit;
-      if (run % 5 == 0) {
-        showStatusLine(screen, 5, "Log Start Date Is: ");
-        expected += "Log Start Date Is: \r\n";
-      }
+      std::string date = "12-" + std::to_string(10 + run % 37) + "-94";
+      std::uint64_t lines = 1 + static_cast<std::uint64_t>(run * 7919 % 5000);
+      screen.showReadingRow(date, lines);
+      expected += date + "\r\n";
     }
-    screen.writeText("end");
-    expected += "end";
     screen.finish();
   }
-  ASSERT_EQ(sink.bytes().size(), expected.size());
-  EXPECT_TRUE(sink.bytes() == expected);
+  EXPECT_EQ(sink.bytes(), expected);
 }
 
 // ---- Terminal output ----
@@ -364,7 +284,7 @@ TEST(StatusScreen, TerminalPositionsAndColoursEachLine) {
     SCOPED_TRACE("line " + std::to_string(c.line));
     FakeSink sink;
     StatusScreen screen(sink, true, fakeClock);
-    showStatusLine(screen, c.line, c.text);
+    screen.showStatus(lineNumbered(c.line), c.text);
     // Shown at once: a run can sit in the next step for a long time.
     EXPECT_EQ(sink.bytes(), c.bytes);
   }
@@ -388,10 +308,9 @@ TEST(StatusScreen, TerminalMapsPcColoursByName) {
   for (const Case& c : cases) {
     SCOPED_TRACE("PC " + std::to_string(c.foreground) + " on " +
                  std::to_string(c.background));
-    FakeSink sink;
-    StatusScreen screen(sink, true, fakeClock);
-    screen.showStatus(2, 3, c.foreground, c.background, "x");
-    EXPECT_EQ(sink.bytes(), "\x1B[2;3H\x1B["s + c.sgr + "mx\r\n");
+    std::string bytes;
+    appendTerminalStatus(bytes, {2, 3, c.foreground, c.background, ""}, "x");
+    EXPECT_EQ(bytes, "\x1B[2;3H\x1B["s + c.sgr + "mx\r\n");
   }
 }
 
@@ -434,7 +353,7 @@ TEST(StatusScreen, TerminalWholeRunMatchesTheModel) {
         {10, "Creating ANSI Screen."},
         {11, "         Finished!          "}};
     for (const auto& [line, text] : lines) {
-      showStatusLine(screen, line, text);
+      screen.showStatus(lineNumbered(line), text);
       drawLine(model, line, text);
     }
     screen.finish();
@@ -456,8 +375,8 @@ void showReadingLines(StatusScreen& screen, Screen& model, int count, int from =
   for (int i = from; i < from + count; ++i) {
     std::string date = "D";
     date += std::to_string(i);
-    showStatusLine(screen, 7, "Reading Data From:  ");
-    showStatusLine(screen, 8, date);
+    screen.showStatus(lineNumbered(7), "Reading Data From:  ");
+    screen.showStatus(lineNumbered(8), date);
     drawLine(model, 7, "Reading Data From:  ");
     drawLine(model, 8, date);
   }
@@ -511,13 +430,13 @@ TEST(StatusScreen, AnythingShownAfterTheReadingRowPaintsItFirst) {
   const std::vector<Case> cases = {
       {"status line 9",
        [](StatusScreen& s, Screen& m) {
-         showStatusLine(s, 9, "Creating MONO Screen.");
+         s.showStatus(lineNumbered(9), "Creating MONO Screen.");
          drawLine(m, 9, "Creating MONO Screen.");
          s.finish();
        }},
       {"status line 5",
        [](StatusScreen& s, Screen& m) {
-         showStatusLine(s, 5, "Log Start Date Is: ");
+         s.showStatus(lineNumbered(5), "Log Start Date Is: ");
          drawLine(m, 5, "Log Start Date Is: ");
          s.finish();
        }},
@@ -570,10 +489,10 @@ TEST(StatusScreen, BulkReadingRowOnATerminalEndsAsEveryPairWould) {
     {
       StatusScreen screen(sink, true, fakeClock);
       showReadingLines(screen, model, 10);
-      screen.showReadingRow("Reading Data From:  ", "12-31-99", times);
+      screen.showReadingRow("12-31-99", times);
       drawLine(model, 7, "Reading Data From:  ");
       drawLine(model, 8, "12-31-99");
-      showStatusLine(screen, 9, "Creating MONO Screen.");
+      screen.showStatus(lineNumbered(9), "Creating MONO Screen.");
       drawLine(model, 9, "Creating MONO Screen.");
       screen.finish();
     }
@@ -593,8 +512,8 @@ TEST(StatusScreen, ReadingRowWithEmptyDateLeavesTheLabelOnly) {
     StatusScreen screen(sink, true, fakeClock);
     screen.clearScreen();
     // Row 10 before the first "logged off at" line: the label alone.
-    showStatusLine(screen, 7, "Reading Data From:  ");
-    showStatusLine(screen, 8, "");
+    screen.showStatus(lineNumbered(7), "Reading Data From:  ");
+    screen.showStatus(lineNumbered(8), "");
     drawLine(model, 7, "Reading Data From:  ");
     drawLine(model, 8, "");
     screen.endLine();

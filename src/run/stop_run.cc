@@ -1,21 +1,27 @@
 // The fatal-error report.
 #include "run/stop_run.h"
 
+#include <string>
+
+#include "platform/console.h"
 #include "platform/keyboard.h"
 
 namespace quenlark {
 
-int stopRun(StatusScreen& screen, const RunStopped& stop, bool interactive) {
+int stopRun(StatusScreen& screen, const RunStopped& stop, StopReportPlaces places) {
   bool isBreak = stop.kind == RunStopped::Kind::kBreak;
   if (isBreak) {
-    discardTypedKeys();
+    // A job in the background may not touch the terminal's input.
+    if (places.keyboard) discardTypedKeys();
     screen.writeText("*Break*");
   } else {
     screen.endLine();
     screen.writeText(stop.message);
     screen.endLine();
   }
-  if (interactive) {
+  screen.flush();
+  if (!isBreak && places.errorStream) writeErrorLine("quenlark: " + stop.message);
+  if (places.waitForKey) {
     screen.endLine();
     screen.writeText("Hit any key to return to system");
     screen.flush();

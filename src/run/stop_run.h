@@ -10,10 +10,23 @@ inline constexpr int kExitFinished = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitBreak = 130;
 
+// Where the report goes besides the screen, from what the standard streams are.
+struct StopReportPlaces {
+  // Standard input is the console and the run is in its foreground, so the
+  // typed keys are the run's to discard.
+  bool keyboard = false;
+  // The keyboard, and standard output is the console too: the key wait.
+  bool waitForKey = false;
+  // Standard output is not a terminal and standard error is another file:
+  // a failure's message goes there too, for whoever reads that.
+  bool errorStream = false;
+};
+
 // Writes the report for `stop` at the cursor: the message on a line of its
-// own (or "*Break*"), then, only when standard input and output are both the
-// console, "Hit any key to return to system" and a wait for one key. Returns
-// the exit status the run ends with: 1 for a failure, 130 for the break key.
-int stopRun(StatusScreen& screen, const RunStopped& stop, bool interactive);
+// own (or "*Break*"); a failure's message also as "quenlark: MESSAGE" on
+// standard error when `places.errorStream`; then, when `places.waitForKey`,
+// "Hit any key to return to system" and a wait for one key. Returns the exit
+// status the run ends with: 1 for a failure, 130 for the break key.
+int stopRun(StatusScreen& screen, const RunStopped& stop, StopReportPlaces places);
 
 }  // namespace quenlark

@@ -1,5 +1,5 @@
-// Where a text reader gets its bytes: a file of the platform layer in a run,
-// a string in the tests.
+// Where a text reader gets its bytes: ByteSource, which InputFile implements
+// for a file, and MemoryByteSource over bytes in memory.
 #pragma once
 
 #include <cstddef>
