@@ -100,7 +100,7 @@ std::vector<DoorMatcher::Pattern> sightingPatterns(const DoorTable& doors) {
   }
   if (doors.door(1).matchText.size() >= 2) {
     for (std::string_view fixed : kDoorOneTexts)
-      patterns.push_back({std::string(fixed), kFixedTextsTarget});
+      patterns.push_back({fixed, kFixedTextsTarget});
   }
   return patterns;
 }
