@@ -237,8 +237,6 @@ class RefusedAccess(FaultCase):
              b"Path/File access error (reading doors.cfg in FOLDER)", None, False),
             ("new MONO bulletin in a locked directory", dict(mono_path=b"out/mono.bbs"),
              b"out", 0o555, b"Path/File access error (writing out/mono.bbs)", END, False),
-            ("old MONO bulletin in a locked directory", dict(mono_path=b"out/mono.bbs"),
-             b"out", 0o555, b"Path/File access error (writing out/mono.bbs)", END, False),
             ("new ANSI bulletin in a locked directory", dict(ansi_path=b"out/ansi.bbs"),
              b"out", 0o555, b"Path/File access error (writing out/ansi.bbs)",
              CREATING_MONO, True),
@@ -248,9 +246,6 @@ class RefusedAccess(FaultCase):
                 board = self.board(**paths)
                 if refused == b"out":
                     os.mkdir(board.path(b"out"))
-                    if name.startswith("old"):
-                        board.write(b"out/mono.bbs", OLD_MONO)
-                        os.chmod(board.path(b"out/mono.bbs"), 0o666)
                 os.chmod(board.path(refused), mode)
                 self.addCleanup(os.chmod, board.path(refused), 0o755)
                 before = snapshot(board.dir)
@@ -258,6 +253,23 @@ class RefusedAccess(FaultCase):
                 message = message.replace(b"FOLDER", in_folder(board))
                 self.assertStopped(board, before, result, message, after,
                                    {b"mono.bbs": board.mono()} if mono_done else None)
+
+    def test_old_bulletin_in_a_locked_directory_is_rewritten_in_place(self):
+        # The folder takes no new file, but the bulletin itself may be written.
+        board = self.board(mono_path=b"out/mono.bbs")
+        os.mkdir(board.path(b"out"))
+        board.write(b"out/mono.bbs", OLD_MONO)
+        os.chmod(board.path(b"out/mono.bbs"), 0o666)
+        old_inode = os.stat(board.path(b"out/mono.bbs")).st_ino
+        os.chmod(board.path(b"out"), 0o555)
+        self.addCleanup(os.chmod, board.path(b"out"), 0o755)
+        before = snapshot(board.dir)
+        result = run(board, unprivileged=True)
+        self.assertFinished(board, result)
+        self.assertUnchangedBut(board, before, {b"out/mono.bbs": board.mono(),
+                                                b"ansi.bbs": board.ansi()})
+        self.assertEqual(os.stat(board.path(b"out/mono.bbs")).st_ino, old_inode)
+        self.assertEqual(stat.S_IMODE(os.stat(board.path(b"out/mono.bbs")).st_mode), 0o666)
 
 
 def in_folder(board):

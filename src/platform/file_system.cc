@@ -1,5 +1,5 @@
 // The part of the file system layer every system shares: a bulletin's
-// bytes gathered in a buffer, so the system sees few large writes.
+// bytes gathered whole in memory before any of them is written.
 #include "platform/file_system.h"
 
 #include <utility>
@@ -15,14 +15,8 @@ OutputFile::OutputFile(int descriptor, std::string path, std::string targetPath,
   buffer_.reserve(1 << 16);
 }
 
-void OutputFile::write(std::string_view bytes) {
-  if (buffer_.size() + bytes.size() > buffer_.capacity()) flush();
-  if (bytes.size() >= buffer_.capacity()) {
-    buffer_.assign(bytes);
-    flush();
-    return;
-  }
-  buffer_.append(bytes);
-}
+// The whole bulletin is held, so putting it in place is one step however
+// it was written.
+void OutputFile::write(std::string_view bytes) { buffer_.append(bytes); }
 
 }  // namespace quenlark

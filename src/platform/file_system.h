@@ -48,23 +48,29 @@ class InputFile : public ByteSource {
   bool waits_ = false;  // not a regular file: a read may wait for ever
 };
 
-// A bulletin open for writing. A regular file (or a missing one) is written
-// to a temporary file beside it and renamed over the old one only by
-// commit(), so a stopped run leaves the previous bulletin as it was. Other
-// kinds of file (a device, a FIFO) are written in place.
+// A bulletin open for writing. Its bytes are held until commit(), which puts
+// them in place whole: as a new file renamed over the old one when the new
+// file can keep everything the old one has (owner, group, mode, ACL and
+// extended attributes, a single link, a folder the run may write), else by
+// rewriting the old file itself. A missing bulletin is created as any new
+// file would be; a device or a FIFO is written as it stands.
 class OutputFile {
  public:
   static OutputFile open(const std::string& path);
 
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&&) = delete;
-  // Without commit(): the temporary file is removed.
+  // Without commit(): nothing is changed, the new file is removed.
   ~OutputFile();
 
-  // Buffered; a refused or short write throws ("Disk full", ...).
+  // Held in memory; written by commit().
   void write(std::string_view bytes);
-  // Flushes, syncs and puts the file in place; closes it.
+  // Writes, syncs and puts the file in place; closes it. A refused or short
+  // write throws ("Disk full", ...).
   void commit();
+
+  // How commit() puts the bytes in place.
+  enum class Placement { kStream, kInPlace, kNewFile, kReplace };
 
  private:
   OutputFile(int descriptor, std::string path, std::string targetPath,
@@ -75,8 +81,10 @@ class OutputFile {
   int descriptor_;
   std::string path_;           // as configured, for messages
   std::string targetPath_;     // the file replaced (a symbolic link followed)
-  std::string temporaryPath_;  // empty when written in place
+  std::string temporaryPath_;  // a named new file, removed unless committed
   std::string buffer_;
+  Placement placement_ = Placement::kStream;
+  int folder_ = -1;  // POSIX: the open folder that holds the bulletin
 };
 
 // Device and inode of an existing file (symbolic links followed), or none.

@@ -1,13 +1,14 @@
-// POSIX files: block reads, bulletins replaced by rename, errno mapped to the
-// board's messages.
+// POSIX files: block reads; bulletins put in place whole, by rename when that
+// keeps the old file's identity and by rewriting it when not; errno mapped to
+// the board's messages.
+#include "platform/file_system_posix.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <utility>
 
 #include "platform/break_wake_posix.h"
@@ -28,11 +29,6 @@ std::string directoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-std::string baseNameOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 bool parentMissing(const std::string& path) {
   struct stat info;
   std::string directory = directoryOf(path);
@@ -40,11 +36,8 @@ bool parentMissing(const std::string& path) {
   return !S_ISDIR(info.st_mode);
 }
 
-[[noreturn]] void failWith(int errorNumber, FileOperation operation,
-                           const std::string& path, std::string_view folder = {});
+}  // namespace
 
-// Waits until `descriptor` is ready for `events` (a FIFO or a device, which
-// may keep a read or a write waiting for ever), or the break key is pressed.
 void waitReadyOrBreak(int descriptor, short events, FileOperation operation,
                       const std::string& path) {
   for (;;) {
@@ -65,6 +58,14 @@ void waitReadyOrBreak(int descriptor, short events, FileOperation operation,
       fileFailureMessage(errorNumber, operation, missing), operation, path, folder));
 }
 
+int openOrBreak(int folder, const char* name, int flags, mode_t mode) {
+  for (;;) {
+    if (breakKeyPressed()) throw RunStopped::breakKey();
+    int descriptor = openat(folder, name, flags, mode);
+    if (descriptor >= 0 || errno != EINTR) return descriptor;
+  }
+}
+
 void checkPathGiven(const std::string& path, FileOperation operation) {
   if (path.empty()) {
     throw RunStopped::failure(
@@ -74,18 +75,6 @@ void checkPathGiven(const std::string& path, FileOperation operation) {
     throw RunStopped::failure(describeFileFailure("Bad file name", operation, path));
   }
 }
-
-// The file a bulletin path finally names, symbolic links followed; the path
-// itself when it names nothing yet.
-std::string resolveTarget(const std::string& path) {
-  struct stat info;
-  if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-  char resolved[PATH_MAX];
-  if (realpath(path.c_str(), resolved) == nullptr) return path;
-  return resolved;
-}
-
-}  // namespace
 
 // ---- InputFile ----
 
@@ -101,12 +90,7 @@ InputFile::~InputFile() { close(); }
 
 InputFile InputFile::open(const std::string& path, bool nameFolder) {
   checkPathGiven(path, FileOperation::kOpenForReading);
-  int descriptor;
-  do {
-    descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0 && errno == EINTR && breakKeyPressed())
-      throw RunStopped::breakKey();
-  } while (descriptor < 0 && errno == EINTR);
+  int descriptor = openOrBreak(AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) {
     int error = errno;
     failWith(error, FileOperation::kOpenForReading, path,
@@ -153,118 +137,6 @@ std::optional<FileIdentity> InputFile::identity() const {
 void InputFile::close() {
   if (descriptor_ >= 0) ::close(descriptor_);
   descriptor_ = -1;
-}
-
-// ---- OutputFile ----
-
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)),
-      path_(std::move(other.path_)),
-      targetPath_(std::move(other.targetPath_)),
-      temporaryPath_(std::exchange(other.temporaryPath_, std::string())),
-      buffer_(std::move(other.buffer_)) {}
-
-OutputFile::~OutputFile() { discard(); }
-
-OutputFile OutputFile::open(const std::string& path) {
-  constexpr FileOperation kOpen = FileOperation::kOpenForWriting;
-  checkPathGiven(path, kOpen);
-  std::string target = resolveTarget(path);
-
-  struct stat info;
-  bool exists = stat(target.c_str(), &info) == 0;
-  if (exists && !S_ISREG(info.st_mode)) {
-    // A device or a FIFO is written in place; a directory fails here.
-    int descriptor = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (descriptor < 0) failWith(errno, kOpen, path);
-    return OutputFile(descriptor, path, target, "");
-  }
-
-  mode_t mode;
-  if (exists) {
-    // Opening the old file for writing tells whether it may be replaced
-    // (a read-only bulletin may not), without changing a byte of it.
-    int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-    if (probe < 0) failWith(errno, kOpen, path);
-    ::close(probe);
-    mode = info.st_mode & 07777;
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-
-  std::string directory = directoryOf(target);
-  long nameMax = pathconf(directory.c_str(), _PC_NAME_MAX);
-  if (nameMax > 0 && baseNameOf(target).size() > static_cast<size_t>(nameMax)) {
-    failWith(ENAMETOOLONG, kOpen, path);
-  }
-  std::string temporary = directory + "/.quenlark-XXXXXX";
-  int descriptor = mkstemp(temporary.data());
-  if (descriptor < 0) failWith(errno == EEXIST ? EACCES : errno, kOpen, path);
-  if (fchmod(descriptor, mode) != 0) {
-    int error = errno;
-    ::close(descriptor);
-    unlink(temporary.c_str());
-    failWith(error, kOpen, path);
-  }
-  return OutputFile(descriptor, path, target, temporary);
-}
-
-void OutputFile::flush() {
-  const char* next = buffer_.data();
-  size_t left = buffer_.size();
-  while (left > 0) {
-    // A FIFO or a device written in place may keep a write waiting.
-    if (temporaryPath_.empty()) {
-      waitReadyOrBreak(descriptor_, POLLOUT, FileOperation::kWrite, path_);
-    }
-    ssize_t put = ::write(descriptor_, next, left);
-    if (put < 0) {
-      if (errno == EINTR) {
-        if (breakKeyPressed()) throw RunStopped::breakKey();
-        continue;
-      }
-      failWith(errno, FileOperation::kWrite, path_);
-    }
-    // A disk that stores nothing more is full.
-    if (put == 0) failWith(ENOSPC, FileOperation::kWrite, path_);
-    next += put;
-    left -= static_cast<size_t>(put);
-    // The break key cuts a write blocked on a FIFO or a slow device short
-    // rather than failing it; the next write would block again.
-    if (left > 0 && breakKeyPressed()) throw RunStopped::breakKey();
-  }
-  buffer_.clear();
-}
-
-void OutputFile::commit() {
-  flush();
-  if (!temporaryPath_.empty() && fsync(descriptor_) != 0) {
-    failWith(errno, FileOperation::kWrite, path_);
-  }
-  int descriptor = std::exchange(descriptor_, -1);
-  if (::close(descriptor) != 0 && errno != EINTR) {
-    failWith(errno, FileOperation::kWrite, path_);
-  }
-  if (temporaryPath_.empty()) return;
-  if (rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) {
-    failWith(errno, FileOperation::kWrite, path_);
-  }
-  temporaryPath_.clear();
-  // Make the new name last through a power cut too.
-  int directory = ::open(directoryOf(targetPath_).c_str(), O_RDONLY | O_CLOEXEC);
-  if (directory >= 0) {
-    fsync(directory);
-    ::close(directory);
-  }
-}
-
-void OutputFile::discard() noexcept {
-  if (descriptor_ >= 0) ::close(descriptor_);
-  descriptor_ = -1;
-  if (!temporaryPath_.empty()) unlink(temporaryPath_.c_str());
-  temporaryPath_.clear();
 }
 
 // ---- identity ----

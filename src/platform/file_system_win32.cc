@@ -1,10 +1,11 @@
 // Windows files: DOS-style paths used exactly as they stand, block reads,
-// bulletins replaced by MoveFileEx, Windows error codes mapped to the
-// board's messages.
+// bulletins put in place by ReplaceFileW (an old one) or MoveFileExW (a new
+// one), Windows error codes mapped to the board's messages.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "platform/file_messages.h"
@@ -37,6 +38,16 @@ constexpr size_t kLargestTransfer = size_t{1} << 30;
 void useOemFileNames() {
   static const bool once = (SetFileApisToOEM(), true);
   (void)once;
+}
+
+// The path in UTF-16 for the wide calls, read in the OEM code page as the
+// narrow calls read it.
+std::wstring widePath(const std::string& path) {
+  const int size = static_cast<int>(path.size());
+  int length = MultiByteToWideChar(CP_OEMCP, 0, path.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  MultiByteToWideChar(CP_OEMCP, 0, path.data(), size, wide.data(), length);
+  return wide;
 }
 
 // The directory part of a path with its last separator ("C:\BBS\"), the
@@ -117,6 +128,57 @@ HANDLE createTemporaryBeside(const std::string& target, const std::string& path,
   failWith(ERROR_ACCESS_DENIED, FileOperation::kOpenForWriting, path);
 }
 
+// Whether the existing bulletin `target` may be replaced, asked without
+// opening it for writing; returns the attributes the new file keeps.
+DWORD replaceableAttributes(const std::string& target, const std::string& path) {
+  constexpr FileOperation kOpen = FileOperation::kOpenForWriting;
+  DWORD attributes = GetFileAttributesW(widePath(target).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) failWith(GetLastError(), kOpen, path);
+  // A read-only file stays as it is, as on the board's own system.
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
+    failWith(ERROR_ACCESS_DENIED, kOpen, path);
+  // The replacement removes the old name, which a program holding the file
+  // without sharing it for deletion (one that denies others writing does
+  // so too) does not allow: a sharing violation, told now rather than after
+  // the whole bulletin is written.
+  HANDLE probe = CreateFileW(widePath(target).c_str(), DELETE, kShareAll, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) failWith(GetLastError(), kOpen, path);
+  CloseHandle(probe);
+  return attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                       FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+}
+
+// Puts the complete temporary file in the place of `target`; returns 0 or
+// the Windows error code. An old file is replaced by ReplaceFileW, which
+// keeps its attributes and security descriptor; a new one is moved in, so
+// it has what any new file in that folder has.
+DWORD putInPlace(const std::string& temporary, const std::string& target) {
+  const std::wstring from = widePath(temporary);
+  const std::wstring to = widePath(target);
+  if (GetFileAttributesW(to.c_str()) == INVALID_FILE_ATTRIBUTES &&
+      GetLastError() == ERROR_FILE_NOT_FOUND) {
+    // Write-through: the new name is on the disk when the move returns.
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
+    DWORD error = GetLastError();
+    // Another program made the file meanwhile: it is replaced as an old one.
+    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return error;
+  }
+  // The old file is kept under a name of our own until the new one stands:
+  // without one, a failed replacement may leave the old file gone, or a
+  // file of the system's own making in the folder.
+  const std::wstring old = widePath(temporary + ".old");
+  if (ReplaceFileW(to.c_str(), from.c_str(), old.c_str(), 0, nullptr, nullptr)) {
+    DeleteFileW(old.c_str());
+    return 0;
+  }
+  DWORD error = GetLastError();
+  // The old file was moved aside but the new one could not take its name.
+  if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
+    MoveFileExW(old.c_str(), to.c_str(), 0);
+  return error;
+}
+
 }  // namespace
 
 // ---- InputFile ----
@@ -182,32 +244,12 @@ OutputFile OutputFile::open(const std::string& path) {
   useOemFileNames();
 
   std::string target = path;
-  DWORD keptAttributes = 0;
-  // Opening the old file for writing tells whether it may be replaced (a
-  // read-only bulletin may not, nor one another program holds) and whether
-  // it is a device, without changing a byte of it.
-  HANDLE existing = CreateFileA(path.c_str(), GENERIC_WRITE, kShareAll, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (existing != INVALID_HANDLE_VALUE) {
-    if (GetFileType(existing) != FILE_TYPE_DISK) {
-      // A device (NUL, CON, PRN, COM1) or a named pipe: written in place.
-      return OutputFile(toDescriptor(existing), path, path, "");
-    }
-    target = resolveTarget(path, existing);
-    CloseHandle(existing);
-    DWORD attributes = GetFileAttributesA(target.c_str());
-    // Windows refuses to write a read-only file; ask, rather than trust the
-    // open, which a file system under another system may have allowed.
-    if (attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-      failWith(ERROR_ACCESS_DENIED, kOpen, path);
-    }
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-      keptAttributes =
-          attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                        FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
-    }
-  } else {
+  DWORD kept = 0;
+  // Opened without any access: this neither writes the old file nor meets
+  // another program's share mode; it only tells what stands at the path.
+  HANDLE existing = CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (existing == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
     if (error != ERROR_FILE_NOT_FOUND) failWith(error, kOpen, path);
     // A new bulletin: try the name itself now (its length, its characters,
@@ -218,11 +260,24 @@ OutputFile OutputFile::open(const std::string& path) {
                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (trial == INVALID_HANDLE_VALUE) failWith(GetLastError(), kOpen, path);
     CloseHandle(trial);
+  } else if (GetFileType(existing) != FILE_TYPE_DISK) {
+    // A device (NUL, CON, PRN, COM1) or a named pipe: written in place.
+    CloseHandle(existing);
+    HANDLE device = CreateFileA(path.c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (device == INVALID_HANDLE_VALUE) failWith(GetLastError(), kOpen, path);
+    return OutputFile(toDescriptor(device), path, path, "");
+  } else {
+    target = resolveTarget(path, existing);
+    CloseHandle(existing);
+    kept = replaceableAttributes(target, path);
   }
 
   std::string temporary;
   HANDLE file = createTemporaryBeside(target, path, temporary);
-  if (keptAttributes != 0) SetFileAttributesA(temporary.c_str(), keptAttributes);
+  // ReplaceFileW keeps the old file's security; these the new one takes
+  // from the start, as not every file system's ReplaceFileW carries them.
+  if (kept != 0) SetFileAttributesW(widePath(temporary).c_str(), kept);
   return OutputFile(toDescriptor(file), path, target, temporary);
 }
 
@@ -255,10 +310,9 @@ void OutputFile::commit() {
   descriptor_ = kNoHandle;
   if (!CloseHandle(file)) failWith(GetLastError(), FileOperation::kWrite, path_);
   if (temporaryPath_.empty()) return;
-  // Write-through: the new name is on the disk when the move returns.
-  if (!MoveFileExA(temporaryPath_.c_str(), targetPath_.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    failWith(GetLastError(), FileOperation::kWrite, path_);
+  // On a failure the destructor removes the temporary file.
+  if (DWORD error = putInPlace(temporaryPath_, targetPath_)) {
+    failWith(error, FileOperation::kWrite, path_);
   }
   temporaryPath_.clear();
 }

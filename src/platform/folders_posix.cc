@@ -64,4 +64,9 @@ BulletinPlace bulletinPlace(const std::string& path) {
   return BulletinPlace::kWritable;
 }
 
+bool isRegularFile(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 }  // namespace quenlark

@@ -61,4 +61,10 @@ BulletinPlace bulletinPlace(const std::string& path) {
   return BulletinPlace::kWritable;
 }
 
+bool isRegularFile(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
 }  // namespace quenlark

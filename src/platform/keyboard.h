@@ -4,9 +4,13 @@
 
 namespace quenlark {
 
-// From now on the break key sets a flag instead of ending the process.
+// From now on the break key sets a flag instead of ending the process; so
+// does a request to end the run (SIGTERM on POSIX).
 void watchBreakKey();
 bool breakKeyPressed();
+// Whether the stop that breakKeyPressed() tells of was a request to end the
+// run rather than the key itself.
+bool terminationRequested();
 
 // Throws away the keys typed so far.
 void discardTypedKeys();

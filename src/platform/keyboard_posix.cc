@@ -1,4 +1,5 @@
-// The keyboard on a POSIX terminal: Ctrl+C (SIGINT) stands for Ctrl+Break.
+// The keyboard on a POSIX terminal: Ctrl+C (SIGINT) stands for Ctrl+Break,
+// and SIGTERM ends the run the same way.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -16,10 +17,12 @@ namespace quenlark {
 namespace {
 
 volatile sig_atomic_t breakPressed = 0;
+volatile sig_atomic_t terminateRequested = 0;
 int wakePipe[2] = {-1, -1};
 
-extern "C" void onBreakKey(int) {
+extern "C" void onBreakKey(int signalNumber) {
   int savedErrno = errno;
+  if (signalNumber == SIGTERM) terminateRequested = 1;
   breakPressed = 1;
   // Wakes a wait that polls the pipe, even one that began just after the
   // last look at the flag.
@@ -47,9 +50,16 @@ void watchBreakKey() {
   // break is noticed there too.
   action.sa_flags = 0;
   sigaction(SIGINT, &action, nullptr);
+  // A shutdown, systemd or timeout(1) ends the run as the break key does.
+  sigaction(SIGTERM, &action, nullptr);
+  // A file size limit then fails the write (EFBIG, "Disk full") instead of
+  // killing the run with a new file half made.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 bool breakKeyPressed() { return breakPressed != 0; }
+
+bool terminationRequested() { return terminateRequested != 0; }
 
 int breakKeyWakeDescriptor() { return wakePipe[0]; }
 

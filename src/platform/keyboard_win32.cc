@@ -51,6 +51,8 @@ void watchBreakKey() {
 
 bool breakKeyPressed() { return breakPresses.load() != 0; }
 
+bool terminationRequested() { return false; }
+
 void discardTypedKeys() { FlushConsoleInputBuffer(consoleInput()); }
 
 void pauseBriefly() { Sleep(300); }

@@ -12,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/conventions.h"
 #include "platform/file_system.h"
+#include "platform/folders.h"
 #include "platform/run_stopped.h"
 
 namespace quenlark {
@@ -98,7 +99,7 @@ std::vector<DoorMatcher::Pattern> sightingPatterns(const DoorTable& doors) {
   }
   if (doors.door(1).matchText.size() >= 2) {
     for (std::string_view fixed : kDoorOneTexts)
-      patterns.push_back({std::string(fixed), kFixedTextsTarget});
+      patterns.push_back({fixed, kFixedTextsTarget});
   }
   return patterns;
 }
@@ -178,9 +179,12 @@ void readCallerLog(BoardReading& reading) {
     reading.logLines = input.reader.lineNumber();
   }
   buildUsageTexts(reading.doors);
+  reading.logMarks.read = true;
+  // A FIFO or a device could block, or give other bytes, when opened again.
+  reading.logReadOnce = !isRegularFile(path);
+  if (reading.logReadOnce) return;
   OpenText input(path);
   SightingPass(reading).run(input.reader);
-  reading.logMarks.read = true;
 }
 
 BulletinReading readBulletin(const BoardReading& reading, const std::string& path) {

@@ -2,6 +2,7 @@
 // failure ending in the fatal report.
 #include "run/run_sequence.h"
 
+#include <new>
 #include <string>
 
 #include "analysis/caller_log_scan.h"
@@ -11,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/file_messages.h"
 #include "platform/keyboard.h"
+#include "platform/root_guard.h"
 #include "platform/run_stopped.h"
 #include "run/run_context.h"
 #include "run/status_screen.h"
@@ -103,6 +105,9 @@ void runSteps(RunContext& context, StatusScreen& screen) {
   loadDoorTable(openForReading(context, kDoorFile, reader, true), context.doors);
   context.inputFile.reset();
   checkBreakKey();
+  refuseSteeredRootRun(
+      {kConfigurationFile, kDoorFile},
+      {context.configuration.monoBulletinPath, context.configuration.ansiBulletinPath});
 
   // 5. Who we are, and what comes next.
   screen.showStatus(StatusLine::kIdentification1);
@@ -144,10 +149,14 @@ void runSteps(RunContext& context, StatusScreen& screen) {
   screen.showStatus(StatusLine::kFinished);
 }
 
-}  // namespace
+int stopRunAndClose(RunContext& context, StatusScreen& screen, const RunStopped& stop) {
+  // Close first: an unfinished bulletin's new file goes now.
+  context.inputFile.reset();
+  context.outputFile.reset();
+  return stopRun(screen, stop, stopReportPlaces());
+}
 
-int runSequence() {
-  watchBreakKey();
+int runWithStatusScreen() {
   ConsoleWriter output;
   StatusScreen screen(output, standardOutputIsConsole(), monotonicMilliseconds);
   RunContext context;
@@ -155,13 +164,27 @@ int runSequence() {
   try {
     runSteps(context, screen);
   } catch (const RunStopped& stop) {
-    // Close first: an unfinished bulletin's temporary file goes now.
-    context.inputFile.reset();
-    context.outputFile.reset();
-    status = stopRun(screen, stop, stopReportPlaces());
+    bool terminated = stop.kind == RunStopped::Kind::kBreak && terminationRequested();
+    status =
+        stopRunAndClose(context, screen, terminated ? RunStopped::terminated() : stop);
+  } catch (const std::bad_alloc&) {
+    status = stopRunAndClose(context, screen, RunStopped::outOfMemory());
   }
   screen.finish();
   return status;
+}
+
+}  // namespace
+
+int runSequence() {
+  watchBreakKey();
+  try {
+    return runWithStatusScreen();
+  } catch (const std::bad_alloc&) {
+    // Not even the status screen could be set up: the report alone.
+    ConsoleWriter().write("\r\nOut of memory\r\n");
+    return kExitFailed;
+  }
 }
 
 }  // namespace quenlark

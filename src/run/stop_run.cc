@@ -9,11 +9,11 @@
 namespace quenlark {
 
 int stopRun(StatusScreen& screen, const RunStopped& stop, StopReportPlaces places) {
-  bool isBreak = stop.kind == RunStopped::Kind::kBreak;
+  bool isBreak = stop.kind != RunStopped::Kind::kFailure;
   if (isBreak) {
     // A job in the background may not touch the terminal's input.
     if (places.keyboard) discardTypedKeys();
-    screen.writeText("*Break*");
+    screen.writeText(stop.message);
   } else {
     screen.endLine();
     screen.writeText(stop.message);
@@ -31,6 +31,7 @@ int stopRun(StatusScreen& screen, const RunStopped& stop, StopReportPlaces place
     screen.endLine();
   }
   screen.flush();
+  if (stop.kind == RunStopped::Kind::kTerminate) return kExitTerminated;
   return isBreak ? kExitBreak : kExitFailed;
 }
 

@@ -9,6 +9,7 @@ namespace quenlark {
 inline constexpr int kExitFinished = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitBreak = 130;
+inline constexpr int kExitTerminated = 143;  // 128 + SIGTERM, as the shell reports it
 
 // Where the report goes besides the screen, from what the standard streams are.
 struct StopReportPlaces {
@@ -23,10 +24,11 @@ struct StopReportPlaces {
 };
 
 // Writes the report for `stop` at the cursor: the message on a line of its
-// own (or "*Break*"); a failure's message also as "quenlark: MESSAGE" on
-// standard error when `places.errorStream`; then, when `places.waitForKey`,
-// "Hit any key to return to system" and a wait for one key. Returns the exit
-// status the run ends with: 1 for a failure, 130 for the break key.
+// own (or "*Break*", "*Terminated*"); a failure's message also as
+// "quenlark: MESSAGE" on standard error when `places.errorStream`; then, when
+// `places.waitForKey`, "Hit any key to return to system" and a wait for one
+// key. Returns the exit status the run ends with: 1 for a failure, 130 for
+// the break key, 143 when the run was told to end (SIGTERM).
 int stopRun(StatusScreen& screen, const RunStopped& stop, StopReportPlaces places);
 
 }  // namespace quenlark
