@@ -50,6 +50,18 @@ std::wstring widePath(const std::string& path) {
   return wide;
 }
 
+// The path from the drive down: Wine's ReplaceFileW wants to see the folder
+// of a bare name ("MONO.BBS" fails, ".\MONO.BBS" is replaced).
+std::wstring fullWidePath(const std::string& path) {
+  std::wstring wide = widePath(path);
+  DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (length == 0) return wide;
+  std::wstring full(length, L'\0');
+  length = GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
+  full.resize(length);
+  return full;
+}
+
 // The directory part of a path with its last separator ("C:\BBS\"), the
 // drive alone for a drive-relative name ("C:"), or nothing for a bare name.
 std::string directoryPrefix(const std::string& path) {
@@ -128,23 +140,30 @@ HANDLE createTemporaryBeside(const std::string& target, const std::string& path,
   failWith(ERROR_ACCESS_DENIED, FileOperation::kOpenForWriting, path);
 }
 
-// Whether the existing bulletin `target` may be replaced, asked without
-// opening it for writing; returns the attributes the new file keeps.
+// 0 when `path` may give way to a new file, or the reason it may not. The
+// replacement removes the old name, which a program holding the file
+// without sharing it for deletion (one that denies others writing does so
+// too) does not allow: a sharing violation. Asked for deletion only, so the
+// file is not opened for writing.
+DWORD replacementRefused(const std::wstring& path) {
+  HANDLE probe = CreateFileW(path.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) return GetLastError();
+  CloseHandle(probe);
+  return 0;
+}
+
+// Whether the existing bulletin `target` may be replaced, asked before a
+// byte is written; returns the attributes the new file keeps.
 DWORD replaceableAttributes(const std::string& target, const std::string& path) {
   constexpr FileOperation kOpen = FileOperation::kOpenForWriting;
-  DWORD attributes = GetFileAttributesW(widePath(target).c_str());
+  const std::wstring wide = widePath(target);
+  DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) failWith(GetLastError(), kOpen, path);
   // A read-only file stays as it is, as on the board's own system.
   if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
     failWith(ERROR_ACCESS_DENIED, kOpen, path);
-  // The replacement removes the old name, which a program holding the file
-  // without sharing it for deletion (one that denies others writing does
-  // so too) does not allow: a sharing violation, told now rather than after
-  // the whole bulletin is written.
-  HANDLE probe = CreateFileW(widePath(target).c_str(), DELETE, kShareAll, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (probe == INVALID_HANDLE_VALUE) failWith(GetLastError(), kOpen, path);
-  CloseHandle(probe);
+  if (DWORD refused = replacementRefused(wide)) failWith(refused, kOpen, path);
   return attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                        FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
 }
@@ -154,8 +173,8 @@ DWORD replaceableAttributes(const std::string& target, const std::string& path) 
 // keeps its attributes and security descriptor; a new one is moved in, so
 // it has what any new file in that folder has.
 DWORD putInPlace(const std::string& temporary, const std::string& target) {
-  const std::wstring from = widePath(temporary);
-  const std::wstring to = widePath(target);
+  const std::wstring from = fullWidePath(temporary);
+  const std::wstring to = fullWidePath(target);
   if (GetFileAttributesW(to.c_str()) == INVALID_FILE_ATTRIBUTES &&
       GetLastError() == ERROR_FILE_NOT_FOUND) {
     // Write-through: the new name is on the disk when the move returns.
@@ -164,18 +183,18 @@ DWORD putInPlace(const std::string& temporary, const std::string& target) {
     // Another program made the file meanwhile: it is replaced as an old one.
     if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return error;
   }
-  // The old file is kept under a name of our own until the new one stands:
-  // without one, a failed replacement may leave the old file gone, or a
-  // file of the system's own making in the folder.
-  const std::wstring old = widePath(temporary + ".old");
-  if (ReplaceFileW(to.c_str(), from.c_str(), old.c_str(), 0, nullptr, nullptr)) {
-    DeleteFileW(old.c_str());
+  // Asked again, as another program may have opened the file since: a
+  // ReplaceFileW refused on this ground leaves, under Wine, a file of its
+  // own making in the folder.
+  if (DWORD refused = replacementRefused(to)) return refused;
+  // No backup name: the new file then takes the old one's name in one step.
+  if (ReplaceFileW(to.c_str(), from.c_str(), nullptr, 0, nullptr, nullptr)) return 0;
+  DWORD error = GetLastError();
+  // The old file is gone but the new one kept its temporary name: move it on.
+  if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT &&
+      MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
     return 0;
   }
-  DWORD error = GetLastError();
-  // The old file was moved aside but the new one could not take its name.
-  if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
-    MoveFileExW(old.c_str(), to.c_str(), 0);
   return error;
 }
 
