@@ -478,6 +478,13 @@ def not_on_windows(reason):
     return mark
 
 
+def shown_folder(path):
+    """A folder as the program names it in a message: its real path, and
+    under Wine the Windows name of that (drive Z: is the root)."""
+    real = os.fsencode(os.path.realpath(path))
+    return b"Z:" + real.replace(b"/", b"\\") if WINDOWS else real
+
+
 def windows_program(path):
     """Whether `path` is a Windows program, or the small script of a cross
     build that runs one in an emulator."""
