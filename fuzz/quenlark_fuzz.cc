@@ -16,6 +16,7 @@
 #include "bulletin/door_rows.h"
 #include "bulletin/mono_bulletin.h"
 #include "config/configuration.h"
+#include "config/credit_line.h"
 #include "config/door_table.h"
 #include "config/text_reader.h"
 #include "platform/run_stopped.h"

@@ -142,6 +142,27 @@ class Findings(unittest.TestCase):
         self.assertEqual(result.returncode, 1)
 
 
+class NotARegularFile(unittest.TestCase):
+
+    def test_a_fifo_caller_log_is_read_once(self):
+        files = good_board()
+        del files["CALLER.LOG"]
+        board = testlib.Board(self, files, prefix="quenlark-chk-")
+        os.mkfifo(board.path("CALLER.LOG"))
+        before = snapshot(board.dir)
+        process = testlib.start(board, args=["--check"])
+        # Opening blocks until the check has opened the other end.
+        with open(board.path("CALLER.LOG"), "wb") as fifo:
+            fifo.write(LOG)
+        result = testlib.finish(board, process)
+        self.assertEqual(snapshot(board.dir), before)
+        rows = result.output.split(b"\n")
+        self.assertIn(b"Caller log \"CALLER.LOG\": 4 line(s) read", rows)
+        self.assertIn(b"note: CALLER.LOG: not a regular file, so it was read once: the first"
+                      b" lines that counted are not shown", rows)
+        self.assertEqual(result.returncode, 0, result.output.decode())
+
+
 class Report(unittest.TestCase):
 
     def test_the_door_table_shows_counts_usage_and_the_first_line(self):
