@@ -73,7 +73,8 @@ TEST(LineBatchMatcher, TheBatchPathIsTakenWhereAKernelIsBuilt) {
   // A line longer than the buffer: its long pieces go through the kernel.
   std::string longLine;
   while (longLine.size() < 600'000) longLine += "Executed door: LORD\nreturned\n";
-  MemoryByteSource longSource(longLine + "\r\n");
+  longLine += "\r\n";
+  MemoryByteSource longSource(longLine);
   TextReader longReader(longSource, "CALLER.LOG");
   ScanRoute longRoute;
   scanCallerLog(longReader, table, period, progress, longRoute);
