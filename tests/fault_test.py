@@ -232,9 +232,9 @@ class RefusedAccess(FaultCase):
             ("unreadable caller log", {}, b"caller.log", 0o000,
              b"Path/File access error (reading caller.log)", ANALYZING, False),
             ("unreadable quenlark.cfg", {}, b"quenlark.cfg", 0o000,
-             b"Path/File access error (reading quenlark.cfg)", None, False),
+             b"Path/File access error (reading quenlark.cfg in FOLDER)", None, False),
             ("unreadable doors.cfg", {}, b"doors.cfg", 0o200,
-             b"Path/File access error (reading doors.cfg)", None, False),
+             b"Path/File access error (reading doors.cfg in FOLDER)", None, False),
             ("new MONO bulletin in a locked directory", dict(mono_path=b"out/mono.bbs"),
              b"out", 0o555, b"Path/File access error (writing out/mono.bbs)", END, False),
             ("new ANSI bulletin in a locked directory", dict(ansi_path=b"out/ansi.bbs"),
@@ -250,6 +250,7 @@ class RefusedAccess(FaultCase):
                 self.addCleanup(os.chmod, board.path(refused), 0o755)
                 before = snapshot(board.dir)
                 result = run(board, unprivileged=True)
+                message = message.replace(b"FOLDER", in_folder(board))
                 self.assertStopped(board, before, result, message, after,
                                    {b"mono.bbs": board.mono()} if mono_done else None)
 
@@ -271,13 +272,20 @@ class RefusedAccess(FaultCase):
         self.assertEqual(stat.S_IMODE(os.stat(board.path(b"out/mono.bbs")).st_mode), 0o666)
 
 
+def in_folder(board):
+    """The board folder as a setting file's message names it."""
+    return os.fsencode(os.path.realpath(board.dir))
+
+
 # ---- The wrong kind of file, bad names, missing directories ----
 
 class WrongFile(FaultCase):
     def test_directory_named_as_each_file(self):
         cases = [
-            (b"quenlark.cfg", {}, b"Path/File access error (reading quenlark.cfg)", None, False),
-            (b"doors.cfg", {}, b"Path/File access error (reading doors.cfg)", None, False),
+            (b"quenlark.cfg", {}, b"Path/File access error (reading quenlark.cfg in FOLDER)",
+             None, False),
+            (b"doors.cfg", {}, b"Path/File access error (reading doors.cfg in FOLDER)", None,
+             False),
             (b"caller.log", {}, b"Path/File access error (reading caller.log)", ANALYZING,
              False),
             (b"mono.bbs", {}, b"Path/File access error (writing mono.bbs)", END, False),
@@ -291,6 +299,7 @@ class WrongFile(FaultCase):
                 os.mkdir(board.path(name))
                 before = snapshot(board.dir)
                 result = run(board)
+                message = message.replace(b"FOLDER", in_folder(board))
                 self.assertStopped(board, before, result, message, after,
                                    {b"mono.bbs": board.mono()} if mono_done else None)
                 self.assertEqual(os.listdir(board.path(name)), [])

@@ -7,6 +7,9 @@
 
 namespace quenlark {
 
+// The working folder as the system names it; empty when it cannot tell.
+std::string workingFolder();
+
 // Makes `path` the working folder. Returns an empty text when done, else the
 // reason in a few words ("no such folder", "not a folder", ...).
 std::string enterFolder(const std::string& path);
