@@ -144,16 +144,29 @@ std::vector<DoorMatcher::Pattern> patternsBy(const std::vector<DoorMatcher::Patt
   return chosen;
 }
 
-// The byte-wise path's matchers: the automaton, and one of its own for each
-// long text.
+// A piece of a line at least this long goes through the batch kernel.
+constexpr size_t kKernelPiece = 4 * kTrieTextLimit;
+
+// The matchers of a line read piece by piece: the automaton, one of its own
+// for each long text, and the batch kernel, when there is one, for long
+// pieces.
 struct StreamMatchers {
   const DoorMatcher& automaton;
+  size_t automatonReach;  // the longest text in the automaton
   const LongTextMatcher& longTexts;
   LongTextMatcher::Line& longLine;
+  const LineBatchMatcher* batch;  // or nullptr
 };
 
-// One line, piece by piece, through the matchers.
-void streamLine(TextReader& log, const StreamMatchers& matchers, LineOutcome& outcome) {
+// One line, piece by piece, through the matchers. A long piece goes through
+// the batch kernel, which finds the texts that stand wholly in it; a text
+// that began before the piece ends within its first automatonReach - 1
+// bytes, where the automaton goes on from where it stood; and after the
+// piece the automaton starts afresh on its last automatonReach bytes, all
+// of the line it can need. A door found once in the line is not looked for
+// again there.
+void streamLine(TextReader& log, const StreamMatchers& matchers, LineOutcome& outcome,
+                ScanRoute& route) {
   TargetBits found;
   LineTail tail;
   DoorMatcher::State state = DoorMatcher::kStart;
@@ -161,11 +174,22 @@ void streamLine(TextReader& log, const StreamMatchers& matchers, LineOutcome& ou
   auto onTarget = [&](int target) { found.set(target); };
   const bool withLong = !matchers.longTexts.empty();
   if (withLong) matchers.longTexts.startLine(matchers.longLine);
+  const size_t reach = matchers.automatonReach;
   do {
     piece = log.readLinePiece();
-    state = matchers.automaton.feed(state, piece.bytes, onTarget);
-    if (withLong) matchers.longTexts.feed(matchers.longLine, piece.bytes, onTarget);
-    tail.add(piece.bytes);
+    std::string_view bytes = piece.bytes;
+    if (matchers.batch != nullptr && bytes.size() >= kKernelPiece) {
+      if (reach > 1)
+        state = matchers.automaton.feed(state, bytes.substr(0, reach - 1), onTarget);
+      matchers.batch->scanText(bytes, found);
+      state = matchers.automaton.feed(DoorMatcher::kStart,
+                                      bytes.substr(bytes.size() - reach), onTarget);
+      ++route.batchPieces;
+    } else {
+      state = matchers.automaton.feed(state, bytes, onTarget);
+    }
+    if (withLong) matchers.longTexts.feed(matchers.longLine, bytes, onTarget);
+    tail.add(bytes);
   } while (!piece.endsLine);
   outcome.countDoors(found);
   outcome.lineEnded(tail.view(), found.has(kPhraseTarget));
@@ -192,15 +216,23 @@ void scanCallerLog(TextReader& log, DoorTable& table, ReportPeriod& period,
       patternsBy(patterns, kTrieTextLimit, false);
   const LongTextMatcher longTexts(longPatterns);
   LongTextMatcher::Line longLine;
-  const StreamMatchers matchers{automaton, longTexts, longLine};
+  size_t automatonReach = 0;
+  for (const DoorMatcher::Pattern& pattern : patterns) {
+    if (pattern.text.size() <= kTrieTextLimit)
+      automatonReach = std::max(automatonReach, pattern.text.size());
+  }
   std::optional<LineBatchMatcher> batch;
+  StreamMatchers matchers{automaton, automatonReach, longTexts, longLine, nullptr};
   LineOutcome outcome(table, period, progress);
   BatchResult result;
 
   while (!atEndOfText(log)) {
     std::string_view buffered = log.bufferedLineBytes();
     // The first buffer of the log is the sample its fingerprints are chosen by.
-    if (!batch) batch.emplace(patterns, buffered, route.batch);
+    if (!batch) {
+      batch.emplace(patterns, buffered, route.kernel);
+      if (batch->available()) matchers.batch = &*batch;
+    }
     if (batch->available()) {
       size_t consumed = batch->scanLines(buffered, result);
       std::uint64_t done = 0;
@@ -215,7 +247,7 @@ void scanCallerLog(TextReader& log, DoorTable& table, ReportPeriod& period,
       outcome.showProgress();
       if (result.lines > 0) continue;
     }
-    streamLine(log, matchers, outcome);
+    streamLine(log, matchers, outcome, route);
     ++route.byteWiseLines;
     outcome.showProgress();
   }

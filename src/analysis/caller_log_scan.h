@@ -45,13 +45,15 @@ std::string_view dateText(std::string_view line);
 void scanCallerLog(TextReader& log, DoorTable& table, ReportPeriod& period,
                    ScanProgress& progress);
 
-// The path whole lines take: the batch path with `batch` (a kernel of
-// batchKernels()), or, when it is null, the byte-wise path for every line.
-// The scan counts the lines each path finished.
+// The path lines take: the batch path with `kernel` (one of batchKernels()),
+// or, when it is null, the byte-wise path for every line. The scan counts
+// the lines each path finished, and the pieces of lines too long for a
+// buffer that the kernel scanned.
 struct ScanRoute {
-  LineBatchMatcher::Scanner batch = fastestBatchScanner();
+  const BatchKernel* kernel = fastestBatchKernel();
   std::uint64_t batchLines = 0;
   std::uint64_t byteWiseLines = 0;
+  std::uint64_t batchPieces = 0;
 };
 // The scan above, by the route given.
 void scanCallerLog(TextReader& log, DoorTable& table, ReportPeriod& period,

@@ -70,11 +70,12 @@ Outcome scan(const std::string& log, const Doors& doors, Seams seams,
   ReportPeriod period;
   RecordingProgress progress;
   ScanRoute route;
-  route.batch = path.batch;
+  route.kernel = path.kernel;
   scanCallerLog(reader, table, period, progress, route);
   EXPECT_TRUE(atEndOfText(reader)) << "the scan stops before the end of the log";
-  if (path.batch == nullptr) {
+  if (path.kernel == nullptr) {
     EXPECT_EQ(route.batchLines, 0u);
+    EXPECT_EQ(route.batchPieces, 0u);
   }
   Outcome outcome;
   for (int number = 1; number <= kDoorCount; ++number) {
@@ -430,6 +431,47 @@ TEST(CallerLogScan, TextsAcrossBlockSeamsAndNulsAreFound) {
             EXPECT_EQ(outcome.counts, countsOf({{3, row.count}, {4, 1}}));
             EXPECT_EQ(outcome.startDate, "05-05-95");
             EXPECT_EQ(outcome.endDate, "05-05-95");
+          }
+        }
+      }
+    }
+  }
+}
+
+// A line longer than the reader's block is read in pieces; long pieces go
+// through the batch kernel, and a text may stand across two of them. Every
+// text at every place around the first two seams, on every path.
+TEST(CallerLogScan, TextsAcrossThePiecesOfALongLineAreFound) {
+  const std::string long100(100, 'L');
+  const Doors doors = {{1, "CHESS"},
+                       {2, "Executed door: LORD2 at the BBS, node 2"},
+                       {3, long100},
+                       {4, "KK"}};
+  struct Text {
+    std::string bytes;
+    int door;  // 0: the phrase
+  };
+  const Text texts[] = {{"CHESS", 1},
+                        {"Executed door: LORD2 at the BBS, node 2", 2},
+                        {long100, 3},
+                        {"KK", 4},
+                        {"logged off at", 0}};
+  for (size_t blockSize : {size_t{256}, size_t{300}, size_t{1024}}) {
+    for (const Text& text : texts) {
+      for (size_t seam : {blockSize, 2 * blockSize}) {
+        for (size_t at = seam - std::min(seam, text.bytes.size() + 3); at <= seam + 3;
+             ++at) {
+          std::string line = std::string(at, '.') + text.bytes;
+          line += std::string(3 * blockSize - line.size() % blockSize, '-');
+          line += "\n05-05-95, 10:00";  // its date, if the phrase stands in it
+          const std::string log = line + "\r\nnext line\r\n";
+          for (const NamedScanPath& path : kPaths) {
+            SCOPED_TRACE(text.bytes + " at " + std::to_string(at) + ", block " +
+                         std::to_string(blockSize) + ", " + path.name);
+            Outcome outcome = scan(log, doors, {blockSize, 1 << 20}, path);
+            EXPECT_EQ(outcome.counts,
+                      text.door == 0 ? countsOf({}) : countsOf({{text.door, 1}}));
+            EXPECT_EQ(outcome.endDate, text.door == 0 ? "05-05-95" : "");
           }
         }
       }

@@ -67,7 +67,8 @@ inline LineBatchMatcher::StrideBits kernelStride(const LineBatchMatcher::Tables&
 namespace quenlark {
 
 std::span<const BatchKernel> batchKernels() {
-  static const BatchKernel kNeon[] = {{"neon", LineBatchWalk::scanLines}};
+  static const BatchKernel kNeon[] = {
+      {"neon", LineBatchWalk::scanLines, LineBatchWalk::scanText}};
   return kNeon;
 }
 

@@ -65,7 +65,8 @@ __attribute__((target("avx2"))) inline LineBatchMatcher::StrideBits kernelStride
 namespace quenlark {
 
 std::span<const BatchKernel> batchKernels() {
-  static const BatchKernel kAvx2[] = {{"avx2", LineBatchWalk::scanLines}};
+  static const BatchKernel kAvx2[] = {
+      {"avx2", LineBatchWalk::scanLines, LineBatchWalk::scanText}};
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) return kAvx2;
   return {};

@@ -241,9 +241,9 @@ FingerprintPlan planFingerprints(const std::vector<DoorMatcher::Pattern>& patter
 }
 
 LineBatchMatcher::LineBatchMatcher(const std::vector<DoorMatcher::Pattern>& patterns,
-                                   std::string_view sample, Scanner scanner)
-    : patterns_(patterns), tables_{}, scanner_(scanner) {
-  if (scanner_ == nullptr) return;  // nothing is scanned here
+                                   std::string_view sample, const BatchKernel* kernel)
+    : patterns_(patterns), tables_{}, kernel_(kernel) {
+  if (kernel_ == nullptr) return;  // nothing is scanned here
   FingerprintPlan plan = planFingerprints(patterns_, sample);
   fillIndex(plan);
   fillTables(plan);
@@ -310,9 +310,9 @@ void LineBatchMatcher::fillTables(const FingerprintPlan& plan) {
   }
 }
 
-LineBatchMatcher::Scanner fastestBatchScanner() {
+const BatchKernel* fastestBatchKernel() {
   std::span<const BatchKernel> kernels = batchKernels();
-  return kernels.empty() ? nullptr : kernels.front().scan;
+  return kernels.empty() ? nullptr : &kernels.front();
 }
 
 }  // namespace quenlark

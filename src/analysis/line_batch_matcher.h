@@ -86,20 +86,28 @@ struct FingerprintPlan {
 FingerprintPlan planFingerprints(const std::vector<DoorMatcher::Pattern>& patterns,
                                  std::string_view sample);
 
+class LineBatchMatcher;
+
+// A kernel: the walk built for one instruction set, over whole lines and
+// over the text of one line.
+struct BatchKernel {
+  const char* name;
+  size_t (*scanLines)(const LineBatchMatcher& matcher, std::string_view bytes,
+                      BatchResult& result);
+  void (*scanText)(const LineBatchMatcher& matcher, std::string_view bytes,
+                   TargetBits& found);
+};
+
 class LineBatchMatcher {
  public:
-  // One 64-byte stride's walk over a batch: the kernel of one instruction set.
-  using Scanner = size_t (*)(const LineBatchMatcher& matcher, std::string_view bytes,
-                             BatchResult& result);
-
   // `patterns` must outlive the matcher. `sample`: bytes like those to come,
-  // to choose rare fingerprints. `scanner`: the kernel to scan with (see
-  // batchKernels()); with nullptr nothing is scanned.
+  // to choose rare fingerprints. `kernel`: one of batchKernels(); with
+  // nullptr nothing is scanned.
   LineBatchMatcher(const std::vector<DoorMatcher::Pattern>& patterns,
-                   std::string_view sample, Scanner scanner);
+                   std::string_view sample, const BatchKernel* kernel);
 
   // False without a kernel; then nothing is scanned.
-  bool available() const { return scanner_ != nullptr; }
+  bool available() const { return kernel_ != nullptr; }
 
   // Scans the whole lines at the start of `bytes` (which begins a line, is
   // under 4 GiB and is followed in memory by at least 128 readable bytes) up
@@ -108,7 +116,14 @@ class LineBatchMatcher {
   // and returns the bytes consumed, with `result.lines` and
   // `result.endsAtCr` as TextReader::consumeLines takes them.
   size_t scanLines(std::string_view bytes, BatchResult& result) const {
-    return scanner_(*this, bytes, result);
+    return kernel_->scanLines(*this, bytes, result);
+  }
+
+  // Sets in `found` the targets whose texts stand wholly in `bytes`, all of
+  // them bytes of one line (none ends a line), followed in memory by at
+  // least 128 readable bytes. Targets already in `found` are not looked for.
+  void scanText(std::string_view bytes, TargetBits& found) const {
+    kernel_->scanText(*this, bytes, found);
   }
 
   // One 64-byte stride: bit i of `cr`, `lf` and `stop` set where byte i is
@@ -175,18 +190,13 @@ class LineBatchMatcher {
   const std::vector<DoorMatcher::Pattern>& patterns_;
   Index index_;
   Tables tables_;
-  Scanner scanner_ = nullptr;
+  const BatchKernel* kernel_ = nullptr;
 };
 
-// A kernel this processor can run: its name and its walk.
-struct BatchKernel {
-  const char* name;
-  LineBatchMatcher::Scanner scan;
-};
 // The kernels this processor can run, the fastest first; none where it has
 // no SIMD kernel.
 std::span<const BatchKernel> batchKernels();
 // The fastest of them, or nullptr.
-LineBatchMatcher::Scanner fastestBatchScanner();
+const BatchKernel* fastestBatchKernel();
 
 }  // namespace quenlark

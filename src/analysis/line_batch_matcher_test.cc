@@ -30,7 +30,7 @@ struct Scanned {
 };
 
 Scanned scanWith(const std::string& log, const std::vector<std::string>& doorTexts,
-                 LineBatchMatcher::Scanner batch) {
+                 const BatchKernel* kernel) {
   DoorTable table;
   for (size_t i = 0; i < doorTexts.size(); ++i) table.entries[i].matchText = doorTexts[i];
   MemoryByteSource source(log);
@@ -38,7 +38,7 @@ Scanned scanWith(const std::string& log, const std::vector<std::string>& doorTex
   ReportPeriod period;
   NoProgress progress;
   Scanned scanned;
-  scanned.route.batch = batch;
+  scanned.route.kernel = kernel;
   scanCallerLog(reader, table, period, progress, scanned.route);
   for (const DoorEntry& door : table.entries) {
     scanned.counts.push_back(static_cast<std::uint64_t>(door.useCount));
@@ -54,7 +54,7 @@ TEST(LineBatchMatcher, TheBatchPathIsTakenWhereAKernelIsBuilt) {
 #endif
   ASSERT_FALSE(batchKernels().empty())
       << "a kernel is built but this processor runs none";
-  EXPECT_NE(ScanRoute{}.batch, nullptr);
+  EXPECT_NE(ScanRoute{}.kernel, nullptr);
   std::string log;
   for (int call = 0; call < 500; ++call) {
     log += "Executed door: LORD\r\nFred logged off at 06-12-93 22:45h\r\n";
@@ -70,7 +70,20 @@ TEST(LineBatchMatcher, TheBatchPathIsTakenWhereAKernelIsBuilt) {
   EXPECT_EQ(route.batchLines, 1000u);
   EXPECT_EQ(route.byteWiseLines, 0u);
   EXPECT_EQ(table.entries[4].useCount, 500.0f);
-  LineBatchMatcher matcher({}, "", ScanRoute{}.batch);
+  // A line longer than the buffer: its long pieces go through the kernel.
+  std::string longLine;
+  while (longLine.size() < 600'000) longLine += "Executed door: LORD\nreturned\n";
+  longLine += "\r\n";
+  MemoryByteSource longSource(longLine);
+  TextReader longReader(longSource, "CALLER.LOG");
+  ScanRoute longRoute;
+  scanCallerLog(longReader, table, period, progress, longRoute);
+  EXPECT_EQ(longRoute.byteWiseLines, 1u);
+  EXPECT_GE(longRoute.batchPieces, 2u);
+  EXPECT_EQ(table.entries[4].useCount, 501.0f);
+
+  const std::vector<DoorMatcher::Pattern> none;
+  LineBatchMatcher matcher(none, "", ScanRoute{}.kernel);
   EXPECT_TRUE(matcher.available());
 }
 
@@ -125,7 +138,7 @@ TEST(LineBatchMatcher, ALineOneByteOffATextIsNotCounted) {
       for (const NamedScanPath& path : everyScanPath()) {
         SCOPED_TRACE(std::to_string(length) + " bytes, fingerprint at " +
                      std::to_string(window) + ", " + path.name);
-        Scanned scanned = scanWith(log, doors, path.batch);
+        Scanned scanned = scanWith(log, doors, path.kernel);
         EXPECT_EQ(scanned.counts[1], expected[1]);
         EXPECT_EQ(scanned.counts[2], expected[2]);
         EXPECT_EQ(scanned.counts[3], expected[3]);

@@ -32,6 +32,9 @@ struct LineBatchWalk {
 
   static size_t scanLines(const LineBatchMatcher& m, std::string_view bytes,
                           BatchResult& result);
+  // The text of one line: every candidate checked, no byte a line end.
+  static void scanText(const LineBatchMatcher& m, std::string_view bytes,
+                       TargetBits& found);
   // A stride in which every CR ends a line: the lines between two candidates
   // are counted at once, and only the lines holding a candidate are looked at.
   static StrideEnd walkPlainStride(const Index& index, State& s, size_t stride,
@@ -217,6 +220,35 @@ QUENLARK_KERNEL_TARGET inline size_t LineBatchWalk::scanLines(const LineBatchMat
     if (end == StrideEnd::kStopped) break;
   }
   return stopInLine(s);
+}
+
+// A piece of a line too long for the buffer: its targets are counted by the
+// caller when the line ends, so the walk's counts here go nowhere.
+QUENLARK_KERNEL_TARGET inline void LineBatchWalk::scanText(const LineBatchMatcher& m,
+                                                           std::string_view bytes,
+                                                           TargetBits& found) {
+  const Index& index = m.index();
+  BatchResult uncounted;
+  State s{bytes.data(), bytes.size(), uncounted.linesWith.data(), uncounted, 0, 0, found};
+  const size_t size = s.size;
+  alignas(64) std::uint8_t bucketsOf[2][64];
+  StrideBits next{};
+  if (size > 0) next = kernelStride(m.tables(), s.data, bucketsOf[0]);
+  for (size_t stride = 0; stride < size; stride += 64) {
+    std::uint64_t candidates = next.candidates;
+    const std::uint8_t* buckets = bucketsOf[(stride >> 6) & 1];
+    if (size - stride > 64) {
+      next = kernelStride(m.tables(), s.data + stride + 64,
+                          bucketsOf[((stride >> 6) + 1) & 1]);
+    } else {
+      candidates &= ~std::uint64_t{0} >> (64 - (size - stride));
+    }
+    for (; candidates != 0; candidates &= candidates - 1) {
+      int bit = std::countr_zero(candidates);
+      check(index, s, stride + static_cast<size_t>(bit), buckets[bit]);
+    }
+  }
+  found = s.found;
 }
 
 }  // namespace quenlark

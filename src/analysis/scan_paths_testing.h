@@ -11,14 +11,14 @@ namespace quenlark {
 
 struct NamedScanPath {
   std::string name;
-  LineBatchMatcher::Scanner batch;  // nullptr: the byte-wise path for every line
+  const BatchKernel* kernel;  // nullptr: the byte-wise path for every line
 };
 
 // The batch path with each kernel this processor has, then the byte-wise path.
 inline std::vector<NamedScanPath> everyScanPath() {
   std::vector<NamedScanPath> paths;
   for (const BatchKernel& kernel : batchKernels()) {
-    paths.push_back({std::string("batch path, ") + kernel.name, kernel.scan});
+    paths.push_back({std::string("batch path, ") + kernel.name, &kernel});
   }
   paths.push_back({"byte-wise path", nullptr});
   return paths;

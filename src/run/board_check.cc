@@ -111,7 +111,7 @@ int doorOf(int target) { return target == kFixedTextsTarget ? 1 : target; }
 // through its fixed texts, and the first line that holds an LF.
 class SightingPass {
  public:
-  SightingPass(BoardReading& reading)
+  explicit SightingPass(BoardReading& reading)
       : reading_(reading), matcher_(sightingPatterns(reading.doors)) {}
 
   void run(TextReader& log) {
