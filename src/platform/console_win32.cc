@@ -37,20 +37,20 @@ bool inForegroundOfConsole() { return true; }
 bool errorStreamIsStandardOutput() {
   HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
   HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-  if (error == nullptr || error == INVALID_HANDLE_VALUE || output == error) return true;
-  // A console someone watches: apart from a standard output that is not one.
-  if (isConsole(STD_ERROR_HANDLE)) return isConsole(STD_OUTPUT_HANDLE);
-  // Two files (`>log 2>&1` gives two handles of one): the same when they
-  // have one volume and index. A handle opened for writing alone may not
-  // tell; then the message stays in standard output only.
+  if (error == nullptr || error == INVALID_HANDLE_VALUE) return true;
+  if (output == error) return true;
+  // `>log 2>&1` gives two handles of one file: the same volume and index.
   BY_HANDLE_FILE_INFORMATION outputInfo, errorInfo;
-  if (GetFileInformationByHandle(output, &outputInfo) &&
+  if (GetFileType(output) == FILE_TYPE_DISK && GetFileType(error) == FILE_TYPE_DISK &&
+      GetFileInformationByHandle(output, &outputInfo) &&
       GetFileInformationByHandle(error, &errorInfo)) {
     return outputInfo.dwVolumeSerialNumber == errorInfo.dwVolumeSerialNumber &&
            outputInfo.nFileIndexHigh == errorInfo.nFileIndexHigh &&
            outputInfo.nFileIndexLow == errorInfo.nFileIndexLow;
   }
-  return true;
+  // Otherwise a separate line is worth it only where someone will see it: a
+  // console, or a file of its own. A pipe or NUL taking both gets it once.
+  return !isConsole(STD_ERROR_HANDLE) && GetFileType(error) != FILE_TYPE_DISK;
 }
 
 void writeErrorLine(std::string_view text) {
