@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# The performance figures: Quenlark on synthetic caller logs against `wc -l`
-# and `grep -F` on the same logs, redirected and terminal output, and peak
-# memory. Prints one table: Quenlark's time, the reference, ratio and target.
+# The performance figures: Quenlark on synthetic caller logs against `wc -l`,
+# `grep -F` and Hyperscan's literal matcher on the same logs, the LF-only log
+# against the CR LF one, redirected and terminal output, peak memory, the
+# threads of a run, and a board of the longest door texts. Commands compared
+# are timed side by side, alternating. Prints one table: Quenlark's time, the
+# reference, ratio and target.
 #
 # Environment (all optional):
 #   QUENLARK_BENCH_DIR         where the logs, boards and build go (outside the
@@ -79,7 +82,11 @@ cmake --build "$build_dir" -j "$(nproc 2>/dev/null || echo 4)" \
   --target quenlark make_caller_log quenlark_microbench >/dev/null
 quenlark=$build_dir/quenlark
 generator=$build_dir/bench/make_caller_log
+hyperscan=$build_dir/bench/hyperscan_reference
 [[ -x $quenlark && -x $generator ]] || die "the build did not give quenlark and make_caller_log"
+# The Hyperscan reference is built where libhyperscan-dev is installed.
+cmake --build "$build_dir" --target hyperscan_reference >/dev/null 2>&1 || true
+[[ -x $hyperscan ]] || hyperscan=""
 
 if [[ ! -x /usr/bin/time ]]; then
   echo "Installing GNU time for the peak-memory figures ..." >&2
@@ -127,6 +134,24 @@ small_log=$(make_log "$small_bytes")
 main_log=$(make_log "$main_bytes")
 large_log=$(make_log "$large_bytes")
 single_log=$(make_log "$main_bytes" --single-line)
+# The longest settings: 100 door texts of 32,767 bytes, and a 3-line log.
+long_board=$bench_dir/board-long-doors
+mkdir -p "$long_board"
+if [[ ! -f $long_board/doors.cfg ]]; then
+  awk 'BEGIN { a = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 "
+    for (i = 1; i <= 100; i++) {
+      for (j = 1; j <= 32767; j++) printf "%s", substr(a, (i * 7 + j * j + int(j / 37)) % 37 + 1, 1)
+      printf "\r\n" } }' >"$long_board/doors.cfg.part"
+  mv "$long_board/doors.cfg.part" "$long_board/doors.cfg"
+fi
+printf 'Fred logged on\r\nExecuted door: LORD\r\nFred logged off at 06-12-93 22:45h\r\n' \
+  >"$long_board/CALLER.LOG"
+printf 'Quenlark Bench BBS\r\n\r\nCALLER.LOG\r\nMONO.BBS\r\nANSI.BBS\r\n' >"$long_board/quenlark.cfg"
+# The same 3-line log with the bench door list: the reference for setting up.
+short_board=$bench_dir/board-short-doors
+mkdir -p "$short_board"
+cp "$repo/bench/doors.cfg" "$long_board/CALLER.LOG" "$long_board/quenlark.cfg" "$short_board/"
+
 small_board=$(make_board "$small_log")
 main_board=$(make_board "$main_log")
 large_board=$(make_board "$large_log")
@@ -137,12 +162,11 @@ status_file=$bench_dir/status.out
 quenlark_null() { (cd "$1" && "$quenlark" >/dev/null) || die "quenlark failed in $1"; }
 quenlark_file() { (cd "$1" && "$quenlark" >"$status_file") || die "quenlark failed in $1"; }
 wc_lines() { wc -l "$1" >/dev/null; }
+hyperscan_doors() { "$hyperscan" "$repo/bench/doors.cfg" "$1" >/dev/null; }
 # grep's output is piped on: with its output on /dev/null GNU grep stops at
 # the first match.
 grep_doors() { LC_ALL=C grep -c -F -f "$bench_dir/doors.txt" "$1" | cat >/dev/null; }
 no_prep() { :; }
-# Truncating last run's status file is not part of the run.
-drop_status() { rm -f "$status_file"; }
 
 now() { echo "${EPOCHREALTIME/,/.}"; }
 
@@ -163,6 +187,38 @@ median_time() {  # prep command args...
   done
   printf '%s\n' "${times[@]}" | sort -g | awk '{ t[NR] = $1 } END {
     if (NR % 2) printf "%.6f", t[(NR + 1) / 2]; else printf "%.6f", (t[NR / 2] + t[NR / 2 + 1]) / 2 }'
+}
+
+# Medians of `runs` runs of several commands taken in turn (one of each, then
+# the next round), after one untimed run of each: a load on the machine then
+# falls on all of them alike. Sets alt_median[name].
+declare -A alt_median=()
+alternate() {  # name "command args" name "command args" ... (each run by eval)
+  local names=() commands=() i r start end
+  while (($#)); do names+=("$1"); commands+=("$2"); shift 2; done
+  declare -A times=()
+  for ((i = 0; i < ${#names[@]}; i++)); do eval "${commands[i]}"; done
+  for ((r = 0; r < runs; r++)); do
+    for ((i = 0; i < ${#names[@]}; i++)); do
+      start=$(now)
+      eval "${commands[i]}"
+      end=$(now)
+      times[${names[i]}]+="$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.6f", e - s }') "
+    done
+  done
+  for ((i = 0; i < ${#names[@]}; i++)); do
+    alt_median[${names[i]}]=$(printf '%s\n' ${times[${names[i]}]} | sort -g | awk '{ t[NR] = $1 } END {
+      if (NR % 2) printf "%.6f", t[(NR + 1) / 2]; else printf "%.6f", (t[NR / 2] + t[NR / 2 + 1]) / 2 }')
+  done
+}
+
+# The threads a run starts besides its own: clone calls under strace.
+extra_threads() {  # board
+  command -v strace >/dev/null || { echo "n/a"; return; }
+  local out=$bench_dir/strace.out
+  (cd "$1" && strace -f -e trace=clone,clone3,fork,vfork -o "$out" "$quenlark" >/dev/null) ||
+    die "quenlark failed in $1"
+  grep -cE 'clone|fork' "$out" || true
 }
 
 # Peak resident set of one run, in KiB.
@@ -214,11 +270,20 @@ main_name=$(size_name "$main_bytes")
 small_name=$(size_name "$small_bytes")
 large_name=$(size_name "$large_bytes")
 
-echo "Timing $runs runs per figure (medians) ..." >&2
-q_main_null=$(median_time no_prep quenlark_null "$main_board")
-t_wc=$(median_time no_prep wc_lines "$main_log")
+echo "Timing $runs runs per figure (medians, side by side) ..." >&2
+compared=(run "quenlark_null $(printf %q "$main_board")" wc "wc_lines $(printf %q "$main_log")"
+  single "quenlark_null $(printf %q "$single_board")" file "quenlark_file $(printf %q "$main_board")")
+if [[ -n $hyperscan ]]; then compared+=(hyperscan "hyperscan_doors $(printf %q "$main_log")"); fi
+alternate "${compared[@]}"
+t_hyperscan=${alt_median[hyperscan]:-}
+q_main_file=${alt_median[file]}
+q_main_null=${alt_median[run]}
+t_wc=${alt_median[wc]}
+q_single_null=${alt_median[single]}
+alternate long "quenlark_null $(printf %q "$long_board")" short "quenlark_null $(printf %q "$short_board")"
+q_long=${alt_median[long]}
+q_short=${alt_median[short]}
 t_grep=$(median_time no_prep grep_doors "$main_log")
-q_main_file=$(median_time drop_status quenlark_file "$main_board")
 grep -q 'Finished!' "$status_file" || die "the redirected run did not finish"
 status_bytes=$(stat -c %s "$status_file")
 q_small_null=$(median_time no_prep quenlark_null "$small_board")
@@ -229,6 +294,8 @@ m_small=$(peak_kib "$small_board")
 m_main=$(peak_kib "$main_board")
 m_large=$(peak_kib "$large_board")
 m_single=$(peak_kib "$single_board")
+m_long=$(peak_kib "$long_board")
+threads=$(extra_threads "$main_board")
 
 # ---- The table ----
 row() {  # figure quenlark reference ratio target verdict
@@ -240,12 +307,13 @@ verdict() {  # value op limit
   awk -v v="$1" -v op="$2" -v l="$3" 'BEGIN {
     ok = (op == "<=") ? (v <= l) : (v >= l); print ok ? "met" : "MISSED" }'
 }
-memory_row() {  # name kib
+memory_row() {  # name kib [limit MiB]
+  local limit=${3:-8}
   if [[ $2 == n/a ]]; then
-    row "peak memory, $1" "n/a" "-" "-" "<= 8 MiB" "(no /usr/bin/time)"
+    row "peak memory, $1" "n/a" "-" "-" "<= $limit MiB" "(no /usr/bin/time)"
   else
     row "peak memory, $1" "$(awk -v k="$2" 'BEGIN { printf "%.1f MiB", k / 1024 }')" "-" "-" \
-      "<= 8 MiB" "$(verdict "$2" "<=" 8192)"
+      "<= $limit MiB" "$(verdict "$2" "<=" $((limit * 1024)))"
   fi
 }
 
@@ -253,22 +321,36 @@ r_wc=$(ratio "$q_main_null" "$t_wc")
 r_grep=$(ratio "$t_grep" "$q_main_null")
 r_file=$(ratio "$q_main_file" "$q_main_null")
 r_tmux=$(ratio "$tmux_median" "$q_small_null")
+r_single=$(ratio "$q_single_null" "$q_main_null")
+r_long=$(ratio "$q_long" "$q_short")
 commit=$(git -C "$repo" rev-parse --short HEAD 2>/dev/null || echo unknown)
 if [[ -n $(git -C "$repo" status --porcelain 2>/dev/null) ]]; then commit="$commit (modified)"; fi
 cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null || true)
 
 echo
 echo "Quenlark performance, $(date -u '+%Y-%m-%d %H:%M UTC'), commit $commit"
-echo "Machine: ${cpu:-unknown CPU}, $(nproc 2>/dev/null || echo '?') cores; page cache warm; median of $runs runs"
+if grep -qw avx512bw /proc/cpuinfo 2>/dev/null; then simd="AVX-512 (BW)"
+elif grep -qw avx2 /proc/cpuinfo 2>/dev/null; then simd="AVX2, no AVX-512"
+else simd="no AVX2"; fi
+echo "Machine: ${cpu:-unknown CPU}, $(nproc 2>/dev/null || echo '?') cores, $simd; page cache warm; median of $runs runs"
 echo "Logs: seed $seed, 100 doors; main $main_name ($(wc -l <"$main_log") lines)"
 echo
 row "Figure" "Quenlark" "Reference" "Ratio" "Target" "Result"
 row "run >/dev/null vs wc -l, $main_name" "$(secs "$q_main_null")" "$(secs "$t_wc") wc" \
-  "$r_wc" "<= 4" "$(verdict "$r_wc" "<=" 4)"
+  "$r_wc" "<= 3" "$(verdict "$r_wc" "<=" 3)"
+if [[ -n $hyperscan ]]; then
+  r_hyperscan=$(ratio "$q_main_null" "$t_hyperscan")
+  row "run >/dev/null vs Hyperscan, $main_name" "$(secs "$q_main_null")" \
+    "$(secs "$t_hyperscan") hs" "$r_hyperscan" "<= 0.5" "$(verdict "$r_hyperscan" "<=" 0.5)"
+else
+  row "run >/dev/null vs Hyperscan, $main_name" "-" "-" "-" "<= 0.5" "(no libhyperscan-dev)"
+fi
+row "LF-only (one line) vs CR LF, $main_name" "$(secs "$q_single_null")" \
+  "$(secs "$q_main_null") CR LF" "$r_single" "<= 1.5" "$(verdict "$r_single" "<=" 1.5)"
 row "run >/dev/null vs grep -c -F -f, $main_name" "$(secs "$q_main_null")" "$(secs "$t_grep") grep" \
   "$r_grep" ">= 3 faster" "$(verdict "$r_grep" ">=" 3)"
 row "run >file vs >/dev/null, $main_name" "$(secs "$q_main_file")" "$(secs "$q_main_null") null" \
-  "$r_file" "<= 1.6" "$(verdict "$r_file" "<=" 1.6) ($((status_bytes / 1000000)) MB written)"
+  "$r_file" "<= 1.6" "$(verdict "$r_file" "<=" 1.6) ($((status_bytes / 1000)) kB written)"
 row "run in a tmux pane vs >/dev/null, $small_name" "$(secs "$tmux_median")" \
   "$(secs "$q_small_null") null" "$r_tmux" "<= 1.5" \
   "$(verdict "$r_tmux" "<=" 1.5); final pane identical: $tmux_same"
@@ -276,8 +358,17 @@ memory_row "$small_name log" "$m_small"
 memory_row "$main_name log" "$m_main"
 memory_row "$large_name log" "$m_large"
 memory_row "$main_name single-line log" "$m_single"
+row "100 doors of 32,767 bytes, 3-line log" "$(secs "$q_long")" "$(secs "$q_short") short" \
+  "$r_long" "< 1 s" "$(verdict "$q_long" "<=" 1)"
+memory_row "100 doors of 32,767 bytes" "$m_long" 16
+if [[ $threads == n/a ]]; then
+  row "threads besides the run's own" "n/a" "-" "-" "0" "(no strace)"
+else
+  row "threads besides the run's own" "$threads" "-" "-" "0" "$( ((threads == 0)) && echo met || echo MISSED)"
+fi
 echo
-echo "Ratios: run/wc, grep/run (how many times faster than grep), file/null, pane/null."
+echo "Ratios: run/wc, run/Hyperscan, LF-only/CR LF, grep/run (how many times faster than"
+echo "grep), file/null, pane/null, long doors/bench doors on the same 3-line log."
 
 if [[ ${QUENLARK_BENCH_MICRO:-0} == 1 ]]; then
   echo

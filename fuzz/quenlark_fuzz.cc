@@ -16,6 +16,7 @@
 #include "bulletin/door_rows.h"
 #include "bulletin/mono_bulletin.h"
 #include "config/configuration.h"
+#include "config/credit_line.h"
 #include "config/door_table.h"
 #include "config/text_reader.h"
 #include "platform/run_stopped.h"
@@ -65,6 +66,13 @@ std::vector<std::string> plainLines(std::string_view bytes, size_t lineLimit) {
     if (ended) break;
   }
   return lines;
+}
+
+// A setting file's lines: a byte-order mark as its first three bytes is
+// skipped, the caller log's is text.
+std::vector<std::string> settingLines(std::string_view bytes, size_t lineLimit) {
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  return plainLines(bytes, lineLimit);
 }
 
 std::string_view plainDate(std::string_view line) {
@@ -151,7 +159,7 @@ std::string doorHalf(const DoorTable& table, int number) {
 }
 
 void checkLoaders(std::string_view doorsBytes, const DoorTable& table) {
-  std::vector<std::string> doorLines = plainLines(doorsBytes, kDoorCount);
+  std::vector<std::string> doorLines = settingLines(doorsBytes, kDoorCount);
   for (int number = 1; number <= kDoorCount; ++number) {
     const quenlark::DoorEntry& door = table.door(number);
     std::string expected =
@@ -277,7 +285,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     configuration = quenlark::loadConfiguration(configReader);
   } catch (const quenlark::RunStopped& stop) {
     // Fewer than five lines, or a line over the limit: nothing more to run.
-    std::vector<std::string> lines = plainLines(parts[0], 5);
+    std::vector<std::string> lines = settingLines(parts[0], 5);
     bool tooLong = false;
     for (const std::string& line : lines)
       tooLong |= line.size() > quenlark::kMaxTextLength;
@@ -285,7 +293,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     check(stop.kind == quenlark::RunStopped::Kind::kFailure && !stop.message.empty());
     return 0;
   }
-  std::vector<std::string> configLines = plainLines(parts[0], 5);
+  std::vector<std::string> configLines = settingLines(parts[0], 5);
   check(configLines.size() == 5);
   check(configuration.title == configLines[0]);
   check(configuration.ansiBulletinPath == configLines[4]);
@@ -296,7 +304,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     quenlark::loadDoorTable(doorReader, table);
   } catch (const quenlark::RunStopped&) {
     bool tooLong = false;
-    for (const std::string& line : plainLines(parts[1], kDoorCount)) {
+    for (const std::string& line : settingLines(parts[1], kDoorCount)) {
       tooLong |= line.size() > quenlark::kMaxTextLength;
     }
     check(tooLong);

@@ -32,6 +32,7 @@ sources=(
   src/analysis/caller_log_scan.cc
   src/analysis/door_matcher.cc
   src/analysis/line_batch_matcher.cc
+  src/analysis/long_text_matcher.cc
   "$kernel"
   src/analysis/usage_text.cc
   src/bulletin/ansi_bulletin.cc

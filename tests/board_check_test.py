@@ -104,6 +104,10 @@ def check(test, board, unprivileged=False):
     result = testlib.run(board, args=["--check"], unprivileged=unprivileged)
     test.assertEqual(snapshot(board.dir), before, "the check changed the board")
     test.assertEqual(result.stderr, b"")
+    if testlib.WINDOWS:
+        # The Windows build ends the report's lines with CR LF, every one.
+        test.assertNotRegex(result.output, rb"(?<!\r)\n")
+        result = result._replace(output=result.output.replace(b"\r\n", b"\n"))
     return result
 
 
@@ -123,6 +127,8 @@ class Findings(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.output.decode())
         self.assertTrue(result.output.endswith(b"\n0 findings, 1 note\n"), result.output)
 
+    @testlib.not_on_windows("file modes and another user (setpriv) are POSIX; Windows has "
+                            "access lists instead")
     def test_a_folder_that_refuses_new_files(self):
         reason = testlib.UnprivilegedProgram.prepare(type(self))
         if reason:
@@ -140,6 +146,28 @@ class Findings(unittest.TestCase):
                           b" cannot take a new file" % (number, kind, path),
                           result.output.split(b"\n"))
         self.assertEqual(result.returncode, 1)
+
+
+class NotARegularFile(unittest.TestCase):
+
+    @testlib.not_on_windows("a FIFO: Windows has none in its file system")
+    def test_a_fifo_caller_log_is_read_once(self):
+        files = good_board()
+        del files["CALLER.LOG"]
+        board = testlib.Board(self, files, prefix="quenlark-chk-")
+        os.mkfifo(board.path("CALLER.LOG"))
+        before = snapshot(board.dir)
+        process = testlib.start(board, args=["--check"])
+        # Opening blocks until the check has opened the other end.
+        with open(board.path("CALLER.LOG"), "wb") as fifo:
+            fifo.write(LOG)
+        result = testlib.finish(board, process)
+        self.assertEqual(snapshot(board.dir), before)
+        rows = result.output.split(b"\n")
+        self.assertIn(b"Caller log \"CALLER.LOG\": 4 line(s) read", rows)
+        self.assertIn(b"note: CALLER.LOG: not a regular file, so it was read once: the first"
+                      b" lines that counted are not shown", rows)
+        self.assertEqual(result.returncode, 0, result.output.decode())
 
 
 class Report(unittest.TestCase):

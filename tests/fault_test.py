@@ -223,6 +223,8 @@ class FullDisk(FaultCase):
 
 # ---- Refused access, as a user without rights ----
 
+@testlib.not_on_windows("file modes and another user (setpriv) are POSIX; Windows has "
+                        "access lists instead")
 class RefusedAccess(FaultCase):
     @classmethod
     def setUpClass(cls):
@@ -250,9 +252,9 @@ class RefusedAccess(FaultCase):
             ("unreadable caller log", {}, b"caller.log", 0o000,
              b"Path/File access error (reading caller.log)", ANALYZING, False),
             ("unreadable quenlark.cfg", {}, b"quenlark.cfg", 0o000,
-             b"Path/File access error (reading quenlark.cfg)", None, False),
+             b"Path/File access error (reading quenlark.cfg in FOLDER)", None, False),
             ("unreadable doors.cfg", {}, b"doors.cfg", 0o200,
-             b"Path/File access error (reading doors.cfg)", None, False),
+             b"Path/File access error (reading doors.cfg in FOLDER)", None, False),
             ("new MONO bulletin in a locked directory", dict(mono_path=b"out/mono.bbs"),
              b"out", 0o555, b"Path/File access error (writing out/mono.bbs)", END, False),
             ("new ANSI bulletin in a locked directory", dict(ansi_path=b"out/ansi.bbs"),
@@ -268,6 +270,7 @@ class RefusedAccess(FaultCase):
                 self.addCleanup(os.chmod, board.path(refused), 0o755)
                 before = snapshot(board.dir)
                 result = run(board, unprivileged=True)
+                message = message.replace(b"FOLDER", in_folder(board))
                 self.assertStopped(board, before, result, message, after,
                                    {b"mono.bbs": board.mono()} if mono_done else None)
 
@@ -289,13 +292,20 @@ class RefusedAccess(FaultCase):
         self.assertEqual(stat.S_IMODE(os.stat(board.path(b"out/mono.bbs")).st_mode), 0o666)
 
 
+def in_folder(board):
+    """The board folder as a setting file's message names it."""
+    return testlib.shown_folder(board.dir)
+
+
 # ---- The wrong kind of file, bad names, missing directories ----
 
 class WrongFile(FaultCase):
     def test_directory_named_as_each_file(self):
         cases = [
-            (b"quenlark.cfg", {}, b"Path/File access error (reading quenlark.cfg)", None, False),
-            (b"doors.cfg", {}, b"Path/File access error (reading doors.cfg)", None, False),
+            (b"quenlark.cfg", {}, b"Path/File access error (reading quenlark.cfg in FOLDER)",
+             None, False),
+            (b"doors.cfg", {}, b"Path/File access error (reading doors.cfg in FOLDER)", None,
+             False),
             (b"caller.log", {}, b"Path/File access error (reading caller.log)", ANALYZING,
              False),
             (b"mono.bbs", {}, b"Path/File access error (writing mono.bbs)", END, False),
@@ -309,10 +319,12 @@ class WrongFile(FaultCase):
                 os.mkdir(board.path(name))
                 before = snapshot(board.dir)
                 result = run(board)
+                message = message.replace(b"FOLDER", in_folder(board))
                 self.assertStopped(board, before, result, message, after,
                                    {b"mono.bbs": board.mono()} if mono_done else None)
                 self.assertEqual(os.listdir(board.path(name)), [])
 
+    @testlib.not_on_windows("a FIFO: Windows has none in its file system")
     def test_fifo_as_caller_log(self):
         board = Board(self, log_path=b"calls.fifo", log=None)
         fifo = board.path(b"calls.fifo")
@@ -331,6 +343,7 @@ class WrongFile(FaultCase):
         self.assertEqual(board.read(b"mono.bbs"), board.mono())
         self.assertEqual(board.read(b"ansi.bbs"), board.ansi())
 
+    @testlib.not_on_windows("a FIFO: Windows has none in its file system")
     def test_fifo_as_bulletin(self):
         for which in (b"mono", b"ansi"):
             with self.subTest(os.fsdecode(which)):
@@ -426,6 +439,8 @@ def large_log(path, megabytes):
             written += len(block)
 
 
+@testlib.not_on_windows("the break key as a POSIX signal (SIGINT), some with FIFOs; on Windows "
+                        "it is a console control event")
 class BreakKey(FaultCase):
     def test_break_while_scanning_a_large_log(self):
         # The progress goes to a pipe nobody reads yet, so the scan stalls in
@@ -557,6 +572,7 @@ class LostProgress(FaultCase):
         self.assertEqual(board.read(b"mono.bbs"), board.mono())
         self.assertEqual(board.read(b"ansi.bbs"), board.ansi())
 
+    @testlib.not_on_windows("a terminal that hangs up (a pty): a Windows console does not")
     def test_terminal_that_goes_away_does_not_stop_the_bulletins(self):
         # The program's terminal is a pseudo-terminal whose far side the test
         # closes while the program waits for its caller log: a hang-up.

@@ -52,10 +52,21 @@ class Board(testlib.Board):
         super().__init__(test, files, prefix="quenlark-run-")
 
     def start(self):
+        if testlib.WINDOWS:
+            # The Windows build copies a failure to standard error only where
+            # it shows apart from the stream, a console or a file of its own,
+            # never a pipe that might take both: a file here.
+            self.error_file = open(os.path.join(os.path.dirname(self.dir), "errors"), "w+b")
+            return testlib.start(self, stdout=TO_FILE, stderr=self.error_file)
         return testlib.start(self, stdout=TO_FILE)
 
     def finish(self, process):
-        return testlib.finish(self, process, timeout=DEADLINE_SECONDS)
+        result = testlib.finish(self, process, timeout=DEADLINE_SECONDS)
+        if testlib.WINDOWS:
+            self.error_file.seek(0)
+            result = result._replace(stderr=self.error_file.read())
+            self.error_file.close()
+        return result
 
     def run(self):
         return self.finish(self.start())
@@ -75,8 +86,9 @@ def copy_board(test, name, mono=b"MONO.BBS", ansi=b"ANSI.BBS"):
 
 
 def error_copy(stream):
-    """What a failure leaves on an error stream of its own: its message line."""
-    return b"quenlark: " + stream.split(b"\r\n")[-2] + b"\n"
+    """What a failure leaves on an error stream of its own: its message line,
+    ended as the system ends lines."""
+    return b"quenlark: " + stream.split(b"\r\n")[-2] + (b"\r\n" if testlib.WINDOWS else b"\n")
 
 
 class RunCase(unittest.TestCase):
@@ -177,6 +189,35 @@ class FinishedRun(RunCase):
         self.assertEqual(stderr, b"")
         self.assertEqual(got, expected)
 
+    def test_byte_order_marks_of_the_setting_files_are_skipped(self):
+        # A Windows editor's mark before the first line of either file.
+        mark = b"\xef\xbb\xbf"
+        for which in (["quenlark.cfg"], ["doors.cfg"], ["quenlark.cfg", "doors.cfg"]):
+            with self.subTest(" and ".join(which)):
+                board = copy_board(self, "harbor_light")
+                for name in which:
+                    board.write(name, mark + read(board.path(name)))
+                status, stream, stderr = board.run()
+                self.assertEqual((status, stderr), (0, b""))
+                self.assertTrue(stream.endswith(TAIL))
+                self.assertEqual(read(board.path("MONO.BBS")),
+                                 expected_bulletin("harbor_light", "MONO.BBS"))
+                self.assertEqual(read(board.path("ANSI.BBS")),
+                                 expected_bulletin("harbor_light", "ANSI.BBS"))
+
+    def test_a_byte_order_mark_of_the_caller_log_is_text(self):
+        # Only the setting files are edited by hand; the log is read as it
+        # is, and its first line begins with the three bytes. Door 2 holds
+        # them too: only a file's very first bytes are skipped.
+        board = standard_board(self)
+        board.write("doors.cfg", lines(b"CHESS", b"\xef\xbb\xbfExecuted"))
+        board.write("CALLER.LOG", b"\xef\xbb\xbf" + LOG)
+        status, _, _ = board.run()
+        self.assertEqual(status, 0)
+        row = (b"  CHESS" + b" " * 24 + b"1      " + b"\xef\xbb\xbfExecuted" + b" " * 18
+               + b"1      \r\n")
+        self.assertIn(row, read(board.path("MONO.BBS")))
+
     def test_both_bulletin_paths_one_file_holds_the_ansi_bulletin(self):
         for mono, ansi in [(b"SAME.BBS", b"SAME.BBS"), (b"SAME.BBS", b"./SAME.BBS")]:
             with self.subTest(mono=mono, ansi=ansi):
@@ -194,12 +235,12 @@ class StopBeforeTheScan(RunCase):
     def test_setting_file_failures_leave_only_a_cleared_console(self):
         four_lines = lines(b"Test BBS", b"reserved", b"CALLER.LOG", b"MONO.BBS")
         cases = [
-            # name, files, message
-            ("quenlark.cfg missing", {}, b"File not found (reading quenlark.cfg)"),
+            # name, files, message (FOLDER: the board folder, as the system names it)
+            ("quenlark.cfg missing", {}, b"File not found (reading quenlark.cfg in FOLDER)"),
             ("quenlark.cfg missing, doors.cfg there", {"doors.cfg": DOORS},
-             b"File not found (reading quenlark.cfg)"),
+             b"File not found (reading quenlark.cfg in FOLDER)"),
             ("doors.cfg missing", {"quenlark.cfg": config()},
-             b"File not found (reading doors.cfg)"),
+             b"File not found (reading doors.cfg in FOLDER)"),
             # doors.cfg is absent too: it must not even be opened.
             ("four lines", {"quenlark.cfg": four_lines},
              b"Input past end of file (reading quenlark.cfg)"),
@@ -207,13 +248,23 @@ class StopBeforeTheScan(RunCase):
              b"Input past end of file (reading quenlark.cfg)"),
             ("Ctrl-Z before line five", {"quenlark.cfg": four_lines + b"\x1aANSI.BBS\r\n"},
              b"Input past end of file (reading quenlark.cfg)"),
+            # An editor's LF line ends: the file reads as one line; say so.
             ("lines ending in LF alone",
              {"quenlark.cfg": b"T\nr\nCALLER.LOG\nMONO.BBS\nANSI.BBS\n", "doors.cfg": DOORS},
-             b"Input past end of file (reading quenlark.cfg)"),
+             b"Input past end of file (reading quenlark.cfg: 1 line; its lines end with LF "
+             b"alone, save it with CR LF line ends)"),
+            ("LF line ends after two lines",
+             {"quenlark.cfg": b"T\r\nr\r\nCALLER.LOG\nMONO.BBS\nANSI.BBS\n"},
+             b"Input past end of file (reading quenlark.cfg: 3 lines; its lines end with LF "
+             b"alone, save it with CR LF line ends)"),
+            ("LF line ends after a byte-order mark",
+             {"quenlark.cfg": b"\xef\xbb\xbfT\nr\nCALLER.LOG\nMONO.BBS\nANSI.BBS\n"},
+             b"Input past end of file (reading quenlark.cfg: 1 line; its lines end with LF "
+             b"alone, save it with CR LF line ends)"),
             ("empty quenlark.cfg", {"quenlark.cfg": b""},
              b"Input past end of file (reading quenlark.cfg)"),
             ("quenlark.cfg a directory", {},
-             b"Path/File access error (reading quenlark.cfg)"),
+             b"Path/File access error (reading quenlark.cfg in FOLDER)"),
         ]
         for name, files, message in cases:
             with self.subTest(name):
@@ -221,7 +272,33 @@ class StopBeforeTheScan(RunCase):
                 if name == "quenlark.cfg a directory":
                     os.mkdir(board.path("quenlark.cfg"))
                 board.write("CALLER.LOG", LOG)
-                self.assertRun(board, 1, report(message))
+                folder = testlib.shown_folder(board.dir)
+                self.assertRun(board, 1, report(message.replace(b"FOLDER", folder)))
+
+    @testlib.not_on_windows("folder names Windows cannot hold (a trailing blank, a control "
+                            "byte) or show in the console's code page (Cyrillic in 437)")
+    def test_the_folder_named_is_shown_safely(self):
+        # Valid UTF-8 as it is; a blank at the end quoted; an escape escaped.
+        cases = [
+            # the board folder's name, as the message shows it, quoted
+            ("Доска", "Доска".encode(), False),
+            ("old board ", b"old board ", True),
+            ("a\x1bb", b"a\\x1Bb", False),
+        ]
+        for name, shown, quoted in cases:
+            with self.subTest(name):
+                board = Board(self)
+                where = board.path(name)
+                os.mkdir(where)
+                result = testlib.finish(board, testlib.start(board, stdout=TO_FILE, cwd=where),
+                                        timeout=DEADLINE_SECONDS)
+                self.assertEqual(result.returncode, 1)
+                folder = os.fsencode(os.path.realpath(board.dir)) + b"/" + shown
+                if quoted:
+                    folder = b'"' + folder + b'"'
+                self.assertEqual(result.output,
+                                 report(b"File not found (reading quenlark.cfg in " + folder
+                                        + b")"))
 
 
 class StopAtTheCallerLog(RunCase):
@@ -234,13 +311,27 @@ class StopAtTheCallerLog(RunCase):
             ("a file for a directory", b"CALLER.LOG/CALLER.LOG",
              b"Path not found (reading CALLER.LOG/CALLER.LOG)"),
             ("a directory", b"logdir", b"Path/File access error (reading logdir)"),
-            # The path is used as it stands: the leading blank is kept.
-            ("leading blank", b" CALLER.LOG", b"File not found (reading  CALLER.LOG)"),
-            # A path can never drive the terminal it is shown on.
-            ("escape in the path", b"\x1b[2J.LOG", b"File not found (reading \\x1B[2J.LOG)"),
+            # The path is used as it stands, a blank at either end kept, and
+            # shown quoted so the blank can be seen.
+            ("leading blank", b" CALLER.LOG", b'File not found (reading " CALLER.LOG")'),
+            ("trailing blank", b"CALLER.LOG ", b'File not found (reading "CALLER.LOG ")'),
+            # A path can never drive the terminal it is shown on. Windows
+            # allows no control character in a file name.
+            ("escape in the path", b"\x1b[2J.LOG",
+             (b"Bad file name" if testlib.WINDOWS else b"File not found")
+             + b" (reading \\x1B[2J.LOG)"),
+            ("C1 control in UTF-8", b"\xc2\x9b2J.LOG",
+             b"File not found (reading \\xC2\\x9B2J.LOG)"),
+            ("a byte outside UTF-8", b"\x9b2J.LOG", b"File not found (reading \\x9B2J.LOG)"),
+            # Valid UTF-8 is shown as it is.
+            ("a folder in Cyrillic", "Журнал/CALLER.LOG".encode(),
+             "Path not found (reading Журнал/CALLER.LOG)".encode()),
         ]
         for name, log_path, message in cases:
             with self.subTest(name):
+                if testlib.WINDOWS and name == "trailing blank":
+                    self.skipTest("not on Windows: Windows drops a name's trailing blanks, so"
+                                  " \"CALLER.LOG \" is CALLER.LOG")
                 board = standard_board(self, log=log_path)
                 os.mkdir(board.path("logdir"))
                 # Both old bulletins stay as they were.
@@ -256,6 +347,8 @@ class StopAtABulletin(RunCase):
              b"Path not found (writing doors.cfg/MONO.BBS)"),
             ("a directory", b"outdir", b"Path/File access error (writing outdir)"),
             ("empty path", b"", b"Bad file name or number (writing )"),
+            ("a missing folder in Cyrillic", "Бюллетени/MONO.BBS".encode(),
+             "Path not found (writing Бюллетени/MONO.BBS)".encode()),
         ]
         for name, mono_path, message in cases:
             with self.subTest(name):
@@ -382,14 +475,22 @@ class ErrorStream(RunCase):
                 result = self.run_with(stdout, subprocess.PIPE)
                 if stdout is not subprocess.DEVNULL:
                     self.assertEqual(result.output, HEAD + report(self.MESSAGE))
-                self.assertEqual(result.stderr, b"quenlark: " + self.MESSAGE + b"\n")
+                # The Windows build gives a pipe no copy, as it cannot tell
+                # whether the pipe takes the stream too; a file of its own
+                # gets one (every failure case of the Windows suite).
+                self.assertEqual(result.stderr, b"" if testlib.WINDOWS
+                                 else b"quenlark: " + self.MESSAGE + b"\n")
 
     def test_together_the_message_comes_once(self):
         for name, stdout in [("one file", TO_FILE), ("one pipe", subprocess.PIPE)]:
             with self.subTest(name):
+                if testlib.WINDOWS and stdout is TO_FILE:
+                    self.skipTest("not on Windows under Wine: Wine gives no file identity"
+                                  " (GetFileInformationByHandle) for a standard handle")
                 result = self.run_with(stdout, subprocess.STDOUT)
                 self.assertEqual(result.output, HEAD + report(self.MESSAGE))
 
+    @testlib.not_on_windows("a terminal (a pty): a Windows console is not one")
     def test_output_to_a_terminal_gives_no_copy(self):
         controller, terminal = os.openpty()
         self.addCleanup(os.close, controller)
@@ -409,6 +510,8 @@ def wait_for(condition, what):
     return testlib.wait_for(condition, what, seconds=DEADLINE_SECONDS, pause=0.01)
 
 
+@testlib.not_on_windows("the break key as a POSIX signal (SIGINT), with FIFOs; on Windows it "
+                        "is a console control event")
 class BreakKey(RunCase):
     """Ctrl+C stands for the break key: "*Break*" at the cursor, status 130."""
 

@@ -177,6 +177,24 @@ class TerminalRun(unittest.TestCase):
         self.assertEqual(rows[13:], ["", "File not found (reading MISSING.LOG)"] + [""] * 10)
         self.assertEqual(pane.cursor(), (16, 1))
 
+    def test_failure_in_the_background_does_not_wait(self):
+        # A job of an interactive shell with job control: the key wait would
+        # stop it for ever (a background job may not set the terminal's modes).
+        board = self.make_board(log_path=b"MISSING.LOG")
+        pane = run_pane(self, board, "PS1='ready$ ' exec sh -i")
+        wait_for(lambda: any(row.startswith("ready$") for row in pane.plain_rows()),
+                 "the shell's prompt")
+        pane.send_keys("(%s; echo $? > status) &" % shlex.quote(testlib.PROGRAM), "Enter")
+        status = wait_for(lambda: read_status(board.path("status")),
+                          "the background run to end without a key")
+        self.assertEqual(status, "1")
+        rows = pane.plain_rows()
+        self.assertIn("File not found (reading MISSING.LOG)", rows)
+        self.assertNotIn(text(KEY_PROMPT), rows)
+        # The shell is ours again: it runs the next command typed.
+        pane.send_keys("echo $((6 * 7)) > answer", "Enter")
+        self.assertEqual(wait_for(lambda: read_status(board.path("answer")), "the shell"), "42")
+
     def test_break_key_on_a_terminal(self):
         board = self.make_board(log_path=b"FIFO.LOG")
         # A caller log nobody writes: the run waits in its open.

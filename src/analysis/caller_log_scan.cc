@@ -12,6 +12,7 @@
 
 #include "analysis/door_matcher.h"
 #include "analysis/line_batch_matcher.h"
+#include "analysis/long_text_matcher.h"
 
 namespace quenlark {
 
@@ -20,20 +21,24 @@ namespace {
 constexpr std::string_view kPhrase = "logged off at";
 constexpr int kPhraseTarget = 0;
 constexpr size_t kTailLength = 15;
+// Texts up to this long go into the door automaton, longer ones each into
+// a matcher of its own: the automaton's trie takes tens of bytes per text
+// byte, which 100 texts of 32,767 bytes would make a hundred megabytes.
+constexpr size_t kTrieTextLimit = 64;
 
-// The phrase as target 0, door i as target i. A door counts only with a text
-// of two bytes or more; door 1 then also counts its two fixed texts. With a
-// shorter text door 1 counts nothing, like every other door.
+// The phrase as target 0, door i as target i, as views of the table's texts.
+// A door counts only with a text of two bytes or more; door 1 then also
+// counts its two fixed texts. With a shorter text door 1 counts nothing,
+// like every other door.
 std::vector<DoorMatcher::Pattern> patternsFor(const DoorTable& table) {
   std::vector<DoorMatcher::Pattern> patterns;
-  patterns.push_back({std::string(kPhrase), kPhraseTarget});
+  patterns.push_back({kPhrase, kPhraseTarget});
   for (int number = 1; number <= kDoorCount; ++number) {
     const std::string& text = table.door(number).matchText;
     if (text.size() < 2) continue;
     patterns.push_back({text, number});
     if (number == 1) {
-      for (std::string_view fixed : kDoorOneTexts)
-        patterns.push_back({std::string(fixed), 1});
+      for (std::string_view fixed : kDoorOneTexts) patterns.push_back({fixed, 1});
     }
   }
   return patterns;
@@ -129,16 +134,62 @@ class LineOutcome {
   std::uint64_t unshownLines_ = 0;
 };
 
-// One line, piece by piece, through the automaton.
-void streamLine(TextReader& log, const DoorMatcher& matcher, LineOutcome& outcome) {
+// The patterns of at most `limit` bytes (`shortOnes`), or the longer ones.
+std::vector<DoorMatcher::Pattern> patternsBy(const std::vector<DoorMatcher::Pattern>& all,
+                                             size_t limit, bool shortOnes) {
+  std::vector<DoorMatcher::Pattern> chosen;
+  for (const DoorMatcher::Pattern& pattern : all) {
+    if ((pattern.text.size() <= limit) == shortOnes) chosen.push_back(pattern);
+  }
+  return chosen;
+}
+
+// A piece of a line at least this long goes through the batch kernel.
+constexpr size_t kKernelPiece = 4 * kTrieTextLimit;
+
+// The matchers of a line read piece by piece: the automaton, one of its own
+// for each long text, and the batch kernel, when there is one, for long
+// pieces.
+struct StreamMatchers {
+  const DoorMatcher& automaton;
+  size_t automatonReach;  // the longest text in the automaton
+  const LongTextMatcher& longTexts;
+  LongTextMatcher::Line& longLine;
+  const LineBatchMatcher* batch;  // or nullptr
+};
+
+// One line, piece by piece, through the matchers. A long piece goes through
+// the batch kernel, which finds the texts that stand wholly in it; a text
+// that began before the piece ends within its first automatonReach - 1
+// bytes, where the automaton goes on from where it stood; and after the
+// piece the automaton starts afresh on its last automatonReach bytes, all
+// of the line it can need. A door found once in the line is not looked for
+// again there.
+void streamLine(TextReader& log, const StreamMatchers& matchers, LineOutcome& outcome,
+                ScanRoute& route) {
   TargetBits found;
   LineTail tail;
   DoorMatcher::State state = DoorMatcher::kStart;
   TextReader::Piece piece;
+  auto onTarget = [&](int target) { found.set(target); };
+  const bool withLong = !matchers.longTexts.empty();
+  if (withLong) matchers.longTexts.startLine(matchers.longLine);
+  const size_t reach = matchers.automatonReach;
   do {
     piece = log.readLinePiece();
-    state = matcher.feed(state, piece.bytes, [&](int target) { found.set(target); });
-    tail.add(piece.bytes);
+    std::string_view bytes = piece.bytes;
+    if (matchers.batch != nullptr && bytes.size() >= kKernelPiece) {
+      if (reach > 1)
+        state = matchers.automaton.feed(state, bytes.substr(0, reach - 1), onTarget);
+      matchers.batch->scanText(bytes, found);
+      state = matchers.automaton.feed(DoorMatcher::kStart,
+                                      bytes.substr(bytes.size() - reach), onTarget);
+      ++route.batchPieces;
+    } else {
+      state = matchers.automaton.feed(state, bytes, onTarget);
+    }
+    if (withLong) matchers.longTexts.feed(matchers.longLine, bytes, onTarget);
+    tail.add(bytes);
   } while (!piece.endsLine);
   outcome.countDoors(found);
   outcome.lineEnded(tail.view(), found.has(kPhraseTarget));
@@ -153,16 +204,35 @@ std::string_view dateText(std::string_view line) {
 
 void scanCallerLog(TextReader& log, DoorTable& table, ReportPeriod& period,
                    ScanProgress& progress) {
+  ScanRoute route;
+  scanCallerLog(log, table, period, progress, route);
+}
+
+void scanCallerLog(TextReader& log, DoorTable& table, ReportPeriod& period,
+                   ScanProgress& progress, ScanRoute& route) {
   std::vector<DoorMatcher::Pattern> patterns = patternsFor(table);
-  DoorMatcher matcher(patterns);
+  const DoorMatcher automaton(patternsBy(patterns, kTrieTextLimit, true));
+  const std::vector<DoorMatcher::Pattern> longPatterns =
+      patternsBy(patterns, kTrieTextLimit, false);
+  const LongTextMatcher longTexts(longPatterns);
+  LongTextMatcher::Line longLine;
+  size_t automatonReach = 0;
+  for (const DoorMatcher::Pattern& pattern : patterns) {
+    if (pattern.text.size() <= kTrieTextLimit)
+      automatonReach = std::max(automatonReach, pattern.text.size());
+  }
   std::optional<LineBatchMatcher> batch;
+  StreamMatchers matchers{automaton, automatonReach, longTexts, longLine, nullptr};
   LineOutcome outcome(table, period, progress);
   BatchResult result;
 
   while (!atEndOfText(log)) {
     std::string_view buffered = log.bufferedLineBytes();
     // The first buffer of the log is the sample its fingerprints are chosen by.
-    if (!batch) batch.emplace(patterns, buffered);
+    if (!batch) {
+      batch.emplace(patterns, buffered, route.kernel);
+      if (batch->available()) matchers.batch = &*batch;
+    }
     if (batch->available()) {
       size_t consumed = batch->scanLines(buffered, result);
       std::uint64_t done = 0;
@@ -173,10 +243,12 @@ void scanCallerLog(TextReader& log, DoorTable& table, ReportPeriod& period,
       }
       outcome.plainLines(result.lines - done);
       log.consumeLines(consumed, result.lines, result.endsAtCr);
+      route.batchLines += result.lines;
       outcome.showProgress();
       if (result.lines > 0) continue;
     }
-    streamLine(log, matcher, outcome);
+    streamLine(log, matchers, outcome, route);
+    ++route.byteWiseLines;
     outcome.showProgress();
   }
   outcome.showProgress();

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/line_batch_matcher.h"
 #include "analysis/report_period.h"
 #include "config/door_table.h"
 #include "config/text_reader.h"
@@ -43,5 +44,19 @@ std::string_view dateText(std::string_view line);
 // period; expects the counts 0 and the period empty.
 void scanCallerLog(TextReader& log, DoorTable& table, ReportPeriod& period,
                    ScanProgress& progress);
+
+// The path lines take: the batch path with `kernel` (one of batchKernels()),
+// or, when it is null, the byte-wise path for every line. The scan counts
+// the lines each path finished, and the pieces of lines too long for a
+// buffer that the kernel scanned.
+struct ScanRoute {
+  const BatchKernel* kernel = fastestBatchKernel();
+  std::uint64_t batchLines = 0;
+  std::uint64_t byteWiseLines = 0;
+  std::uint64_t batchPieces = 0;
+};
+// The scan above, by the route given.
+void scanCallerLog(TextReader& log, DoorTable& table, ReportPeriod& period,
+                   ScanProgress& progress, ScanRoute& route);
 
 }  // namespace quenlark

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/scan_paths_testing.h"
 #include "platform/byte_source.h"
 
 namespace quenlark {
@@ -58,15 +59,24 @@ struct Outcome {
   std::vector<std::string> events;
 };
 
-Outcome scan(const std::string& log, const Doors& doors, Seams seams = kSeams[0]) {
+const std::vector<NamedScanPath> kPaths = everyScanPath();
+
+Outcome scan(const std::string& log, const Doors& doors, Seams seams,
+             const NamedScanPath& path) {
   DoorTable table;
   for (const auto& [number, text] : doors) table.door(number).matchText = text;
   MemoryByteSource source(log, seams.blockLimit);
   TextReader reader(source, "CALLER.LOG", seams.blockSize);
   ReportPeriod period;
   RecordingProgress progress;
-  scanCallerLog(reader, table, period, progress);
+  ScanRoute route;
+  route.kernel = path.kernel;
+  scanCallerLog(reader, table, period, progress, route);
   EXPECT_TRUE(atEndOfText(reader)) << "the scan stops before the end of the log";
+  if (path.kernel == nullptr) {
+    EXPECT_EQ(route.batchLines, 0u);
+    EXPECT_EQ(route.batchPieces, 0u);
+  }
   Outcome outcome;
   for (int number = 1; number <= kDoorCount; ++number) {
     outcome.counts[number - 1] = table.door(number).useCount;
@@ -150,11 +160,13 @@ TEST(CallerLogScan, PeriodComesFromThePhraseLines) {
       {"an empty log", "", "", ""},
   };
   for (const Case& row : cases) {
-    for (const Seams& seams : kSeams) {
-      SCOPED_TRACE(std::string(row.name) + ", " + seamsName(seams));
-      Outcome outcome = scan(row.log, {}, seams);
-      EXPECT_EQ(outcome.startDate, row.startDate);
-      EXPECT_EQ(outcome.endDate, row.endDate);
+    for (const NamedScanPath& path : kPaths) {
+      for (const Seams& seams : kSeams) {
+        SCOPED_TRACE(std::string(row.name) + ", " + path.name + ", " + seamsName(seams));
+        Outcome outcome = scan(row.log, {}, seams, path);
+        EXPECT_EQ(outcome.startDate, row.startDate);
+        EXPECT_EQ(outcome.endDate, row.endDate);
+      }
     }
   }
 }
@@ -240,10 +252,12 @@ TEST(CallerLogScan, DoorsCountTheLinesThatHoldTheirText) {
       {"door 100 counts", {{100, "LAST"}}, "LAST\r\nLAST\r\n", {{100, 2}}},
   };
   for (const Case& row : cases) {
-    for (const Seams& seams : kSeams) {
-      SCOPED_TRACE(std::string(row.name) + ", " + seamsName(seams));
-      Outcome outcome = scan(row.log, row.doors, seams);
-      EXPECT_EQ(outcome.counts, countsOf(row.counts));
+    for (const NamedScanPath& path : kPaths) {
+      for (const Seams& seams : kSeams) {
+        SCOPED_TRACE(std::string(row.name) + ", " + path.name + ", " + seamsName(seams));
+        Outcome outcome = scan(row.log, row.doors, seams, path);
+        EXPECT_EQ(outcome.counts, countsOf(row.counts));
+      }
     }
   }
 }
@@ -277,9 +291,11 @@ TEST(CallerLogScan, ShowsStartDateOnceAndEveryLine) {
        {"start 01-02-93", "read 01-02-93", "read 01-02-93"}},
   };
   for (const Case& row : cases) {
-    for (const Seams& seams : kSeams) {
-      SCOPED_TRACE(std::string(row.name) + ", " + seamsName(seams));
-      EXPECT_EQ(scan(row.log, {{3, "CHESS"}}, seams).events, row.events);
+    for (const NamedScanPath& path : kPaths) {
+      for (const Seams& seams : kSeams) {
+        SCOPED_TRACE(std::string(row.name) + ", " + path.name + ", " + seamsName(seams));
+        EXPECT_EQ(scan(row.log, {{3, "CHESS"}}, seams, path).events, row.events);
+      }
     }
   }
 }
@@ -326,17 +342,58 @@ TEST(CallerLogScan, LongLinesAreScannedWhole) {
     ASSERT_EQ(line.size(), row.length);
     std::string log =
         "first\r\n" + line + "\r\nBo logged off at 05-05-95, 10:00\r\nCHESS";
-    for (const Seams& cut : seams) {
-      SCOPED_TRACE(std::to_string(row.length) + " bytes, tail " + row.tail + ", " +
-                   seamsName(cut));
-      Outcome outcome = scan(log, doors, cut);
-      EXPECT_EQ(outcome.counts, countsOf({{1, 2}, {2, 1}, {3, 1}, {4, 1}}));
-      EXPECT_EQ(outcome.startDate, row.startDate);
+    for (const NamedScanPath& path : kPaths) {
+      for (const Seams& cut : seams) {
+        SCOPED_TRACE(std::to_string(row.length) + " bytes, tail " + row.tail + ", " +
+                     path.name + ", " + seamsName(cut));
+        Outcome outcome = scan(log, doors, cut, path);
+        EXPECT_EQ(outcome.counts, countsOf({{1, 2}, {2, 1}, {3, 1}, {4, 1}}));
+        EXPECT_EQ(outcome.startDate, row.startDate);
+        EXPECT_EQ(outcome.endDate, "05-05-95");
+        std::vector<std::string> events = {"read ", "start " + row.startDate,
+                                           "read " + row.startDate, "read 05-05-95",
+                                           "read 05-05-95"};
+        EXPECT_EQ(outcome.events, events);
+      }
+    }
+  }
+}
+
+// Door texts too long for the door automaton, up to the longest line, on
+// every path: whole, split by a NUL, and one byte off in the middle or at
+// either end.
+TEST(CallerLogScan, LongDoorTextsAreFound) {
+  auto textOf = [](size_t length, char first) {
+    std::string text;
+    for (size_t i = 0; i < length; ++i) text += static_cast<char>(first + i % 23);
+    return text;
+  };
+  const std::string texts[] = {textOf(65, 'A'), textOf(300, 'a'), textOf(32'767, '!')};
+  Doors doors;
+  for (int i = 0; i < 3; ++i) doors.push_back({2 + i, texts[i]});
+  std::string log;
+  std::uint64_t expected[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    const std::string& text = texts[i];
+    log += "x " + text + "\r\n" + text + "\r\n";  // whole, twice
+    std::string split = text;
+    split.insert(text.size() / 3, 1, '\0');
+    log += split + "\r\n";
+    expected[i] = 3;
+    for (size_t at : {size_t{0}, text.size() / 2, text.size() - 1}) {
+      std::string off = text;
+      off[at] = '~';
+      log += off + "\r\n";
+    }
+  }
+  log += "Bo logged off at 05-05-95, 10:00\r\n";
+  for (const NamedScanPath& path : kPaths) {
+    for (const Seams& seams : {kSeams[0], Seams{4096, 1 << 20}, Seams{100, 1 << 20}}) {
+      SCOPED_TRACE(path.name + ", " + seamsName(seams));
+      Outcome outcome = scan(log, doors, seams, path);
+      EXPECT_EQ(outcome.counts,
+                countsOf({{2, expected[0]}, {3, expected[1]}, {4, expected[2]}}));
       EXPECT_EQ(outcome.endDate, "05-05-95");
-      std::vector<std::string> events = {"read ", "start " + row.startDate,
-                                         "read " + row.startDate, "read 05-05-95",
-                                         "read 05-05-95"};
-      EXPECT_EQ(outcome.events, events);
     }
   }
 }
@@ -357,21 +414,65 @@ TEST(CallerLogScan, TextsAcrossBlockSeamsAndNulsAreFound) {
       {"CR inside", "CHE\rSS", 0},
   };
   const std::string phraseLine = "Bo logged\0 off at 05-05-95\0, 10:00"s;
-  for (size_t blockSize : {size_t{4}, size_t{7}, size_t{64}, size_t{200}}) {
-    for (const Case& row : cases) {
-      for (size_t offset = 0; offset <= 2 * blockSize + 8 && offset <= 300; ++offset) {
-        for (const std::string& before :
-             {std::string(offset, '.'), "ab\r\n" + std::string(offset, '.')}) {
-          SCOPED_TRACE(std::string(row.name) + ", block " + std::to_string(blockSize) +
-                       ", offset " + std::to_string(offset) + ", lines before " +
-                       std::to_string(before.size() > offset));
-          std::string log = before + row.text + "\r\n" + std::string(offset % 5, '-') +
-                            phraseLine + "\r\n";
-          Outcome outcome =
-              scan(log, {{3, "CHESS"}, {4, "05-05-95"}}, {blockSize, 1 << 20});
-          EXPECT_EQ(outcome.counts, countsOf({{3, row.count}, {4, 1}}));
-          EXPECT_EQ(outcome.startDate, "05-05-95");
-          EXPECT_EQ(outcome.endDate, "05-05-95");
+  for (const NamedScanPath& path : kPaths) {
+    for (size_t blockSize : {size_t{4}, size_t{7}, size_t{64}, size_t{200}}) {
+      for (const Case& row : cases) {
+        for (size_t offset = 0; offset <= 2 * blockSize + 8 && offset <= 300; ++offset) {
+          for (const std::string& before :
+               {std::string(offset, '.'), "ab\r\n" + std::string(offset, '.')}) {
+            SCOPED_TRACE(std::string(row.name) + ", " + path.name + ", block " +
+                         std::to_string(blockSize) + ", offset " +
+                         std::to_string(offset) + ", lines before " +
+                         std::to_string(before.size() > offset));
+            std::string log = before + row.text + "\r\n" + std::string(offset % 5, '-') +
+                              phraseLine + "\r\n";
+            Outcome outcome =
+                scan(log, {{3, "CHESS"}, {4, "05-05-95"}}, {blockSize, 1 << 20}, path);
+            EXPECT_EQ(outcome.counts, countsOf({{3, row.count}, {4, 1}}));
+            EXPECT_EQ(outcome.startDate, "05-05-95");
+            EXPECT_EQ(outcome.endDate, "05-05-95");
+          }
+        }
+      }
+    }
+  }
+}
+
+// A line longer than the reader's block is read in pieces; long pieces go
+// through the batch kernel, and a text may stand across two of them. Every
+// text at every place around the first two seams, on every path.
+TEST(CallerLogScan, TextsAcrossThePiecesOfALongLineAreFound) {
+  const std::string long100(100, 'L');
+  const Doors doors = {{1, "CHESS"},
+                       {2, "Executed door: LORD2 at the BBS, node 2"},
+                       {3, long100},
+                       {4, "KK"}};
+  struct Text {
+    std::string bytes;
+    int door;  // 0: the phrase
+  };
+  const Text texts[] = {{"CHESS", 1},
+                        {"Executed door: LORD2 at the BBS, node 2", 2},
+                        {long100, 3},
+                        {"KK", 4},
+                        {"logged off at", 0}};
+  for (size_t blockSize : {size_t{256}, size_t{300}, size_t{1024}}) {
+    for (const Text& text : texts) {
+      for (size_t seam : {blockSize, 2 * blockSize}) {
+        for (size_t at = seam - std::min(seam, text.bytes.size() + 3); at <= seam + 3;
+             ++at) {
+          std::string line = std::string(at, '.') + text.bytes;
+          line += std::string(3 * blockSize - line.size() % blockSize, '-');
+          line += "\n05-05-95, 10:00";  // its date, if the phrase stands in it
+          const std::string log = line + "\r\nnext line\r\n";
+          for (const NamedScanPath& path : kPaths) {
+            SCOPED_TRACE(text.bytes + " at " + std::to_string(at) + ", block " +
+                         std::to_string(blockSize) + ", " + path.name);
+            Outcome outcome = scan(log, doors, {blockSize, 1 << 20}, path);
+            EXPECT_EQ(outcome.counts,
+                      text.door == 0 ? countsOf({}) : countsOf({{text.door, 1}}));
+            EXPECT_EQ(outcome.endDate, text.door == 0 ? "05-05-95" : "");
+          }
         }
       }
     }
@@ -406,10 +507,14 @@ TEST(CallerLogScan, ALastShortBlockEndsWhereItsDataEnds) {
         static_cast<std::uint64_t>(std::count(first.begin(), first.end(), '\r'));
     std::uint64_t firstChess = firstLines / 2;
     for (const Case& row : cases) {
-      SCOPED_TRACE(std::string(row.name) + ", block " + std::to_string(blockSize));
-      Outcome outcome = scan(first + row.last, {{3, "CHESS"}}, {blockSize, 1 << 20});
-      EXPECT_EQ(outcome.counts, countsOf({{3, firstChess + row.chess}}));
-      EXPECT_EQ(outcome.events.size(), firstLines + row.lines);
+      for (const NamedScanPath& path : kPaths) {
+        SCOPED_TRACE(std::string(row.name) + ", " + path.name + ", block " +
+                     std::to_string(blockSize));
+        Outcome outcome =
+            scan(first + row.last, {{3, "CHESS"}}, {blockSize, 1 << 20}, path);
+        EXPECT_EQ(outcome.counts, countsOf({{3, firstChess + row.chess}}));
+        EXPECT_EQ(outcome.events.size(), firstLines + row.lines);
+      }
     }
   }
 }
@@ -575,13 +680,16 @@ TEST(CallerLogScan, AgreesWithANaiveModelOnRandomLogs) {
     Doors doors;
     for (int number = 1; number <= kDoorCount; ++number)
       doors.push_back({number, texts[number - 1]});
-    for (const Seams& seams : kSeams) {
-      SCOPED_TRACE("round " + std::to_string(round) + ", " + seamsName(seams));
-      Outcome outcome = scan(log, doors, seams);
-      ASSERT_EQ(outcome.counts, expected.counts);
-      ASSERT_EQ(outcome.startDate, expected.startDate);
-      ASSERT_EQ(outcome.endDate, expected.endDate);
-      ASSERT_EQ(outcome.events, expected.events);
+    for (const NamedScanPath& path : kPaths) {
+      for (const Seams& seams : kSeams) {
+        SCOPED_TRACE("round " + std::to_string(round) + ", " + path.name + ", " +
+                     seamsName(seams));
+        Outcome outcome = scan(log, doors, seams, path);
+        ASSERT_EQ(outcome.counts, expected.counts);
+        ASSERT_EQ(outcome.startDate, expected.startDate);
+        ASSERT_EQ(outcome.endDate, expected.endDate);
+        ASSERT_EQ(outcome.events, expected.events);
+      }
     }
   }
 }

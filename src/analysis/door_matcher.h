@@ -14,8 +14,8 @@ namespace quenlark {
 class DoorMatcher {
  public:
   struct Pattern {
-    std::string text;  // at least one byte
-    int target;        // 0 to 127
+    std::string_view text;  // at least one byte; a matcher that keeps it says so
+    int target;             // 0 to 127
   };
   using State = std::uint32_t;
   static constexpr State kStart = 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <random>
 #include <string>
 #include <utility>
@@ -122,7 +123,7 @@ TEST(DoorMatcher, ReportsEachPatternWhereItEnds) {
        "xyz",
        {{0}, {63, 64}, {127}}},
       {"high bytes and NUL",
-       {{std::string("\xff\x00", 2), 11}, {"\x80", 12}},
+       {{std::string_view("\xff\x00", 2), 11}, {"\x80", 12}},
        std::string("\x80\xff\x00\xff", 4),
        {{12}, {}, {11}, {}}},
       {"no patterns", {}, "anything", endsAt(8, {})},
@@ -173,6 +174,7 @@ TEST(DoorMatcher, AgreesWithPlainSearchOnRandomTexts) {
       return text;
     };
     Patterns patterns;
+    std::deque<std::string> texts;  // the bytes the patterns name
     size_t patternCount = 1 + random() % 30;
     for (size_t i = 0; i < patternCount; ++i) {
       int target = static_cast<int>(random() % 128);
@@ -180,7 +182,7 @@ TEST(DoorMatcher, AgreesWithPlainSearchOnRandomTexts) {
         patterns.push_back(
             {patterns[random() % patterns.size()].text, target});  // same text
       } else {
-        patterns.push_back({randomText(1 + random() % 6), target});
+        patterns.push_back({texts.emplace_back(randomText(1 + random() % 6)), target});
       }
     }
     std::string text = randomText(random() % 300);
@@ -205,8 +207,10 @@ TEST(DoorMatcher, AgreesWithPlainSearchOnRandomTexts) {
 // All 128 targets at once, many patterns of real door names, in both forms.
 TEST(DoorMatcher, KeepsAllTargetsApart) {
   Patterns patterns;
+  std::deque<std::string> texts;  // the bytes the patterns name
   for (int target = 0; target < 128; ++target) {
-    patterns.push_back({"DOOR" + std::to_string(target) + ".", target});
+    patterns.push_back(
+        {texts.emplace_back("DOOR" + std::to_string(target) + "."), target});
   }
   std::string text;
   for (int target = 127; target >= 0; target -= 3)

@@ -66,6 +66,10 @@ inline LineBatchMatcher::StrideBits kernelStride(const LineBatchMatcher::Tables&
 
 namespace quenlark {
 
-LineBatchMatcher::Scanner lineBatchScanner() { return LineBatchKernel::scanLines; }
+std::span<const BatchKernel> batchKernels() {
+  static const BatchKernel kNeon[] = {
+      {"neon", LineBatchWalk::scanLines, LineBatchWalk::scanText}};
+  return kNeon;
+}
 
 }  // namespace quenlark

@@ -3,6 +3,6 @@
 
 namespace quenlark {
 
-LineBatchMatcher::Scanner lineBatchScanner() { return nullptr; }
+std::span<const BatchKernel> batchKernels() { return {}; }
 
 }  // namespace quenlark

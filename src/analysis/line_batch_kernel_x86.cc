@@ -64,11 +64,12 @@ __attribute__((target("avx2"))) inline LineBatchMatcher::StrideBits kernelStride
 
 namespace quenlark {
 
-LineBatchMatcher::Scanner lineBatchScanner() {
+std::span<const BatchKernel> batchKernels() {
+  static const BatchKernel kAvx2[] = {
+      {"avx2", LineBatchWalk::scanLines, LineBatchWalk::scanText}};
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")
-             ? LineBatchKernel::scanLines
-             : nullptr;
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) return kAvx2;
+  return {};
 }
 
 }  // namespace quenlark

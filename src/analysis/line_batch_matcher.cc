@@ -5,13 +5,14 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <map>
+#include <unordered_map>
+#include <utility>
 
 namespace quenlark {
 
 namespace {
 
-constexpr int kBucketCount = 8;
+constexpr int kBucketCount = FingerprintPlan::kBucketCount;
 constexpr int kPlaces = LineBatchMatcher::kFingerprintLength;
 
 constexpr size_t kSampleLimit = 32 << 10;
@@ -111,24 +112,54 @@ class BucketNibbles {
   size_t passing_ = 0;
 };
 
+// Of each pattern's windows only the first 64 are candidates: more choice
+// gains nothing measurable, and a long text stays cheap to plan.
+constexpr size_t kWindowLimit = 64;
+
+std::uint32_t windowAt(std::string_view text, size_t at) {
+  std::uint32_t window;
+  std::memcpy(&window, text.data() + at, sizeof window);
+  return window;
+}
+
+size_t candidateWindows(std::string_view text) {
+  return text.size() < kPlaces ? 0 : std::min(text.size() - kPlaces + 1, kWindowLimit);
+}
+
+// How many patterns hold each candidate window, anywhere in their text:
+// one pass over every window of every pattern.
+std::unordered_map<std::uint32_t, int> countHolders(
+    const std::vector<DoorMatcher::Pattern>& patterns) {
+  struct Holders {
+    int count = 0;
+    std::uint32_t lastPattern = ~std::uint32_t{0};
+  };
+  std::unordered_map<std::uint32_t, Holders> holders;
+  for (const DoorMatcher::Pattern& pattern : patterns) {
+    for (size_t at = 0; at < candidateWindows(pattern.text); ++at)
+      holders.try_emplace(windowAt(pattern.text, at));
+  }
+  for (std::uint32_t index = 0; index < patterns.size(); ++index) {
+    std::string_view text = patterns[index].text;
+    for (size_t at = 0; at + kPlaces <= text.size(); ++at) {
+      auto found = holders.find(windowAt(text, at));
+      if (found == holders.end() || found->second.lastPattern == index) continue;
+      found->second.lastPattern = index;  // a pattern counts once
+      ++found->second.count;
+    }
+  }
+  std::unordered_map<std::uint32_t, int> counts;
+  for (const auto& [window, holder] : holders) counts[window] = holder.count;
+  return counts;
+}
+
 }  // namespace
 
-LineBatchMatcher::LineBatchMatcher(const std::vector<DoorMatcher::Pattern>& patterns,
-                                   std::string_view sample)
-    : patterns_(patterns), tables_{} {
-  scanner_ = lineBatchScanner();
-  if (scanner_ == nullptr) return;  // nothing is scanned here
+FingerprintPlan planFingerprints(const std::vector<DoorMatcher::Pattern>& patterns,
+                                 std::string_view sample) {
+  FingerprintPlan plan;
   sample = sample.substr(0, kSampleLimit);
-
-  // How many patterns hold each 4-byte window.
-  std::map<std::string, int> holders;
-  for (const DoorMatcher::Pattern& pattern : patterns_) {
-    std::map<std::string, int> own;
-    for (size_t at = 0; at + kPlaces <= pattern.text.size(); ++at) {
-      own[pattern.text.substr(at, kPlaces)] = 1;
-    }
-    for (auto& [window, one] : own) holders[window] += one;
-  }
+  const std::unordered_map<std::uint32_t, int> holders = countHolders(patterns);
 
   // Each pattern's window and bucket, together: of its windows held by the
   // fewest patterns, the one that, put in the bucket it suits best, lets the
@@ -137,103 +168,103 @@ LineBatchMatcher::LineBatchMatcher(const std::vector<DoorMatcher::Pattern>& patt
   SampleNibbles sampleNibbles(sample);
   std::vector<BucketNibbles> nibbles(kBucketCount, BucketNibbles(sampleNibbles));
   bool anyShort = false;
-  for (const DoorMatcher::Pattern& pattern : patterns_) {
+  for (const DoorMatcher::Pattern& pattern : patterns) {
     anyShort |= pattern.text.size() >= 2 && pattern.text.size() < kPlaces;
   }
   const int longBuckets = anyShort ? kBucketCount - 1 : kBucketCount;
-  std::vector<std::uint32_t> order(patterns_.size());
+  std::vector<std::uint32_t> order(patterns.size());
   for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return patterns_[a].text.size() > patterns_[b].text.size();
+    return patterns[a].text.size() > patterns[b].text.size();
   });
 
-  std::map<std::string, std::pair<std::uint32_t, int>>
-      placed;  // bytes -> fingerprint, bucket
+  // A fingerprint's bytes and length -> its index in the plan.
+  std::unordered_map<std::uint64_t, std::uint32_t> placed;
+  auto keyOf = [](std::string_view bytes) {
+    std::uint32_t word = 0;
+    std::memcpy(&word, bytes.data(), bytes.size());
+    return std::uint64_t{word} | std::uint64_t{bytes.size()} << 32;
+  };
   for (std::uint32_t index : order) {
-    const std::string& text = patterns_[index].text;
+    std::string_view text = patterns[index].text;
     if (text.size() < 2) continue;
     std::uint32_t offset = 0;
     int bucket = kBucketCount - 1;
-    if (text.size() >= kPlaces) {
-      int fewestHolders = 1 << 30;
-      for (std::uint32_t at = 0; at + kPlaces <= text.size(); ++at) {
-        fewestHolders = std::min(fewestHolders, holders.at(text.substr(at, kPlaces)));
+    const size_t windows = candidateWindows(text);
+    int fewestHolders = 1 << 30;
+    for (size_t at = 0; at < windows; ++at) {
+      fewestHolders = std::min(fewestHolders, holders.at(windowAt(text, at)));
+    }
+    size_t bestCost = ~size_t{0};
+    for (std::uint32_t at = 0; at < windows; ++at) {
+      if (holders.at(windowAt(text, at)) != fewestHolders) continue;
+      auto already = placed.find(keyOf(text.substr(at, kPlaces)));
+      if (already != placed.end()) {  // free: it is looked for anyway
+        offset = at;
+        bucket = plan.fingerprints[already->second].bucket;
+        break;
       }
-      size_t bestCost = ~size_t{0};
-      for (std::uint32_t at = 0; at + kPlaces <= text.size(); ++at) {
-        std::string window = text.substr(at, kPlaces);
-        if (holders.at(window) != fewestHolders) continue;
-        auto already = placed.find(window);
-        if (already != placed.end()) {  // free: it is looked for anyway
-          bestCost = 0;
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data() + at);
+      for (int b = 0; b < longBuckets; ++b) {
+        size_t limit =
+            bestCost == ~size_t{0} ? bestCost : nibbles[b].passing() + bestCost;
+        size_t cost =
+            nibbles[b].passingWith(bytes, kPlaces, limit) - nibbles[b].passing();
+        if (cost < bestCost) {
+          bestCost = cost;
           offset = at;
-          bucket = already->second.second;
-          break;
-        }
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(window.data());
-        for (int b = 0; b < longBuckets; ++b) {
-          size_t limit =
-              bestCost == ~size_t{0} ? bestCost : nibbles[b].passing() + bestCost;
-          size_t cost =
-              nibbles[b].passingWith(bytes, kPlaces, limit) - nibbles[b].passing();
-          if (cost < bestCost) {
-            bestCost = cost;
-            offset = at;
-            bucket = b;
-          }
+          bucket = b;
         }
       }
     }
     // Texts shorter than a fingerprint are their own, short, fingerprint.
-    std::string key = text.substr(offset, std::min<size_t>(text.size(), kPlaces));
-    auto [entry, isNew] = placed.try_emplace(key, 0, bucket);
+    std::string_view key = text.substr(offset, std::min<size_t>(text.size(), kPlaces));
+    auto [entry, isNew] = placed.try_emplace(
+        keyOf(key), static_cast<std::uint32_t>(plan.fingerprints.size()));
     if (isNew) {
-      Fingerprint fingerprint;
+      FingerprintPlan::Fingerprint fingerprint{};
       fingerprint.length = static_cast<std::uint8_t>(key.size());
+      fingerprint.bucket = static_cast<std::uint8_t>(bucket);
       std::memcpy(fingerprint.bytes, key.data(), key.size());
-      entry->second.first = static_cast<std::uint32_t>(fingerprints_.size());
-      fingerprints_.push_back(fingerprint);
       nibbles[bucket].add(fingerprint.bytes, fingerprint.length);
-      hasTwoByteFingerprints_ |= fingerprint.length == 2;
-      hasThreeByteFingerprints_ |= fingerprint.length == 3;
-      (fingerprint.length < kPlaces ? shortBucketBits_ : longBucketBits_) |=
-          static_cast<std::uint8_t>(1u << bucket);
+      plan.fingerprints.push_back(std::move(fingerprint));
     }
-    fingerprints_[entry->second.first].placements.push_back({index, offset});
+    plan.fingerprints[entry->second].placements.push_back({index, offset});
   }
-
-  buildIndex();
   for (int bucket = 0; bucket < kBucketCount; ++bucket) {
-    std::uint8_t bit = static_cast<std::uint8_t>(1u << bucket);
     for (int j = 0; j < kPlaces; ++j) {
-      for (int nibble = 0; nibble < 16; ++nibble) {
-        if (nibbles[bucket].low[j] >> nibble & 1) {
-          tables_.low[j][nibble] |= bit;
-          tables_.low[j][16 + nibble] |= bit;
-        }
-        if (nibbles[bucket].high[j] >> nibble & 1) {
-          tables_.high[j][nibble] |= bit;
-          tables_.high[j][16 + nibble] |= bit;
-        }
-      }
+      plan.low[bucket][j] = nibbles[bucket].low[j];
+      plan.high[bucket][j] = nibbles[bucket].high[j];
     }
   }
+  return plan;
+}
+
+LineBatchMatcher::LineBatchMatcher(const std::vector<DoorMatcher::Pattern>& patterns,
+                                   std::string_view sample, const BatchKernel* kernel)
+    : patterns_(patterns), tables_{}, kernel_(kernel) {
+  if (kernel_ == nullptr) return;  // nothing is scanned here
+  FingerprintPlan plan = planFingerprints(patterns_, sample);
+  fillIndex(plan);
+  fillTables(plan);
 }
 
 // The index from a fingerprint's bytes to the checks of its placements.
-void LineBatchMatcher::buildIndex() {
-  slotBits_ = 4;
-  while ((size_t{1} << slotBits_) < 4 * fingerprints_.size()) ++slotBits_;
-  slots_.assign(size_t{1} << slotBits_, Slot{});
-  slotMask_ = (std::uint32_t{1} << slotBits_) - 1;
-  for (const Fingerprint& fingerprint : fingerprints_) {
+void LineBatchMatcher::fillIndex(const FingerprintPlan& plan) {
+  Index& index = index_;
+  index.patterns = patterns_.data();
+  index.slotBits = 4;
+  while ((size_t{1} << index.slotBits) < 4 * plan.fingerprints.size()) ++index.slotBits;
+  index.slots.assign(size_t{1} << index.slotBits, Slot{});
+  index.slotMask = (std::uint32_t{1} << index.slotBits) - 1;
+  for (const FingerprintPlan::Fingerprint& fingerprint : plan.fingerprints) {
     Slot entry;
     std::memcpy(&entry.key, fingerprint.bytes, fingerprint.length);
     entry.length = fingerprint.length;
-    entry.first = static_cast<std::uint16_t>(checks_.size());
+    entry.first = static_cast<std::uint16_t>(index.checks.size());
     entry.count = static_cast<std::uint8_t>(fingerprint.placements.size());
-    for (const Placement& placement : fingerprint.placements) {
-      const std::string& text = patterns_[placement.pattern].text;
+    for (const FingerprintPlan::Placement& placement : fingerprint.placements) {
+      std::string_view text = patterns_[placement.pattern].text;
       Check check{};
       check.length = static_cast<std::uint32_t>(text.size());
       check.offset = placement.offset;
@@ -248,12 +279,40 @@ void LineBatchMatcher::buildIndex() {
         check.tailMask = ~std::uint64_t{0};
       }
       check.hasRest = text.size() > 16;
-      checks_.push_back(check);
+      index.checks.push_back(check);
     }
-    std::uint32_t slot = slotOf(entry.key, entry.length);
-    while (slots_[slot].length != 0) slot = (slot + 1) & slotMask_;
-    slots_[slot] = entry;
+    std::uint32_t slot = index.slotOf(entry.key, entry.length);
+    while (index.slots[slot].length != 0) slot = (slot + 1) & index.slotMask;
+    index.slots[slot] = entry;
+    index.hasTwoByteFingerprints |= fingerprint.length == 2;
+    index.hasThreeByteFingerprints |= fingerprint.length == 3;
+    (fingerprint.length < kPlaces ? index.shortBucketBits : index.longBucketBits) |=
+        static_cast<std::uint8_t>(1u << fingerprint.bucket);
   }
+}
+
+// The kernel's nibble tables: bit b of an entry for bucket b.
+void LineBatchMatcher::fillTables(const FingerprintPlan& plan) {
+  for (int bucket = 0; bucket < kBucketCount; ++bucket) {
+    std::uint8_t bit = static_cast<std::uint8_t>(1u << bucket);
+    for (int j = 0; j < kPlaces; ++j) {
+      for (int nibble = 0; nibble < 16; ++nibble) {
+        if (plan.low[bucket][j] >> nibble & 1) {
+          tables_.low[j][nibble] |= bit;
+          tables_.low[j][16 + nibble] |= bit;
+        }
+        if (plan.high[bucket][j] >> nibble & 1) {
+          tables_.high[j][nibble] |= bit;
+          tables_.high[j][16 + nibble] |= bit;
+        }
+      }
+    }
+  }
+}
+
+const BatchKernel* fastestBatchKernel() {
+  std::span<const BatchKernel> kernels = batchKernels();
+  return kernels.empty() ? nullptr : &kernels.front();
 }
 
 }  // namespace quenlark

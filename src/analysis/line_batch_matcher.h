@@ -7,6 +7,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -26,7 +27,6 @@ struct TargetBits {
     high |= bit & inHigh;
   }
   bool has(int target) const { return ((target < 64 ? low : high) >> (target & 63)) & 1; }
-  bool any() const { return (low | high) != 0; }
   // Calls onTarget(t) for each target t, in order.
   template <typename OnTarget>
   void forEach(OnTarget&& onTarget) const {
@@ -54,14 +54,60 @@ struct BatchResult {
   bool endsAtCr = false;    // the last of them ended at the data's last byte, a CR
 };
 
+// How many bytes a fingerprint holds at most.
+inline constexpr int kBatchFingerprintLength = 4;
+
+// Which fingerprint each pattern is looked for by, and which of the eight
+// nibble buckets holds each fingerprint: chosen on a sample of the log,
+// before any table is filled.
+struct FingerprintPlan {
+  static constexpr int kBucketCount = 8;
+  struct Placement {
+    std::uint32_t pattern;  // its index in the patterns
+    std::uint32_t offset;   // where in the pattern the fingerprint stands
+  };
+  struct Fingerprint {
+    std::uint8_t bytes[kBatchFingerprintLength];
+    std::uint8_t length;  // 2 to 4: a text shorter than 4 is its own fingerprint
+    std::uint8_t bucket;
+    std::vector<Placement> placements;
+  };
+  std::vector<Fingerprint> fingerprints;
+  // For each bucket and fingerprint place, the low and the high nibbles it
+  // lets through (bit v for nibble v).
+  std::uint16_t low[kBucketCount][kBatchFingerprintLength] = {};
+  std::uint16_t high[kBucketCount][kBatchFingerprintLength] = {};
+};
+
+// Each pattern of two bytes or more gets one of its windows (of its first
+// 64, those held by the fewest patterns) and a bucket, together, so that the
+// fewest more places of `sample` pass. Takes time linear in the patterns'
+// bytes and memory bounded by their count.
+FingerprintPlan planFingerprints(const std::vector<DoorMatcher::Pattern>& patterns,
+                                 std::string_view sample);
+
+class LineBatchMatcher;
+
+// A kernel: the walk built for one instruction set, over whole lines and
+// over the text of one line.
+struct BatchKernel {
+  const char* name;
+  size_t (*scanLines)(const LineBatchMatcher& matcher, std::string_view bytes,
+                      BatchResult& result);
+  void (*scanText)(const LineBatchMatcher& matcher, std::string_view bytes,
+                   TargetBits& found);
+};
+
 class LineBatchMatcher {
  public:
-  // `sample`: bytes like those to come, to choose rare fingerprints.
+  // `patterns` must outlive the matcher. `sample`: bytes like those to come,
+  // to choose rare fingerprints. `kernel`: one of batchKernels(); with
+  // nullptr nothing is scanned.
   LineBatchMatcher(const std::vector<DoorMatcher::Pattern>& patterns,
-                   std::string_view sample);
+                   std::string_view sample, const BatchKernel* kernel);
 
-  // False where this processor has no SIMD kernel; then nothing is scanned.
-  bool available() const { return scanner_ != nullptr; }
+  // False without a kernel; then nothing is scanned.
+  bool available() const { return kernel_ != nullptr; }
 
   // Scans the whole lines at the start of `bytes` (which begins a line, is
   // under 4 GiB and is followed in memory by at least 128 readable bytes) up
@@ -70,7 +116,14 @@ class LineBatchMatcher {
   // and returns the bytes consumed, with `result.lines` and
   // `result.endsAtCr` as TextReader::consumeLines takes them.
   size_t scanLines(std::string_view bytes, BatchResult& result) const {
-    return scanner_(*this, bytes, result);
+    return kernel_->scanLines(*this, bytes, result);
+  }
+
+  // Sets in `found` the targets whose texts stand wholly in `bytes`, all of
+  // them bytes of one line (none ends a line), followed in memory by at
+  // least 128 readable bytes. Targets already in `found` are not looked for.
+  void scanText(std::string_view bytes, TargetBits& found) const {
+    kernel_->scanText(*this, bytes, found);
   }
 
   // One 64-byte stride: bit i of `cr`, `lf` and `stop` set where byte i is
@@ -78,7 +131,7 @@ class LineBatchMatcher {
   // fingerprint may start, that is where the AND over places j of
   // low[j][byte(i+j) & 15] and high[j][byte(i+j) >> 4] is not 0, that AND
   // (the bucket bits) in buckets[i].
-  static constexpr int kFingerprintLength = 4;
+  static constexpr int kFingerprintLength = kBatchFingerprintLength;
   struct StrideBits {
     std::uint64_t cr, lf, stop, candidates;
   };
@@ -86,19 +139,6 @@ class LineBatchMatcher {
     // Nibble tables, the 16 entries repeated for each 16-byte lane.
     alignas(32) std::uint8_t low[kFingerprintLength][32];
     alignas(32) std::uint8_t high[kFingerprintLength][32];
-  };
-  using Scanner = size_t (*)(const LineBatchMatcher& matcher, std::string_view bytes,
-                             BatchResult& result);
-
- private:
-  struct Placement {
-    std::uint32_t pattern;
-    std::uint32_t offset;  // where in the pattern the fingerprint stands
-  };
-  struct Fingerprint {
-    std::uint8_t bytes[kFingerprintLength];
-    std::uint8_t length;  // 2 to kFingerprintLength
-    std::vector<Placement> placements;
   };
 
   // One pattern to compare where its fingerprint stands. A text of up to 16
@@ -117,35 +157,46 @@ class LineBatchMatcher {
     std::uint8_t target;
     bool hasRest;  // longer than 16 bytes
   };
-  // A fingerprint in the index: its checks are checks_[first] onwards.
+  // A fingerprint in the index: its checks are checks[first] onwards.
   struct Slot {
     std::uint32_t key = 0;  // the fingerprint's bytes, little-endian
     std::uint16_t first = 0;
     std::uint8_t count = 0;
     std::uint8_t length = 0;  // 0: an empty slot
   };
+  // What the walk looks up behind a candidate: from a fingerprint's bytes
+  // (an open-addressed hash) to the checks of its patterns.
+  struct Index {
+    std::vector<Slot> slots;
+    std::vector<Check> checks;
+    const DoorMatcher::Pattern* patterns = nullptr;
+    int slotBits = 4;
+    std::uint32_t slotMask = 15;
+    std::uint8_t longBucketBits = 0;   // buckets of 4-byte fingerprints
+    std::uint8_t shortBucketBits = 0;  // buckets of 2- and 3-byte ones
+    bool hasTwoByteFingerprints = false;
+    bool hasThreeByteFingerprints = false;
+    std::uint32_t slotOf(std::uint32_t key, std::uint32_t length) const {
+      return ((key ^ length) * 0x9E3779B1u) >> (32 - slotBits);
+    }
+  };
+  const Tables& tables() const { return tables_; }
+  const Index& index() const { return index_; }
 
-  friend struct LineBatchKernel;
-  std::uint32_t slotOf(std::uint32_t key, std::uint32_t length) const {
-    return ((key ^ length) * 0x9E3779B1u) >> (32 - slotBits_);
-  }
-  void buildIndex();
+ private:
+  void fillIndex(const FingerprintPlan& plan);
+  void fillTables(const FingerprintPlan& plan);
 
-  std::vector<DoorMatcher::Pattern> patterns_;
-  std::vector<Fingerprint> fingerprints_;
-  std::vector<Check> checks_;
-  std::vector<Slot> slots_;
-  int slotBits_ = 4;
-  std::uint32_t slotMask_ = 15;
-  std::uint8_t longBucketBits_ = 0;
-  std::uint8_t shortBucketBits_ = 0;
-  bool hasTwoByteFingerprints_ = false;
-  bool hasThreeByteFingerprints_ = false;
+  const std::vector<DoorMatcher::Pattern>& patterns_;
+  Index index_;
   Tables tables_;
-  Scanner scanner_ = nullptr;
+  const BatchKernel* kernel_ = nullptr;
 };
 
-// The batch scanner of this processor, or nullptr.
-LineBatchMatcher::Scanner lineBatchScanner();
+// The kernels this processor can run, the fastest first; none where it has
+// no SIMD kernel.
+std::span<const BatchKernel> batchKernels();
+// The fastest of them, or nullptr.
+const BatchKernel* fastestBatchKernel();
 
 }  // namespace quenlark

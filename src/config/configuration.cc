@@ -5,6 +5,7 @@ namespace quenlark {
 
 Configuration loadConfiguration(TextReader& reader) {
   Configuration configuration;
+  reader.skipByteOrderMark();
   configuration.title = readTextLine(reader);
   configuration.reservedLine = readTextLine(reader);
   configuration.callerLogPath = readTextLine(reader);

@@ -15,8 +15,9 @@ struct Configuration {
   std::string ansiBulletinPath;
 };
 
-// Reads the first five lines, whole, as they stand; the rest is never read.
-// A file of fewer lines stops the run ("Input past end of file").
+// Reads the first five lines, whole, as they stand, after a UTF-8 byte-order
+// mark at the very start (reader.byteOrderMarkSkipped() tells); the rest is
+// never read. A file of fewer lines stops the run ("Input past end of file").
 Configuration loadConfiguration(TextReader& reader);
 
 }  // namespace quenlark

@@ -4,6 +4,7 @@
 namespace quenlark {
 
 void loadDoorTable(TextReader& reader, DoorTable& table) {
+  reader.skipByteOrderMark();
   for (DoorEntry& entry : table.entries) {
     // The end test is made for every slot, so once the file has ended every
     // remaining slot stays empty.

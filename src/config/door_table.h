@@ -31,8 +31,10 @@ struct DoorTable {
   }
 };
 
-// Fills matchText and displayName of all 100 doors from doors.cfg. Never stops
-// the run because of the file's length: missing lines leave doors empty.
+// Fills matchText and displayName of all 100 doors from doors.cfg, after a
+// UTF-8 byte-order mark at the very start (reader.byteOrderMarkSkipped()
+// tells). Never stops the run because of the file's length: missing lines
+// leave doors empty.
 void loadDoorTable(TextReader& reader, DoorTable& table);
 
 }  // namespace quenlark

@@ -31,9 +31,14 @@ struct ConfigurationCase {
   const char* name;
   std::string bytes;
   Configuration expected;
-  std::string stop;      // the message of a stopped load, or empty
-  std::string nextLine;  // for a load that finished: the line after the fifth
+  std::string stop;            // the message of a stopped load, or empty
+  std::string nextLine;        // for a load that finished: the line after the fifth
+  bool byteOrderMark = false;  // a mark was skipped before the first line
 };
+
+const std::string kMark = "\xEF\xBB\xBF";
+const std::string kLfHint =
+    "; its lines end with LF alone, save it with CR LF line ends)";
 
 TEST(LoadConfiguration, ReadsTheFirstFiveLines) {
   const std::string kLong(32767, 'p');
@@ -96,6 +101,32 @@ TEST(LoadConfiguration, ReadsTheFirstFiveLines) {
       {"LF line ends make the whole text the title",
        "T\nR\nlog\nmono\nansi\n",
        {},
+       "Input past end of file (reading quenlark.cfg: 1 line" + kLfHint,
+       ""},
+      {"LF line ends after two CR LF lines",
+       "T\r\nR\r\nlog\nmono\nansi\n",
+       {},
+       "Input past end of file (reading quenlark.cfg: 3 lines" + kLfHint,
+       ""},
+      {"a byte-order mark at the start is skipped",
+       kMark + "T\r\nR\r\nlog\r\nmono\r\nansi\r\n",
+       {"T", "R", "log", "mono", "ansi"},
+       "",
+       "",
+       true},
+      {"a byte-order mark later is text",
+       "T\r\n" + kMark + "R\r\nlog\r\nmono\r\nansi\r\n",
+       {"T", kMark + "R", "log", "mono", "ansi"},
+       "",
+       ""},
+      {"a byte-order mark and LF line ends",
+       kMark + "T\nR\nlog\nmono\nansi\n",
+       {},
+       "Input past end of file (reading quenlark.cfg: 1 line" + kLfHint,
+       ""},
+      {"a byte-order mark alone",
+       kMark,
+       {},
        "Input past end of file (reading quenlark.cfg)",
        ""},
       {"empty file", "", {}, "Input past end of file (reading quenlark.cfg)", ""},
@@ -124,6 +155,7 @@ TEST(LoadConfiguration, ReadsTheFirstFiveLines) {
       EXPECT_EQ(got.monoBulletinPath, want.monoBulletinPath);
       EXPECT_EQ(got.ansiBulletinPath, want.ansiBulletinPath);
       EXPECT_EQ(reader.lineNumber(), 5u);
+      EXPECT_EQ(reader.byteOrderMarkSkipped(), configurationCase.byteOrderMark);
       if (configurationCase.nextLine.empty()) {
         EXPECT_TRUE(atEndOfText(reader));
       } else {
@@ -139,7 +171,7 @@ TEST(LoadConfiguration, LfOnlyFileIsOneLine) {
   MemoryByteSource source("T\nR\nlog\nmono\nansi\n");
   TextReader reader(source, "quenlark.cfg");
   EXPECT_EQ(stopMessage([&] { loadConfiguration(reader); }),
-            "Input past end of file (reading quenlark.cfg)");
+            "Input past end of file (reading quenlark.cfg: 1 line" + kLfHint);
   EXPECT_EQ(reader.lineNumber(), 1u);
 }
 
@@ -152,7 +184,8 @@ struct DoorCase {
   const char* name;
   std::string bytes;
   DoorLines doors;
-  std::string nextLine;  // the first line left unread, or empty
+  std::string nextLine;        // the first line left unread, or empty
+  bool byteOrderMark = false;  // a mark was skipped before the first line
 };
 
 std::string numberedLines(int count) {
@@ -236,6 +269,21 @@ TEST(LoadDoorTable, FillsTheHundredSlots) {
        "\xB3\xDB\x1B[1mBOX\t\r\n",
        {{1, "\xB3\xDB\x1B[1mBOX\t"}},
        ""},
+      {"a byte-order mark at the start is not part of door 1",
+       kMark + "CHESS\r\nLORD\r\n",
+       {{1, "CHESS"}, {2, "LORD"}},
+       "",
+       true},
+      {"a byte-order mark and a blank first line",
+       kMark + "\r\nLORD\r\n",
+       {{2, "LORD"}},
+       "",
+       true},
+      {"a byte-order mark alone", kMark, {}, "", true},
+      {"a byte-order mark on line 2 is text",
+       "CHESS\r\n" + kMark + "LORD\r\n",
+       {{1, "CHESS"}, {2, kMark + "LORD"}},
+       ""},
   };
   for (const DoorCase& doorCase : cases) {
     for (size_t blockSize : kBlockSizes) {
@@ -245,6 +293,7 @@ TEST(LoadDoorTable, FillsTheHundredSlots) {
       TextReader reader(source, "doors.cfg", blockSize);
       DoorTable table;
       loadDoorTable(reader, table);
+      EXPECT_EQ(reader.byteOrderMarkSkipped(), doorCase.byteOrderMark);
       for (int n = 1; n <= kDoorCount; ++n) {
         SCOPED_TRACE("door " + std::to_string(n));
         auto named = doorCase.doors.find(n);

@@ -57,8 +57,23 @@ const char* skipNuls(const char* p, const char* end) {
 TextReader::TextReader(ByteSource& source, std::string name, size_t blockSize)
     : source_(source),
       name_(std::move(name)),
-      buffer_(new char[blockSize + kReadPadding]()),
+      // Room for the three bytes of a byte-order mark even in a tiny block.
+      buffer_(new char[std::max<size_t>(blockSize, 3) + kReadPadding]()),
       capacity_(blockSize) {}
+
+bool TextReader::skipByteOrderMark() {
+  static constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  // The first bytes, gathered one read at a time however small the reads.
+  while (end_ < kMark.size() && !dataEnded_) {
+    size_t got = source_.readBlock(buffer_.get() + end_, kMark.size() - end_);
+    if (got == 0) dataEnded_ = true;
+    end_ += got;
+  }
+  if (std::string_view(buffer_.get(), end_) != kMark) return false;
+  position_ = end_;
+  byteOrderMarkSkipped_ = true;
+  return true;
+}
 
 bool TextReader::fill() {
   if (dataEnded_) return false;
@@ -148,20 +163,27 @@ void TextReader::consumeLines(size_t byteCount, std::uint64_t lineCount, bool en
 
 std::string readTextLine(TextReader& reader) {
   if (reader.atEndOfText()) {
-    throw RunStopped::failure("Input past end of file (reading " +
-                              printablePath(reader.name()) + ")");
+    std::string where = reportedPath(reader.name());
+    if (reader.lfInTextLines_) {
+      std::uint64_t lines = reader.lineNumber();
+      where += ": " + std::to_string(lines) + (lines == 1 ? " line" : " lines") +
+               "; its lines end with LF alone, save it with CR LF line ends";
+    }
+    throw RunStopped::failure("Input past end of file (reading " + where + ")");
   }
   std::string line;
   for (;;) {
     TextReader::Piece piece = reader.readLinePiece();
     if (line.size() + piece.bytes.size() > kMaxTextLength) {
       throw RunStopped::failure("Line longer than 32,767 bytes (reading " +
-                                printablePath(reader.name()) + ", line " +
+                                reportedPath(reader.name()) + ", line " +
                                 std::to_string(reader.lineNumber()) + ")");
     }
     line.append(piece.bytes);
-    if (piece.endsLine) return line;
+    if (piece.endsLine) break;
   }
+  if (line.find('\n') != std::string::npos) reader.lfInTextLines_ = true;
+  return line;
 }
 
 }  // namespace quenlark

@@ -45,11 +45,19 @@ class TextReader {
   void consumeLines(size_t byteCount, std::uint64_t lineCount, bool endsAtCr);
   static constexpr size_t kReadPadding = 128;
 
+  // Skips a UTF-8 byte-order mark (EF BB BF) at the very start of the data,
+  // which an editor may write before a setting file's first line. Call
+  // before anything else is read. Returns whether there was one.
+  bool skipByteOrderMark();
+  bool byteOrderMarkSkipped() const { return byteOrderMarkSkipped_; }
+
   const std::string& name() const { return name_; }
   // The number of lines begun so far; the current line's number during it.
   std::uint64_t lineNumber() const { return lineNumber_; }
 
  private:
+  friend std::string readTextLine(TextReader& reader);
+
   bool fill();
   void settleLineEnd();
 
@@ -65,11 +73,15 @@ class TextReader {
   bool inLine_ = false;
   bool lastWasStoredLf_ = false;
   std::uint64_t lineNumber_ = 0;
+  bool byteOrderMarkSkipped_ = false;
+  bool lfInTextLines_ = false;  // a line readTextLine handed out held an LF
 };
 
 // The next whole line, without its line end. At the end of the file it stops
-// the run with "Input past end of file"; a line over kMaxTextLength bytes
-// stops it with a message naming the file and the line number.
+// the run with "Input past end of file", saying how many lines the file had
+// when they held LF bytes (a file saved with LF line ends alone reads as one
+// line); a line over kMaxTextLength bytes stops it with a message naming the
+// file and the line number.
 std::string readTextLine(TextReader& reader);
 inline bool atEndOfText(TextReader& reader) { return reader.atEndOfText(); }
 

@@ -20,6 +20,8 @@ using namespace std::string_literals;
 const std::string kNul = "\0"s;
 const std::string kCtrlZ = "\x1A";
 const std::string kPastEnd = "Input past end of file (reading doors.cfg)";
+const std::string kLfHint =
+    "; its lines end with LF alone, save it with CR LF line ends)";
 
 // Where the bytes are split: the source's block limit and the reader's own
 // block size. Tiny blocks put a seam between every CR and the byte after it.
@@ -136,6 +138,18 @@ const std::vector<LineCase>& lineCases() {
   return cases;
 }
 
+// The message past the end of a case's lines: when a line held an LF, the
+// file's line count and how to mend its line ends.
+std::string pastEndOf(const LineCase& lineCase) {
+  for (const std::string& line : lineCase.lines) {
+    if (line.find('\n') == std::string::npos) continue;
+    size_t count = lineCase.lines.size();
+    return "Input past end of file (reading doors.cfg: " + std::to_string(count) +
+           (count == 1 ? " line" : " lines") + kLfHint;
+  }
+  return kPastEnd;
+}
+
 // Reads every case the way doors.cfg is read: the end test before each line.
 TEST(TextReader, ReadsLinesWithEndTest) {
   for (const LineCase& lineCase : lineCases()) {
@@ -152,10 +166,10 @@ TEST(TextReader, ReadsLinesWithEndTest) {
       }
       EXPECT_TRUE(atEndOfText(reader));
       EXPECT_TRUE(atEndOfText(reader));
-      EXPECT_EQ(stopMessage([&] { readTextLine(reader); }), kPastEnd);
+      EXPECT_EQ(stopMessage([&] { readTextLine(reader); }), pastEndOf(lineCase));
       // Once ended, the file stays ended.
       EXPECT_TRUE(atEndOfText(reader));
-      EXPECT_EQ(stopMessage([&] { readTextLine(reader); }), kPastEnd);
+      EXPECT_EQ(stopMessage([&] { readTextLine(reader); }), pastEndOf(lineCase));
       EXPECT_EQ(reader.lineNumber(), lineCase.lines.size());
     }
   }
@@ -172,8 +186,8 @@ TEST(TextReader, ReadsLinesWithoutEndTest) {
         SCOPED_TRACE("line " + std::to_string(i + 1));
         EXPECT_EQ(readTextLine(reader), lineCase.lines[i]);
       }
-      EXPECT_EQ(stopMessage([&] { readTextLine(reader); }), kPastEnd);
-      EXPECT_EQ(stopMessage([&] { readTextLine(reader); }), kPastEnd);
+      EXPECT_EQ(stopMessage([&] { readTextLine(reader); }), pastEndOf(lineCase));
+      EXPECT_EQ(stopMessage([&] { readTextLine(reader); }), pastEndOf(lineCase));
     }
   }
 }
@@ -255,12 +269,14 @@ TEST(TextReader, RefusesLinesOver32767Bytes) {
   }
 }
 
-// The file's name in a message is shown safely: control bytes escaped.
+// The file's name in a message is shown safely: control bytes escaped, and
+// quoted when a blank begins or ends it.
 TEST(TextReader, NamesTheFileSafelyInMessages) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"quenlark.cfg", "Input past end of file (reading quenlark.cfg)"},
       {"C:\\BBS\\CALLER.LOG", "Input past end of file (reading C:\\BBS\\CALLER.LOG)"},
       {"log\x1B[2J\r", "Input past end of file (reading log\\x1B[2J\\x0D)"},
+      {"CALLER.LOG ", "Input past end of file (reading \"CALLER.LOG \")"},
   };
   for (const auto& [name, message] : cases) {
     SCOPED_TRACE(name);
@@ -268,6 +284,63 @@ TEST(TextReader, NamesTheFileSafelyInMessages) {
     TextReader reader(source, name);
     EXPECT_EQ(reader.name(), name);
     EXPECT_EQ(stopMessage([&] { readTextLine(reader); }), message);
+  }
+}
+
+// A UTF-8 byte-order mark is skipped only whole and only at the very start,
+// however the first bytes come in.
+TEST(TextReader, SkipsAByteOrderMarkAtTheStart) {
+  const std::string kMark = "\xEF\xBB\xBF";
+  struct MarkCase {
+    const char* name;
+    std::string bytes;
+    bool skipped;
+    std::vector<std::string> lines;
+  };
+  const std::vector<MarkCase> cases = {
+      {"a mark before the first line",
+       kMark + "CHESS\r\nTW2002\r\n",
+       true,
+       {"CHESS", "TW2002"}},
+      {"a mark alone", kMark, true, {}},
+      {"a mark and a line end", kMark + "\r\nA\r\n", true, {"", "A"}},
+      {"a mark before a Ctrl-Z", kMark + kCtrlZ + "A\r\n", true, {}},
+      {"two marks: the second is text", kMark + kMark + "A", true, {kMark + "A"}},
+      {"no mark", "CHESS\r\n", false, {"CHESS"}},
+      {"an empty file", "", false, {}},
+      {"one byte", "A", false, {"A"}},
+      {"two bytes of a mark", "\xEF\xBB", false, {"\xEF\xBB"}},
+      {"two bytes of a mark and a line",
+       "\xEF\xBB"
+       "A\r\n",
+       false,
+       {"\xEF\xBB"
+        "A"}},
+      {"a NUL inside the mark",
+       "\xEF"s + kNul +
+           "\xBB\xBF"
+           "A",
+       false,
+       {kMark + "A"}},
+      {"a mark on the second line is text",
+       "A\r\n" + kMark + "B",
+       false,
+       {"A", kMark + "B"}},
+      {"a line end right away", "\r\nA", false, {"", "A"}},
+  };
+  for (const MarkCase& markCase : cases) {
+    for (const Seams& seams : allSeams()) {
+      SCOPED_TRACE(std::string(markCase.name) + " / " + seamsName(seams));
+      MemoryByteSource source(markCase.bytes, seams.blockLimit);
+      TextReader reader(source, "doors.cfg", seams.blockSize);
+      EXPECT_EQ(reader.skipByteOrderMark(), markCase.skipped);
+      EXPECT_EQ(reader.byteOrderMarkSkipped(), markCase.skipped);
+      for (const std::string& line : markCase.lines) {
+        ASSERT_FALSE(atEndOfText(reader));
+        EXPECT_EQ(readTextLine(reader), line);
+      }
+      EXPECT_TRUE(atEndOfText(reader));
+    }
   }
 }
 

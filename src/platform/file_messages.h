@@ -19,12 +19,19 @@ std::string_view fileFailureMessage(int errorNumber, FileOperation operation,
 // often meets.
 std::string_view defaultFileFailureMessage(FileOperation operation);
 
-// `path` with control bytes (C0, DEL, C1, so ESC too) shown as \xNN, so a
-// path can never drive the terminal it is shown on.
+// `path` with every byte that could drive the terminal it is shown on shown
+// as \xNN: C0 controls (ESC too) and DEL, the UTF-8 forms of the C1 controls
+// (U+0080 to U+009F), and any byte that is not part of valid UTF-8 (a lone
+// 0x9B is a CSI to an 8-bit terminal). Valid UTF-8 text is kept as it is.
 std::string printablePath(std::string_view path);
 
-// "message (reading path)" or "message (writing path)".
+// `path` as a report names it: printablePath, within double quotes when it
+// begins or ends with a blank, so the blank can be seen.
+std::string reportedPath(std::string_view path);
+
+// "message (reading path)" or "message (writing path)"; with a `folder`,
+// "message (reading path in folder)".
 std::string describeFileFailure(std::string_view message, FileOperation operation,
-                                std::string_view path);
+                                std::string_view path, std::string_view folder = {});
 
 }  // namespace quenlark

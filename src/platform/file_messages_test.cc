@@ -1,5 +1,5 @@
-// Tests of the file failure messages: the errno table, the terminal-safe path
-// and the "(reading PATH)" / "(writing PATH)" report form.
+// Tests of the errno table of the file failure messages (POSIX); the report
+// form and the path shown in it are tested on every system beside.
 #include "platform/file_messages.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +11,6 @@
 
 namespace quenlark {
 namespace {
-
-using namespace std::string_literals;
 
 const char* operationName(FileOperation operation) {
   switch (operation) {
@@ -143,58 +141,6 @@ TEST(FileFailureMessage, IsAlwaysAFixedMessage) {
         EXPECT_EQ(fixed.count(message), 1u) << message;
       }
     }
-  }
-}
-
-TEST(PrintablePath, EscapesBytesThatCouldDriveTheTerminal) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"doors.cfg", "doors.cfg"},
-      {"", ""},
-      {"C:\\BBS\\MONO.BBS", "C:\\BBS\\MONO.BBS"},
-      {" ~!#$%&'()+,-.;=@[]^_`{}", " ~!#$%&'()+,-.;=@[]^_`{}"},
-      {"log\x1B[2J.txt", "log\\x1B[2J.txt"},
-      {"a\rb\nc", "a\\x0Db\\x0Ac"},
-      {"tab\there", "tab\\x09here"},
-      {"nul"s + '\0' + "x", "nul\\x00x"},
-      {"\x01\x07\x08\x1F", "\\x01\\x07\\x08\\x1F"},
-      {"del\x7F", "del\\x7F"},
-      {"csi\x9B"
-       "2J",
-       "csi\\x9B2J"},
-      {"\x80\x8D\x9F", "\\x80\\x8D\\x9F"},
-      {"\xA0\xB3\xC4\xDB\xFF", "\xA0\xB3\xC4\xDB\xFF"},
-      {"\x1B]0;title\x07", "\\x1B]0;title\\x07"},
-  };
-  for (const auto& [path, shown] : cases) {
-    SCOPED_TRACE(shown);
-    EXPECT_EQ(printablePath(path), shown);
-  }
-}
-
-TEST(DescribeFileFailure, NamesTheOperationAndThePath) {
-  struct DescribeCase {
-    const char* message;
-    FileOperation operation;
-    std::string path;
-    std::string report;
-  };
-  const std::vector<DescribeCase> cases = {
-      {"File not found", kOpenRead, "doors.cfg", "File not found (reading doors.cfg)"},
-      {"Device I/O error", kRead, "C:\\BBS\\CALLER.LOG",
-       "Device I/O error (reading C:\\BBS\\CALLER.LOG)"},
-      {"Path not found", kOpenWrite, "nowhere/MONO.BBS",
-       "Path not found (writing nowhere/MONO.BBS)"},
-      {"Disk full", kWrite, "ANSI.BBS", "Disk full (writing ANSI.BBS)"},
-      {"Permission denied", kWrite, "a\x1B[31m\r",
-       "Permission denied (writing a\\x1B[31m\\x0D)"},
-      {"Path/File access error", kOpenRead,
-       "\x9B"
-       "1;1H",
-       "Path/File access error (reading \\x9B1;1H)"},
-  };
-  for (const DescribeCase& row : cases) {
-    SCOPED_TRACE(row.report);
-    EXPECT_EQ(describeFileFailure(row.message, row.operation, row.path), row.report);
   }
 }
 

@@ -31,6 +31,10 @@ constexpr ErrorMessage kAnyOperation[] = {
     {ERROR_LOCK_VIOLATION, "Permission denied"},
     {ERROR_USER_MAPPED_FILE, "Permission denied"},
     {ERROR_WRITE_PROTECT, "Permission denied"},
+    // The old bulletin could not give way to the new one.
+    {ERROR_UNABLE_TO_REMOVE_REPLACED, "Permission denied"},
+    {ERROR_UNABLE_TO_MOVE_REPLACEMENT, "Path/File access error"},
+    {ERROR_UNABLE_TO_MOVE_REPLACEMENT_2, "Path/File access error"},
     {ERROR_TOO_MANY_OPEN_FILES, "Too many files"},
     {ERROR_DISK_FULL, "Disk full"},
     {ERROR_HANDLE_DISK_FULL, "Disk full"},

@@ -24,7 +24,10 @@ struct FileIdentity {
 // A file open for reading, closed when the object goes.
 class InputFile : public ByteSource {
  public:
-  static InputFile open(const std::string& path);
+  // `path` as it stands. With `nameFolder`, a failed open's message also
+  // names the working folder, which a bare setting-file name is read from:
+  // "File not found (reading quenlark.cfg in /srv/bbs)".
+  static InputFile open(const std::string& path, bool nameFolder = false);
 
   InputFile(InputFile&& other) noexcept;
   InputFile& operator=(InputFile&&) = delete;

@@ -14,6 +14,7 @@
 #include "platform/break_wake_posix.h"
 #include "platform/file_messages.h"
 #include "platform/file_system.h"
+#include "platform/folders.h"
 #include "platform/keyboard.h"
 #include "platform/run_stopped.h"
 
@@ -51,10 +52,10 @@ void waitReadyOrBreak(int descriptor, short events, FileOperation operation,
 }
 
 [[noreturn]] void failWith(int errorNumber, FileOperation operation,
-                           const std::string& path) {
+                           const std::string& path, std::string_view folder) {
   bool missing = errorNumber == ENOENT && parentMissing(path);
   throw RunStopped::failure(describeFileFailure(
-      fileFailureMessage(errorNumber, operation, missing), operation, path));
+      fileFailureMessage(errorNumber, operation, missing), operation, path, folder));
 }
 
 int openOrBreak(int folder, const char* name, int flags, mode_t mode) {
@@ -87,16 +88,21 @@ InputFile::InputFile(InputFile&& other) noexcept
 
 InputFile::~InputFile() { close(); }
 
-InputFile InputFile::open(const std::string& path) {
+InputFile InputFile::open(const std::string& path, bool nameFolder) {
   checkPathGiven(path, FileOperation::kOpenForReading);
   int descriptor = openOrBreak(AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) failWith(errno, FileOperation::kOpenForReading, path);
+  if (descriptor < 0) {
+    int error = errno;
+    failWith(error, FileOperation::kOpenForReading, path,
+             nameFolder ? workingFolder() : std::string());
+  }
   struct stat info;
   bool regular = true;
   if (fstat(descriptor, &info) == 0) {
     if (S_ISDIR(info.st_mode)) {
       ::close(descriptor);
-      failWith(EISDIR, FileOperation::kOpenForReading, path);
+      failWith(EISDIR, FileOperation::kOpenForReading, path,
+               nameFolder ? workingFolder() : std::string());
     }
     regular = S_ISREG(info.st_mode);
   }

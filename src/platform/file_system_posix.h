@@ -5,15 +5,16 @@
 #include <sys/types.h>
 
 #include <string>
+#include <string_view>
 
 #include "platform/file_messages.h"
 
 namespace quenlark {
 
 // Throws RunStopped with the message for `errorNumber` met during
-// `operation` on `path`.
+// `operation` on `path`; with a `folder`, the message names it too.
 [[noreturn]] void failWith(int errorNumber, FileOperation operation,
-                           const std::string& path);
+                           const std::string& path, std::string_view folder = {});
 
 // Waits until `descriptor` is ready for `events` (a FIFO or a device, which
 // may keep a read or a write waiting for ever); throws on the break key.

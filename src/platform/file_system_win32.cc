@@ -1,14 +1,16 @@
 // Windows files: DOS-style paths used exactly as they stand, block reads,
-// bulletins replaced by MoveFileEx, Windows error codes mapped to the
-// board's messages.
+// bulletins put in place by ReplaceFileW (an old one) or MoveFileExW (a new
+// one), Windows error codes mapped to the board's messages.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "platform/file_messages.h"
 #include "platform/file_system.h"
+#include "platform/folders.h"
 #include "platform/keyboard.h"
 #include "platform/run_stopped.h"
 
@@ -38,6 +40,28 @@ void useOemFileNames() {
   (void)once;
 }
 
+// The path in UTF-16 for the wide calls, read in the OEM code page as the
+// narrow calls read it.
+std::wstring widePath(const std::string& path) {
+  const int size = static_cast<int>(path.size());
+  int length = MultiByteToWideChar(CP_OEMCP, 0, path.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  MultiByteToWideChar(CP_OEMCP, 0, path.data(), size, wide.data(), length);
+  return wide;
+}
+
+// The path from the drive down: Wine's ReplaceFileW wants to see the folder
+// of a bare name ("MONO.BBS" fails, ".\MONO.BBS" is replaced).
+std::wstring fullWidePath(const std::string& path) {
+  std::wstring wide = widePath(path);
+  DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (length == 0) return wide;
+  std::wstring full(length, L'\0');
+  length = GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
+  full.resize(length);
+  return full;
+}
+
 // The directory part of a path with its last separator ("C:\BBS\"), the
 // drive alone for a drive-relative name ("C:"), or nothing for a bare name.
 std::string directoryPrefix(const std::string& path) {
@@ -56,11 +80,11 @@ bool parentMissing(const std::string& path) {
 }
 
 [[noreturn]] void failWith(DWORD errorCode, FileOperation operation,
-                           const std::string& path) {
+                           const std::string& path, std::string_view folder = {}) {
   bool missing = errorCode == ERROR_FILE_NOT_FOUND && parentMissing(path);
   throw RunStopped::failure(describeFileFailure(
       fileFailureMessage(static_cast<int>(errorCode), operation, missing), operation,
-      path));
+      path, folder));
 }
 
 void checkPathGiven(const std::string& path, FileOperation operation) {
@@ -116,6 +140,64 @@ HANDLE createTemporaryBeside(const std::string& target, const std::string& path,
   failWith(ERROR_ACCESS_DENIED, FileOperation::kOpenForWriting, path);
 }
 
+// 0 when `path` may give way to a new file, or the reason it may not. The
+// replacement removes the old name, which a program holding the file
+// without sharing it for deletion (one that denies others writing does so
+// too) does not allow: a sharing violation. Asked for deletion only, so the
+// file is not opened for writing.
+DWORD replacementRefused(const std::wstring& path) {
+  HANDLE probe = CreateFileW(path.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) return GetLastError();
+  CloseHandle(probe);
+  return 0;
+}
+
+// Whether the existing bulletin `target` may be replaced, asked before a
+// byte is written; returns the attributes the new file keeps.
+DWORD replaceableAttributes(const std::string& target, const std::string& path) {
+  constexpr FileOperation kOpen = FileOperation::kOpenForWriting;
+  const std::wstring wide = widePath(target);
+  DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) failWith(GetLastError(), kOpen, path);
+  // A read-only file stays as it is, as on the board's own system.
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
+    failWith(ERROR_ACCESS_DENIED, kOpen, path);
+  if (DWORD refused = replacementRefused(wide)) failWith(refused, kOpen, path);
+  return attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                       FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+}
+
+// Puts the complete temporary file in the place of `target`; returns 0 or
+// the Windows error code. An old file is replaced by ReplaceFileW, which
+// keeps its attributes and security descriptor; a new one is moved in, so
+// it has what any new file in that folder has.
+DWORD putInPlace(const std::string& temporary, const std::string& target) {
+  const std::wstring from = fullWidePath(temporary);
+  const std::wstring to = fullWidePath(target);
+  if (GetFileAttributesW(to.c_str()) == INVALID_FILE_ATTRIBUTES &&
+      GetLastError() == ERROR_FILE_NOT_FOUND) {
+    // Write-through: the new name is on the disk when the move returns.
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
+    DWORD error = GetLastError();
+    // Another program made the file meanwhile: it is replaced as an old one.
+    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return error;
+  }
+  // Asked again, as another program may have opened the file since: a
+  // ReplaceFileW refused on this ground leaves, under Wine, a file of its
+  // own making in the folder.
+  if (DWORD refused = replacementRefused(to)) return refused;
+  // No backup name: the new file then takes the old one's name in one step.
+  if (ReplaceFileW(to.c_str(), from.c_str(), nullptr, 0, nullptr, nullptr)) return 0;
+  DWORD error = GetLastError();
+  // The old file is gone but the new one kept its temporary name: move it on.
+  if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT &&
+      MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    return 0;
+  }
+  return error;
+}
+
 }  // namespace
 
 // ---- InputFile ----
@@ -129,15 +211,18 @@ InputFile::InputFile(InputFile&& other) noexcept
 
 InputFile::~InputFile() { close(); }
 
-InputFile InputFile::open(const std::string& path) {
+InputFile InputFile::open(const std::string& path, bool nameFolder) {
   checkPathGiven(path, FileOperation::kOpenForReading);
   useOemFileNames();
   // Others may go on writing: the board appends to its caller log while we
   // read. A directory cannot be opened this way ("access denied").
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (file == INVALID_HANDLE_VALUE)
-    failWith(GetLastError(), FileOperation::kOpenForReading, path);
+  if (file == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    failWith(error, FileOperation::kOpenForReading, path,
+             nameFolder ? workingFolder() : std::string());
+  }
   return InputFile(toDescriptor(file), path);
 }
 
@@ -178,32 +263,12 @@ OutputFile OutputFile::open(const std::string& path) {
   useOemFileNames();
 
   std::string target = path;
-  DWORD keptAttributes = 0;
-  // Opening the old file for writing tells whether it may be replaced (a
-  // read-only bulletin may not, nor one another program holds) and whether
-  // it is a device, without changing a byte of it.
-  HANDLE existing = CreateFileA(path.c_str(), GENERIC_WRITE, kShareAll, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (existing != INVALID_HANDLE_VALUE) {
-    if (GetFileType(existing) != FILE_TYPE_DISK) {
-      // A device (NUL, CON, PRN, COM1) or a named pipe: written in place.
-      return OutputFile(toDescriptor(existing), path, path, "");
-    }
-    target = resolveTarget(path, existing);
-    CloseHandle(existing);
-    DWORD attributes = GetFileAttributesA(target.c_str());
-    // Windows refuses to write a read-only file; ask, rather than trust the
-    // open, which a file system under another system may have allowed.
-    if (attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-      failWith(ERROR_ACCESS_DENIED, kOpen, path);
-    }
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-      keptAttributes =
-          attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                        FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
-    }
-  } else {
+  DWORD kept = 0;
+  // Opened without any access: this neither writes the old file nor meets
+  // another program's share mode; it only tells what stands at the path.
+  HANDLE existing = CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (existing == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
     if (error != ERROR_FILE_NOT_FOUND) failWith(error, kOpen, path);
     // A new bulletin: try the name itself now (its length, its characters,
@@ -214,11 +279,24 @@ OutputFile OutputFile::open(const std::string& path) {
                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (trial == INVALID_HANDLE_VALUE) failWith(GetLastError(), kOpen, path);
     CloseHandle(trial);
+  } else if (GetFileType(existing) != FILE_TYPE_DISK) {
+    // A device (NUL, CON, PRN, COM1) or a named pipe: written in place.
+    CloseHandle(existing);
+    HANDLE device = CreateFileA(path.c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (device == INVALID_HANDLE_VALUE) failWith(GetLastError(), kOpen, path);
+    return OutputFile(toDescriptor(device), path, path, "");
+  } else {
+    target = resolveTarget(path, existing);
+    CloseHandle(existing);
+    kept = replaceableAttributes(target, path);
   }
 
   std::string temporary;
   HANDLE file = createTemporaryBeside(target, path, temporary);
-  if (keptAttributes != 0) SetFileAttributesA(temporary.c_str(), keptAttributes);
+  // ReplaceFileW keeps the old file's security; these the new one takes
+  // from the start, as not every file system's ReplaceFileW carries them.
+  if (kept != 0) SetFileAttributesW(widePath(temporary).c_str(), kept);
   return OutputFile(toDescriptor(file), path, target, temporary);
 }
 
@@ -251,10 +329,9 @@ void OutputFile::commit() {
   descriptor_ = kNoHandle;
   if (!CloseHandle(file)) failWith(GetLastError(), FileOperation::kWrite, path_);
   if (temporaryPath_.empty()) return;
-  // Write-through: the new name is on the disk when the move returns.
-  if (!MoveFileExA(temporaryPath_.c_str(), targetPath_.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    failWith(GetLastError(), FileOperation::kWrite, path_);
+  // On a failure the destructor removes the temporary file.
+  if (DWORD error = putInPlace(temporaryPath_, targetPath_)) {
+    failWith(error, FileOperation::kWrite, path_);
   }
   temporaryPath_.clear();
 }

@@ -1,10 +1,14 @@
-// Folders as the command line and the set-up check see them: enter the board
-// folder, and tell whether a bulletin path leads to a folder that can take it.
+// Folders and files as the command line and the set-up check see them: enter
+// the board folder, tell whether a bulletin path leads to a folder that can
+// take it, and whether a file can be read twice.
 #pragma once
 
 #include <string>
 
 namespace quenlark {
+
+// The working folder as the system names it; empty when it cannot tell.
+std::string workingFolder();
 
 // Makes `path` the working folder. Returns an empty text when done, else the
 // reason in a few words ("no such folder", "not a folder", ...).
@@ -19,5 +23,9 @@ enum class BulletinPlace {
 
 // Where a bulletin at `path` would go, looked at without writing anything.
 BulletinPlace bulletinPlace(const std::string& path);
+
+// True when `path` names a regular file (links followed), which reads the
+// same when opened again; a FIFO or a device may not.
+bool isRegularFile(const std::string& path);
 
 }  // namespace quenlark

@@ -21,6 +21,18 @@ std::string folderOf(const std::string& path) {
 
 }  // namespace
 
+std::string workingFolder() {
+  std::string folder(256, '\0');
+  for (;;) {
+    if (getcwd(folder.data(), folder.size()) != nullptr) {
+      folder.resize(std::strlen(folder.c_str()));
+      return folder;
+    }
+    if (errno != ERANGE || folder.size() > (1u << 20)) return "";
+    folder.resize(folder.size() * 2);
+  }
+}
+
 std::string enterFolder(const std::string& path) {
   if (chdir(path.c_str()) == 0) return "";
   switch (errno) {
@@ -50,6 +62,11 @@ BulletinPlace bulletinPlace(const std::string& path) {
     return BulletinPlace::kFolderReadOnly;
   }
   return BulletinPlace::kWritable;
+}
+
+bool isRegularFile(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 }  // namespace quenlark

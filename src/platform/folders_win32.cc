@@ -21,6 +21,16 @@ std::string folderOf(const std::string& path) {
 
 }  // namespace
 
+std::string workingFolder() {
+  DWORD length = GetCurrentDirectoryA(0, nullptr);
+  if (length == 0) return "";
+  std::string folder(length, '\0');
+  length = GetCurrentDirectoryA(length, folder.data());
+  if (length == 0 || length >= folder.size()) return "";
+  folder.resize(length);
+  return folder;
+}
+
 std::string enterFolder(const std::string& path) {
   if (SetCurrentDirectoryA(path.c_str())) return "";
   switch (GetLastError()) {
@@ -49,6 +59,12 @@ BulletinPlace bulletinPlace(const std::string& path) {
     return BulletinPlace::kFolderMissing;
   }
   return BulletinPlace::kWritable;
+}
+
+bool isRegularFile(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
 }  // namespace quenlark

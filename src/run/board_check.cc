@@ -12,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/conventions.h"
 #include "platform/file_system.h"
+#include "platform/folders.h"
 #include "platform/run_stopped.h"
 
 namespace quenlark {
@@ -20,13 +21,13 @@ namespace {
 
 constexpr const char* kConfigurationFile = "quenlark.cfg";
 constexpr const char* kDoorFile = "doors.cfg";
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr int kFixedTextsTarget = kDoorCount + 1;
 
 // One input file open for reading through the run's text reader.
 struct OpenText {
-  explicit OpenText(const std::string& path)
-      : file(InputFile::open(path)), reader(file, path) {}
+  // `settingFile`: a bare name in the working folder, which a failure names.
+  explicit OpenText(const std::string& path, bool settingFile = false)
+      : file(InputFile::open(path, settingFile)), reader(file, path) {}
   InputFile file;
   TextReader reader;
 };
@@ -49,30 +50,30 @@ std::uint64_t firstLineWithLf(std::initializer_list<const std::string*> lines) {
 
 void readConfiguration(BoardReading& reading) {
   try {
-    OpenText input(kConfigurationFile);
+    OpenText input(kConfigurationFile, true);
     reading.configuration = loadConfiguration(input.reader);
+    reading.configurationMarks.byteOrderMark = input.reader.byteOrderMarkSkipped();
   } catch (const RunStopped&) {
     // A file with LF line ends reads as one line and ends short: say why.
     try {
-      OpenText input(kConfigurationFile);
+      OpenText input(kConfigurationFile, true);
+      reading.configurationMarks.byteOrderMark = input.reader.skipByteOrderMark();
       std::string first = readTextLine(input.reader);
       if (first.find('\n') != std::string::npos)
         reading.configurationMarks.firstLfLine = 1;
-      reading.configurationMarks.byteOrderMark = first.starts_with(kByteOrderMark);
     } catch (const RunStopped&) {
     }
     throw;
   }
   const Configuration& c = reading.configuration;
   reading.configurationMarks.read = true;
-  reading.configurationMarks.byteOrderMark = c.title.starts_with(kByteOrderMark);
   reading.configurationMarks.firstLfLine =
       firstLineWithLf({&c.title, &c.reservedLine, &c.callerLogPath, &c.monoBulletinPath,
                        &c.ansiBulletinPath});
 }
 
 void readDoors(BoardReading& reading) {
-  OpenText input(kDoorFile);
+  OpenText input(kDoorFile, true);
   loadDoorTable(input.reader, reading.doors);
   // The lines a run never reads, counted.
   while (!atEndOfText(input.reader)) {
@@ -81,8 +82,7 @@ void readDoors(BoardReading& reading) {
     ++reading.doorLinesPastLimit;
   }
   reading.doorMarks.read = true;
-  reading.doorMarks.byteOrderMark =
-      reading.doors.door(1).matchText.starts_with(kByteOrderMark);
+  reading.doorMarks.byteOrderMark = input.reader.byteOrderMarkSkipped();
   for (int number = 1; number <= kDoorCount; ++number) {
     if (reading.doors.door(number).matchText.find('\n') != std::string::npos) {
       reading.doorMarks.firstLfLine = static_cast<std::uint64_t>(number);
@@ -99,7 +99,7 @@ std::vector<DoorMatcher::Pattern> sightingPatterns(const DoorTable& doors) {
   }
   if (doors.door(1).matchText.size() >= 2) {
     for (std::string_view fixed : kDoorOneTexts)
-      patterns.push_back({std::string(fixed), kFixedTextsTarget});
+      patterns.push_back({fixed, kFixedTextsTarget});
   }
   return patterns;
 }
@@ -111,7 +111,7 @@ int doorOf(int target) { return target == kFixedTextsTarget ? 1 : target; }
 // through its fixed texts, and the first line that holds an LF.
 class SightingPass {
  public:
-  SightingPass(BoardReading& reading)
+  explicit SightingPass(BoardReading& reading)
       : reading_(reading), matcher_(sightingPatterns(reading.doors)) {}
 
   void run(TextReader& log) {
@@ -179,9 +179,12 @@ void readCallerLog(BoardReading& reading) {
     reading.logLines = input.reader.lineNumber();
   }
   buildUsageTexts(reading.doors);
+  reading.logMarks.read = true;
+  // A FIFO or a device could block, or give other bytes, when opened again.
+  reading.logReadOnce = !isRegularFile(path);
+  if (reading.logReadOnce) return;
   OpenText input(path);
   SightingPass(reading).run(input.reader);
-  reading.logMarks.read = true;
 }
 
 BulletinReading readBulletin(const BoardReading& reading, const std::string& path) {

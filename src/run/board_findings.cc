@@ -105,6 +105,11 @@ void logFindings(const BoardReading& reading, std::vector<Finding>& findings) {
     findings.push_back({false, log + ": no line holds \"logged off at\", so the report "
                                      "period stays empty"});
   }
+  if (reading.logReadOnce) {
+    findings.push_back({false, log + ": not a regular file, so it was read once: the "
+                                     "first lines that counted are not shown"});
+    return;
+  }
   const DoorEntry& doorOne = reading.doors.door(1);
   if (doorOne.matchText.size() >= 2) {
     findings.push_back({false, doorName(1, doorOne) + ": counted " +

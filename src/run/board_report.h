@@ -47,6 +47,9 @@ struct BoardReading {
   std::uint64_t logLines = 0;
   std::array<std::optional<Sighting>, kDoorCount> firstLines;
   std::uint64_t doorOneFixedLines = 0;  // lines that hold a fixed door-1 text
+  // The log is no regular file (a FIFO, a device), so it was read once, by
+  // the scan: no first lines, fixed-text count or LF mark.
+  bool logReadOnce = false;
   std::optional<BulletinReading> bulletins[2];
   std::string failure;  // the run's message for what stopped the reading
 };

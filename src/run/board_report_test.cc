@@ -132,6 +132,17 @@ TEST(BoardReport, AGoodBoardHasOnlyDoorOnesNote) {
   EXPECT_EQ(checkStatus(reading, findings), 1);
 }
 
+TEST(BoardReport, ALogReadOnceSaysWhyItsFirstLinesAreMissing) {
+  BoardReading reading = goodBoard();
+  reading.logReadOnce = true;
+  std::vector<Finding> findings = findingsOf(reading);
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_EQ(findings[0].text,
+            "CALLER.LOG: not a regular file, so it was read once: the first lines that "
+            "counted are not shown");
+  EXPECT_EQ(checkStatus(reading, findings), 0);
+}
+
 TEST(BoardReport, QuotedValuesShowBlanksAndOddBytes) {
   EXPECT_EQ(quotedValue(" LORD "), "\" LORD \"");
   EXPECT_EQ(quotedValue(""), "\"\"");

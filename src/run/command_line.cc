@@ -128,12 +128,8 @@ std::string versionText(std::string_view newline) {
   return text;
 }
 
-std::string mistakeText(const CommandLine& commandLine, std::string_view newline) {
-  std::string text = "quenlark: " + commandLine.mistake;
-  text += newline;
-  text += "Try 'quenlark --help' for more information.";
-  text += newline;
-  return text;
+std::string mistakeLine(const CommandLine& commandLine) {
+  return "quenlark: " + commandLine.mistake;
 }
 
 }  // namespace quenlark

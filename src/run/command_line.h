@@ -28,7 +28,10 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments, bool s
 std::string helpText(std::string_view newline, bool slashHelp);
 // The name, version and licence for --version.
 std::string versionText(std::string_view newline);
-// The lines that report a mistake on the command line.
-std::string mistakeText(const CommandLine& commandLine, std::string_view newline);
+// The two lines that report a mistake on the command line: the one naming
+// it, then kTryHelpLine.
+std::string mistakeLine(const CommandLine& commandLine);
+inline constexpr std::string_view kTryHelpLine =
+    "Try 'quenlark --help' for more information.";
 
 }  // namespace quenlark

@@ -69,11 +69,10 @@ TEST(CommandLine, ReadsEachFormAndNamesEachMistake) {
   }
 }
 
-TEST(CommandLine, MistakeTextIsOneLineThenTheHint) {
+TEST(CommandLine, MistakeLineNamesTheProgram) {
   CommandLine line = parseCommandLine(std::vector<std::string_view>{"-v"}, false);
-  EXPECT_EQ(mistakeText(line, "\n"),
-            "quenlark: invalid option -- 'v'\n"
-            "Try 'quenlark --help' for more information.\n");
+  EXPECT_EQ(mistakeLine(line), "quenlark: invalid option -- 'v'");
+  EXPECT_EQ(kTryHelpLine, "Try 'quenlark --help' for more information.");
 }
 
 TEST(CommandLine, HelpNamesEveryFormAndFitsTheScreen) {

@@ -2,8 +2,6 @@
 // the check.
 #include "run/program.h"
 
-#include <cstdio>
-
 #include "platform/console.h"
 #include "platform/conventions.h"
 #include "platform/file_messages.h"
@@ -16,9 +14,6 @@
 namespace quenlark {
 
 namespace {
-
-// Standard error through the C library, which keeps each system's line ends.
-void writeError(const std::string& text) { std::fputs(text.c_str(), stderr); }
 
 void writeOutput(const std::string& text) {
   ConsoleWriter output;
@@ -37,7 +32,8 @@ int runProgram(std::span<const std::string_view> arguments) {
       writeOutput(versionText(kLineEnd));
       return kExitFinished;
     case CommandLine::Action::kMistake:
-      writeError(mistakeText(commandLine, "\n"));
+      writeErrorLine(mistakeLine(commandLine));
+      writeErrorLine(kTryHelpLine);
       return kExitCommandLine;
     case CommandLine::Action::kRun:
     case CommandLine::Action::kCheck:
@@ -46,8 +42,8 @@ int runProgram(std::span<const std::string_view> arguments) {
   if (commandLine.folderGiven) {
     std::string reason = enterFolder(commandLine.folder);
     if (!reason.empty()) {
-      writeError("quenlark: cannot enter the board folder '" +
-                 printablePath(commandLine.folder) + "': " + reason + "\n");
+      writeErrorLine("quenlark: cannot enter the board folder '" +
+                     printablePath(commandLine.folder) + "': " + reason);
       return kExitFailed;
     }
   }

@@ -49,9 +49,10 @@ void checkBreakKey() {
   if (breakKeyPressed()) throw RunStopped::breakKey();
 }
 
+// `settingFile`: a bare name in the working folder, which a failure names.
 TextReader& openForReading(RunContext& context, const std::string& path,
-                           std::optional<TextReader>& reader) {
-  context.inputFile.emplace(InputFile::open(path));
+                           std::optional<TextReader>& reader, bool settingFile = false) {
+  context.inputFile.emplace(InputFile::open(path, settingFile));
   if (auto identity = context.inputFile->identity()) context.inputs.push_back(*identity);
   return reader.emplace(*context.inputFile, path);
 }
@@ -96,12 +97,12 @@ void runSteps(RunContext& context, StatusScreen& screen) {
 
   // 3. The settings.
   context.configuration =
-      loadConfiguration(openForReading(context, kConfigurationFile, reader));
+      loadConfiguration(openForReading(context, kConfigurationFile, reader, true));
   context.inputFile.reset();
   checkBreakKey();
 
   // 4. The door list.
-  loadDoorTable(openForReading(context, kDoorFile, reader), context.doors);
+  loadDoorTable(openForReading(context, kDoorFile, reader, true), context.doors);
   context.inputFile.reset();
   checkBreakKey();
   refuseSteeredRootRun(

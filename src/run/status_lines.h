@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "build_version.h"
+
 namespace quenlark {
 
 // Status lines 1 to 11, in the order of the table.
@@ -31,7 +33,7 @@ struct StatusLinePlace {
 };
 
 inline constexpr StatusLinePlace kStatusLines[kStatusLineCount] = {
-    {1, 22, 15, 0, "Quenlark 1.0 - Door Usage Bulletin Maker"},
+    {1, 22, 15, 0, "Quenlark " QUENLARK_SHORT_VERSION " - Door Usage Bulletin Maker"},
     {3, 22, 15, 0, "Door usage screens for BBS callers"},
     {5, 18, 10, 0, "Reads the caller log; writes MONO and ANSI screens"},
     {13, 30, 28, 0, "Analyzing CALLER.LOG File."},

@@ -1,0 +1,239 @@
+// Tests of the batch path on its own: that it is taken where a kernel is
+// built, that a text is found only where every one of its bytes stands
+// (whichever window is its fingerprint), and the fingerprint plan.
+#include "analysis/line_batch_matcher.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "analysis/caller_log_scan.h"
+#include "analysis/scan_paths_testing.h"
+#include "platform/byte_source.h"
+
+namespace quenlark {
+namespace {
+
+class NoProgress : public ScanProgress {
+ public:
+  void showStartDate(std::string_view) override {}
+  void showReadingLine(std::string_view) override {}
+};
+
+struct Scanned {
+  std::vector<std::uint64_t> counts;  // doors 1 to 100
+  ScanRoute route;
+};
+
+Scanned scanWith(const std::string& log, const std::vector<std::string>& doorTexts,
+                 const BatchKernel* kernel) {
+  DoorTable table;
+  for (size_t i = 0; i < doorTexts.size(); ++i) table.entries[i].matchText = doorTexts[i];
+  MemoryByteSource source(log);
+  TextReader reader(source, "CALLER.LOG");
+  ReportPeriod period;
+  NoProgress progress;
+  Scanned scanned;
+  scanned.route.kernel = kernel;
+  scanCallerLog(reader, table, period, progress, scanned.route);
+  for (const DoorEntry& door : table.entries) {
+    scanned.counts.push_back(static_cast<std::uint64_t>(door.useCount));
+  }
+  return scanned;
+}
+
+// Where the build has a kernel for this processor family, the scan's own
+// default must take it: whole lines in the buffer never go byte-wise.
+TEST(LineBatchMatcher, TheBatchPathIsTakenWhereAKernelIsBuilt) {
+#ifndef QUENLARK_BATCH_KERNEL_BUILT
+  GTEST_SKIP() << "no batch kernel is built for this processor family";
+#endif
+  ASSERT_FALSE(batchKernels().empty())
+      << "a kernel is built but this processor runs none";
+  EXPECT_NE(ScanRoute{}.kernel, nullptr);
+  std::string log;
+  for (int call = 0; call < 500; ++call) {
+    log += "Executed door: LORD\r\nFred logged off at 06-12-93 22:45h\r\n";
+  }
+  DoorTable table;
+  table.entries[4].matchText = "LORD";
+  MemoryByteSource source(log);
+  TextReader reader(source, "CALLER.LOG");
+  ReportPeriod period;
+  NoProgress progress;
+  ScanRoute route;  // as the run takes it
+  scanCallerLog(reader, table, period, progress, route);
+  EXPECT_EQ(route.batchLines, 1000u);
+  EXPECT_EQ(route.byteWiseLines, 0u);
+  EXPECT_EQ(table.entries[4].useCount, 500.0f);
+  // A line longer than the buffer: its long pieces go through the kernel.
+  std::string longLine;
+  while (longLine.size() < 600'000) longLine += "Executed door: LORD\nreturned\n";
+  longLine += "\r\n";
+  MemoryByteSource longSource(longLine);
+  TextReader longReader(longSource, "CALLER.LOG");
+  ScanRoute longRoute;
+  scanCallerLog(longReader, table, period, progress, longRoute);
+  EXPECT_EQ(longRoute.byteWiseLines, 1u);
+  EXPECT_GE(longRoute.batchPieces, 2u);
+  EXPECT_EQ(table.entries[4].useCount, 501.0f);
+
+  const std::vector<DoorMatcher::Pattern> none;
+  LineBatchMatcher matcher(none, "", ScanRoute{}.kernel);
+  EXPECT_TRUE(matcher.available());
+}
+
+std::uint32_t fingerprintOffset(const FingerprintPlan& plan, std::uint32_t pattern) {
+  for (const FingerprintPlan::Fingerprint& fingerprint : plan.fingerprints) {
+    for (const FingerprintPlan::Placement& placement : fingerprint.placements) {
+      if (placement.pattern == pattern) return placement.offset;
+    }
+  }
+  ADD_FAILURE() << "pattern " << pattern << " has no fingerprint";
+  return 0;
+}
+
+// A text of 9 to 24 bytes (compared as two words, and beyond 16 bytes with
+// the rest between them) and lines that differ from it in exactly one byte,
+// at every place. Two more doors, each a part of the text, hold every window
+// but one, which steers the fingerprint to that window; so for every window,
+// the differing byte is also off the fingerprint, where only the comparison
+// can tell.
+TEST(LineBatchMatcher, ALineOneByteOffATextIsNotCounted) {
+  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (size_t length = 9; length <= 24; ++length) {
+    const std::string text = letters.substr(0, length);
+    for (size_t window = 0; window + kBatchFingerprintLength <= length; ++window) {
+      const std::string before = text.substr(0, window + kBatchFingerprintLength - 1);
+      const std::string after = text.substr(window + 1);
+      const std::vector<std::string> doors = {"", text, before, after};
+      std::vector<DoorMatcher::Pattern> patterns = {
+          {"logged off at", 0}, {text, 2}, {before, 3}, {after, 4}};
+      ASSERT_EQ(fingerprintOffset(planFingerprints(patterns, ""), 1), window)
+          << "the doors beside the text do not steer its fingerprint";
+
+      std::string log;
+      std::vector<std::uint64_t> expected(4, 0);
+      auto addLine = [&](const std::string& line) {
+        log += line + "\r\n";
+        for (size_t door = 1; door < doors.size(); ++door) {
+          if (line.find(doors[door]) != std::string::npos) ++expected[door];
+        }
+      };
+      for (size_t at = 0; at < length; ++at) {
+        for (char flip : {'\x01', '\x20'}) {
+          std::string line = text;
+          line[at] = static_cast<char>(line[at] ^ flip);
+          // Texts at every place of a stride, and at the line's start.
+          addLine(std::string((at * 13 + window) % 67, '.') + line);
+          addLine(line + std::string(at % 5, '-'));
+        }
+      }
+      addLine("." + text);
+      ASSERT_EQ(expected[1], 1u);
+      for (const NamedScanPath& path : everyScanPath()) {
+        SCOPED_TRACE(std::to_string(length) + " bytes, fingerprint at " +
+                     std::to_string(window) + ", " + path.name);
+        Scanned scanned = scanWith(log, doors, path.kernel);
+        EXPECT_EQ(scanned.counts[1], expected[1]);
+        EXPECT_EQ(scanned.counts[2], expected[2]);
+        EXPECT_EQ(scanned.counts[3], expected[3]);
+      }
+    }
+  }
+}
+
+// The plan as the scan relies on it: every pattern of two bytes or more is
+// placed once, where its bytes are its fingerprint's, and that fingerprint
+// passes its own bucket; texts shorter than 4 bytes have a bucket of their own.
+TEST(FingerprintPlan, PlacesEveryPatternOnceInABucketThatPassesIt) {
+  std::mt19937 random(4242);
+  const std::string alphabet = "abcLORD2 \\:";
+  for (int round = 0; round < 200; ++round) {
+    std::vector<DoorMatcher::Pattern> patterns;
+    std::deque<std::string> texts;  // the bytes the patterns name
+    size_t count = 1 + random() % 40;
+    for (size_t i = 0; i < count; ++i) {
+      std::string text;
+      size_t length = random() % 8 == 0 ? 100 + random() % 200 : random() % 12;
+      for (size_t b = 0; b < length; ++b) text += alphabet[random() % alphabet.size()];
+      if (!patterns.empty() && random() % 5 == 0) text = patterns.back().text;
+      patterns.push_back({texts.emplace_back(text), static_cast<int>(i % 101)});
+    }
+    std::string sample;
+    for (int b = 0; b < 3000; ++b) sample += alphabet[random() % alphabet.size()];
+    SCOPED_TRACE("round " + std::to_string(round));
+    FingerprintPlan plan = planFingerprints(patterns, sample);
+
+    std::vector<int> placed(patterns.size(), 0);
+    bool anyShort = false;
+    for (const FingerprintPlan::Fingerprint& fingerprint : plan.fingerprints) {
+      ASSERT_GE(fingerprint.length, 2);
+      ASSERT_LE(fingerprint.length, kBatchFingerprintLength);
+      ASSERT_LT(fingerprint.bucket, FingerprintPlan::kBucketCount);
+      std::string bytes(reinterpret_cast<const char*>(fingerprint.bytes),
+                        fingerprint.length);
+      for (int j = 0; j < kBatchFingerprintLength; ++j) {
+        const int bucket = fingerprint.bucket;
+        if (j >= fingerprint.length) {
+          // Past a short text any byte must pass.
+          EXPECT_EQ(plan.low[bucket][j], 0xFFFF);
+          EXPECT_EQ(plan.high[bucket][j], 0xFFFF);
+          continue;
+        }
+        auto byte = static_cast<unsigned char>(bytes[j]);
+        EXPECT_TRUE(plan.low[bucket][j] >> (byte & 15) & 1);
+        EXPECT_TRUE(plan.high[bucket][j] >> (byte >> 4) & 1);
+      }
+      if (fingerprint.length < kBatchFingerprintLength) {
+        anyShort = true;
+        EXPECT_EQ(fingerprint.bucket, FingerprintPlan::kBucketCount - 1);
+      }
+      for (const FingerprintPlan::Placement& placement : fingerprint.placements) {
+        std::string_view text = patterns[placement.pattern].text;
+        ++placed[placement.pattern];
+        EXPECT_LT(placement.offset, 64u);
+        EXPECT_EQ(text.substr(placement.offset, fingerprint.length), bytes);
+      }
+    }
+    for (const FingerprintPlan::Fingerprint& fingerprint : plan.fingerprints) {
+      if (anyShort && fingerprint.length == kBatchFingerprintLength) {
+        EXPECT_NE(fingerprint.bucket, FingerprintPlan::kBucketCount - 1);
+      }
+    }
+    for (size_t i = 0; i < patterns.size(); ++i) {
+      EXPECT_EQ(placed[i], patterns[i].text.size() >= 2 ? 1 : 0) << patterns[i].text;
+    }
+  }
+}
+
+// A window that another pattern holds too is a poor fingerprint: every line
+// of that pattern would pass it.
+TEST(FingerprintPlan, ChoosesAWindowNoOtherPatternHolds) {
+  struct Case {
+    std::vector<std::string> texts;
+    std::uint32_t pattern;
+    std::uint32_t offset;
+  };
+  const Case cases[] = {
+      {{"LORD", "LORD2"}, 1, 1},                 // ORD2, not LORD
+      {{"LORD2", "LORD"}, 0, 1},                 // in either order
+      {{"TW2002X", "TW2002"}, 0, 3},             // 002X
+      {{"VIDEOPOKER", "POKER", "VIDEO"}, 0, 2},  // DEOP, the first held once
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.texts[row.pattern]);
+    std::vector<DoorMatcher::Pattern> patterns;
+    for (const std::string& text : row.texts) {
+      patterns.push_back({text, static_cast<int>(patterns.size()) + 1});
+    }
+    EXPECT_EQ(fingerprintOffset(planFingerprints(patterns, ""), row.pattern), row.offset);
+  }
+}
+
+}  // namespace
+}  // namespace quenlark
