@@ -1125,10 +1125,14 @@ class HeldRun:
         strace = ["strace", "-f", "-qq", "-o", self.log, "-e", "trace=fsync",
                   "-e", "inject=fsync:%s:when=%d" % (action, nth)]
         self.board = board
+        # A sanitizer build's leak check cannot run under a tracer.
+        env = dict(os.environ)
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"),
+                                                     "detect_leaks=0"]))
         self.process = subprocess.Popen(
             strace + testlib.command(unprivileged), cwd=board.dir, stdin=subprocess.DEVNULL,
             stdout=open(board.stream_path, "wb"), stderr=subprocess.DEVNULL,
-            preexec_fn=with_limits())
+            preexec_fn=with_limits(), env=env)
         test.addCleanup(self.stop)
         self.nth = nth
 
@@ -1249,6 +1253,10 @@ class Limits(IdentityCase):
         # Row 12: under `ulimit -v` an uncaught std::bad_alloc used to abort
         # the run (134). Every limit from too small to start up to plenty
         # ends either finished or with "Out of memory".
+        probe = Board(self)
+        if run_with(probe, address_space=64 << 20).returncode != 0:
+            self.skipTest("the program cannot run in 64 MiB of address space here "
+                          "(an emulator or a sanitizer build)")
         big_doors = [bytes([65 + k % 26]) * 32767 for k in range(100)]
         for doors in (DOORS, big_doors):
             with self.subTest(doors="%d doors of %d bytes" % (len(doors), len(doors[0]))):
@@ -1274,9 +1282,6 @@ class Limits(IdentityCase):
                         changed = {b"mono.bbs": board.read(b"mono.bbs")}
                     self.assertUnchangedBut(board, before, changed)
                     self.assertEqual(temporary_files(board.dir), [])
-                if "finished" not in outcomes:
-                    self.skipTest("the program needs more than 64 MiB of address space "
-                                  "(a sanitizer build?)")
                 self.assertEqual(outcomes, {"finished", "out of memory"})
 
 
