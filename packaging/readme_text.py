@@ -16,11 +16,10 @@ import sys
 
 WIDTH = 79
 
-# (file index, heading, required). The set-up section of README.md is taken
-# when it is there.
+# (file index, heading, required).
 SECTIONS = [
     (1, "Installing it on the board's PC", True),
-    (0, "Setting up your own board", False),
+    (0, "Setting up your own board", True),
     (0, "The two setting files", True),
     (0, "The caller log", True),
     (0, "Usage texts", True),
@@ -70,11 +69,26 @@ def inline(text):
     return text.replace("examples/board/", "examples\\board\\")
 
 
+# Subsections about Unix alone, left out with everything under them.
+UNIX_ONLY_HEADINGS = {"Running as root"}
+
+
 def drop_unix_only(lines):
     """Leaves out a paragraph that begins "From cron" and the code block after
-    it: a crontab line means nothing on Windows."""
+    it, a crontab line meaning nothing on Windows, and the subsections of
+    UNIX_ONLY_HEADINGS."""
     out, index = [], 0
     while index < len(lines):
+        heading = re.match(r"(#+) (.*)", lines[index])
+        if heading and heading.group(2).strip() in UNIX_ONLY_HEADINGS:
+            level = len(heading.group(1))
+            index += 1
+            while index < len(lines):
+                later = re.match(r"(#+) ", lines[index])
+                if later and len(later.group(1)) <= level:
+                    break
+                index += 1
+            continue
         if lines[index].startswith("From cron"):
             index += 1
             while index < len(lines) and not lines[index].lstrip().startswith("```"):

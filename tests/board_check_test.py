@@ -104,6 +104,10 @@ def check(test, board, unprivileged=False):
     result = testlib.run(board, args=["--check"], unprivileged=unprivileged)
     test.assertEqual(snapshot(board.dir), before, "the check changed the board")
     test.assertEqual(result.stderr, b"")
+    if testlib.WINDOWS:
+        # The Windows build ends the report's lines with CR LF, every one.
+        test.assertNotRegex(result.output, rb"(?<!\r)\n")
+        result = result._replace(output=result.output.replace(b"\r\n", b"\n"))
     return result
 
 
@@ -123,6 +127,8 @@ class Findings(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.output.decode())
         self.assertTrue(result.output.endswith(b"\n0 findings, 1 note\n"), result.output)
 
+    @testlib.not_on_windows("file modes and another user (setpriv) are POSIX; Windows has "
+                            "access lists instead")
     def test_a_folder_that_refuses_new_files(self):
         reason = testlib.UnprivilegedProgram.prepare(type(self))
         if reason:
@@ -144,6 +150,7 @@ class Findings(unittest.TestCase):
 
 class NotARegularFile(unittest.TestCase):
 
+    @testlib.not_on_windows("a FIFO: Windows has none in its file system")
     def test_a_fifo_caller_log_is_read_once(self):
         files = good_board()
         del files["CALLER.LOG"]

@@ -72,10 +72,15 @@ CASES = [
      b"quenlark: cannot enter the board folder '{board}/doors.cfg': not a folder", False),
     ("--check in a missing folder", ["--check", "{board}/nosuch"], ELSEWHERE, 1, STDERR,
      b"quenlark: cannot enter the board folder '{board}/nosuch': no such folder", False),
-    # "/?" asks for help only on Windows; here it is a folder's name.
-    ("/?", ["/?"], IN_BOARD, 1, STDERR,
-     b"quenlark: cannot enter the board folder '/?': no such folder", False),
 ]
+
+
+def slash_question_case():
+    """ "/?" asks for help only on Windows; elsewhere it is a folder's name."""
+    if testlib.WINDOWS:
+        return ("/?", ["/?"], IN_BOARD, 0, STDOUT, HELP_FIRST, False)
+    return ("/?", ["/?"], IN_BOARD, 1, STDERR,
+            b"quenlark: cannot enter the board folder '/?': no such folder", False)
 
 
 class CommandLineForms(unittest.TestCase):
@@ -88,7 +93,8 @@ class CommandLineForms(unittest.TestCase):
         return board
 
     def test_each_form(self):
-        for name, arguments, where, status, stream, first, may_change in CASES:
+        for name, arguments, where, status, stream, first, may_change in (
+                CASES + [slash_question_case()]):
             with self.subTest(name):
                 board = self.board()
                 elsewhere = tempfile.mkdtemp(prefix="quenlark-cli-cwd-")
@@ -128,8 +134,9 @@ class CommandLineForms(unittest.TestCase):
     def test_help_names_every_form_and_version_the_licence(self):
         board = self.board()
         help_text = testlib.run(board, args=["--help"]).output
-        for form in (b"quenlark --check [FOLDER]", b"-h, --help", b"--version",
-                     b"man quenlark"):
+        # The full documentation: the manual page, or the Windows zip's text.
+        manual = b"MANUAL.txt" if testlib.WINDOWS else b"man quenlark"
+        for form in (b"quenlark --check [FOLDER]", b"-h, --help", b"--version", manual):
             self.assertIn(form, help_text)
         version = testlib.run(board, args=["--version"]).output
         self.assertIn(b"Copyright (c) 2026 The Quenlark developers", version)

@@ -205,6 +205,8 @@ class FullDisk(FaultCase):
 
 # ---- Refused access, as a user without rights ----
 
+@testlib.not_on_windows("file modes and another user (setpriv) are POSIX; Windows has "
+                        "access lists instead")
 class RefusedAccess(FaultCase):
     @classmethod
     def setUpClass(cls):
@@ -274,7 +276,7 @@ class RefusedAccess(FaultCase):
 
 def in_folder(board):
     """The board folder as a setting file's message names it."""
-    return os.fsencode(os.path.realpath(board.dir))
+    return testlib.shown_folder(board.dir)
 
 
 # ---- The wrong kind of file, bad names, missing directories ----
@@ -304,6 +306,7 @@ class WrongFile(FaultCase):
                                    {b"mono.bbs": board.mono()} if mono_done else None)
                 self.assertEqual(os.listdir(board.path(name)), [])
 
+    @testlib.not_on_windows("a FIFO: Windows has none in its file system")
     def test_fifo_as_caller_log(self):
         board = Board(self, log_path=b"calls.fifo", log=None)
         fifo = board.path(b"calls.fifo")
@@ -322,6 +325,7 @@ class WrongFile(FaultCase):
         self.assertEqual(board.read(b"mono.bbs"), board.mono())
         self.assertEqual(board.read(b"ansi.bbs"), board.ansi())
 
+    @testlib.not_on_windows("a FIFO: Windows has none in its file system")
     def test_fifo_as_bulletin(self):
         for which in (b"mono", b"ansi"):
             with self.subTest(os.fsdecode(which)):
@@ -417,6 +421,8 @@ def large_log(path, megabytes):
             written += len(block)
 
 
+@testlib.not_on_windows("the break key as a POSIX signal (SIGINT), some with FIFOs; on Windows "
+                        "it is a console control event")
 class BreakKey(FaultCase):
     def test_break_while_scanning_a_large_log(self):
         # The progress goes to a pipe nobody reads yet, so the scan stalls in
@@ -548,6 +554,7 @@ class LostProgress(FaultCase):
         self.assertEqual(board.read(b"mono.bbs"), board.mono())
         self.assertEqual(board.read(b"ansi.bbs"), board.ansi())
 
+    @testlib.not_on_windows("a terminal that hangs up (a pty): a Windows console does not")
     def test_terminal_that_goes_away_does_not_stop_the_bulletins(self):
         # The program's terminal is a pseudo-terminal whose far side the test
         # closes while the program waits for its caller log: a hang-up.

@@ -52,10 +52,21 @@ class Board(testlib.Board):
         super().__init__(test, files, prefix="quenlark-run-")
 
     def start(self):
+        if testlib.WINDOWS:
+            # The Windows build copies a failure to standard error only where
+            # it shows apart from the stream, a console or a file of its own,
+            # never a pipe that might take both: a file here.
+            self.error_file = open(os.path.join(os.path.dirname(self.dir), "errors"), "w+b")
+            return testlib.start(self, stdout=TO_FILE, stderr=self.error_file)
         return testlib.start(self, stdout=TO_FILE)
 
     def finish(self, process):
-        return testlib.finish(self, process, timeout=DEADLINE_SECONDS)
+        result = testlib.finish(self, process, timeout=DEADLINE_SECONDS)
+        if testlib.WINDOWS:
+            self.error_file.seek(0)
+            result = result._replace(stderr=self.error_file.read())
+            self.error_file.close()
+        return result
 
     def run(self):
         return self.finish(self.start())
@@ -75,8 +86,9 @@ def copy_board(test, name, mono=b"MONO.BBS", ansi=b"ANSI.BBS"):
 
 
 def error_copy(stream):
-    """What a failure leaves on an error stream of its own: its message line."""
-    return b"quenlark: " + stream.split(b"\r\n")[-2] + b"\n"
+    """What a failure leaves on an error stream of its own: its message line,
+    ended as the system ends lines."""
+    return b"quenlark: " + stream.split(b"\r\n")[-2] + (b"\r\n" if testlib.WINDOWS else b"\n")
 
 
 class RunCase(unittest.TestCase):
@@ -260,9 +272,11 @@ class StopBeforeTheScan(RunCase):
                 if name == "quenlark.cfg a directory":
                     os.mkdir(board.path("quenlark.cfg"))
                 board.write("CALLER.LOG", LOG)
-                folder = os.fsencode(os.path.realpath(board.dir))
+                folder = testlib.shown_folder(board.dir)
                 self.assertRun(board, 1, report(message.replace(b"FOLDER", folder)))
 
+    @testlib.not_on_windows("folder names Windows cannot hold (a trailing blank, a control "
+                            "byte) or show in the console's code page (Cyrillic in 437)")
     def test_the_folder_named_is_shown_safely(self):
         # Valid UTF-8 as it is; a blank at the end quoted; an escape escaped.
         cases = [
@@ -301,8 +315,11 @@ class StopAtTheCallerLog(RunCase):
             # shown quoted so the blank can be seen.
             ("leading blank", b" CALLER.LOG", b'File not found (reading " CALLER.LOG")'),
             ("trailing blank", b"CALLER.LOG ", b'File not found (reading "CALLER.LOG ")'),
-            # A path can never drive the terminal it is shown on.
-            ("escape in the path", b"\x1b[2J.LOG", b"File not found (reading \\x1B[2J.LOG)"),
+            # A path can never drive the terminal it is shown on. Windows
+            # allows no control character in a file name.
+            ("escape in the path", b"\x1b[2J.LOG",
+             (b"Bad file name" if testlib.WINDOWS else b"File not found")
+             + b" (reading \\x1B[2J.LOG)"),
             ("C1 control in UTF-8", b"\xc2\x9b2J.LOG",
              b"File not found (reading \\xC2\\x9B2J.LOG)"),
             ("a byte outside UTF-8", b"\x9b2J.LOG", b"File not found (reading \\x9B2J.LOG)"),
@@ -312,6 +329,9 @@ class StopAtTheCallerLog(RunCase):
         ]
         for name, log_path, message in cases:
             with self.subTest(name):
+                if testlib.WINDOWS and name == "trailing blank":
+                    self.skipTest("not on Windows: Windows drops a name's trailing blanks, so"
+                                  " \"CALLER.LOG \" is CALLER.LOG")
                 board = standard_board(self, log=log_path)
                 os.mkdir(board.path("logdir"))
                 # Both old bulletins stay as they were.
@@ -455,14 +475,22 @@ class ErrorStream(RunCase):
                 result = self.run_with(stdout, subprocess.PIPE)
                 if stdout is not subprocess.DEVNULL:
                     self.assertEqual(result.output, HEAD + report(self.MESSAGE))
-                self.assertEqual(result.stderr, b"quenlark: " + self.MESSAGE + b"\n")
+                # The Windows build gives a pipe no copy, as it cannot tell
+                # whether the pipe takes the stream too; a file of its own
+                # gets one (every failure case of the Windows suite).
+                self.assertEqual(result.stderr, b"" if testlib.WINDOWS
+                                 else b"quenlark: " + self.MESSAGE + b"\n")
 
     def test_together_the_message_comes_once(self):
         for name, stdout in [("one file", TO_FILE), ("one pipe", subprocess.PIPE)]:
             with self.subTest(name):
+                if testlib.WINDOWS and stdout is TO_FILE:
+                    self.skipTest("not on Windows under Wine: Wine gives no file identity"
+                                  " (GetFileInformationByHandle) for a standard handle")
                 result = self.run_with(stdout, subprocess.STDOUT)
                 self.assertEqual(result.output, HEAD + report(self.MESSAGE))
 
+    @testlib.not_on_windows("a terminal (a pty): a Windows console is not one")
     def test_output_to_a_terminal_gives_no_copy(self):
         controller, terminal = os.openpty()
         self.addCleanup(os.close, controller)
@@ -482,6 +510,8 @@ def wait_for(condition, what):
     return testlib.wait_for(condition, what, seconds=DEADLINE_SECONDS, pause=0.01)
 
 
+@testlib.not_on_windows("the break key as a POSIX signal (SIGINT), with FIFOs; on Windows it "
+                        "is a console control event")
 class BreakKey(RunCase):
     """Ctrl+C stands for the break key: "*Break*" at the cursor, status 130."""
 

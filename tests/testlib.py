@@ -27,6 +27,7 @@ sys.path.insert(0, os.path.join(HERE, "golden"))
 import make_golden  # noqa: E402,F401  (the golden model, for the scripts)
 
 PROGRAM = None  # the program under test, set by main()
+WINDOWS = False  # set by main(): the program is the Windows build, run under Wine
 GUARD_SECONDS = 120  # a hung run fails its case instead of hanging the suite
 NOBODY = 65534
 TEMPORARY_PREFIX = ".quenlark-"
@@ -461,6 +462,51 @@ class Pane:
             os.close(fd)
 
 
+# ---- The Windows build under Wine ----
+
+_WINDOWS_ONLY_SKIPS = []  # (test function or class, reason), marked by not_on_windows
+
+
+def not_on_windows(reason):
+    """Marks a case (a test method, or a whole test class) that cannot exist
+    for the Windows build: a POSIX signal, a FIFO, a file mode, another user,
+    a terminal. Under the Windows build each such case is skipped by name
+    with `reason`; elsewhere it runs as usual."""
+    def mark(target):
+        _WINDOWS_ONLY_SKIPS.append((target, reason))
+        return target
+    return mark
+
+
+def shown_folder(path):
+    """A folder as the program names it in a message: its real path, and
+    under Wine the Windows name of that (drive Z: is the root)."""
+    real = os.fsencode(os.path.realpath(path))
+    return b"Z:" + real.replace(b"/", b"\\") if WINDOWS else real
+
+
+def windows_program(path):
+    """Whether `path` is a Windows program, or the small script of a cross
+    build that runs one in an emulator."""
+    with open(path, "rb") as f:
+        head = f.read(4096)
+    return head.startswith(b"MZ") or (head.startswith(b"#!") and b".exe" in head)
+
+
+def prepare_windows():
+    """Skips the marked cases, and runs the program once in an empty folder
+    with no pipe of a test's open: that makes Wine's prefix if need be and
+    starts the background processes of its session, which would otherwise
+    hold the first case's pipes as long as the session lasts."""
+    for target, reason in _WINDOWS_ONLY_SKIPS:
+        target.__unittest_skip__ = True
+        target.__unittest_skip_why__ = "not on Windows: " + reason
+    with tempfile.TemporaryDirectory(prefix="quenlark-wine-") as empty:
+        subprocess.run([PROGRAM], cwd=empty, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=GUARD_SECONDS)
+
+
 # ---- The common main ----
 
 class CountingResult(unittest.TextTestResult):
@@ -494,7 +540,7 @@ class CountingResult(unittest.TextTestResult):
 
 def main(name):
     """Runs the calling script's cases: SCRIPT PROGRAM [TestClass[.test_name] ...]."""
-    global PROGRAM
+    global PROGRAM, WINDOWS
     script = os.path.basename(sys.argv[0])
     if len(sys.argv) < 2:
         print("usage: %s PATH_TO_QUENLARK [TestClass[.test_name] ...]" % script,
@@ -505,6 +551,9 @@ def main(name):
         print("%s: no program at %s" % (script, PROGRAM), file=sys.stderr)
         print("%s: 0 passed, 1 failed, 0 skipped" % name)
         return 1
+    WINDOWS = windows_program(PROGRAM)
+    if WINDOWS:
+        prepare_windows()
     module = sys.modules["__main__"]
     loader = unittest.defaultTestLoader
     if len(sys.argv) > 2:
