@@ -159,20 +159,22 @@ class FaultCase(unittest.TestCase):
 
 class FullDisk(FaultCase):
     def test_full_device_as_bulletin(self):
-        # A device node like /dev/full, made in the board folder: the run
-        # never names the system's own devices.
+        # A full-disk device node of the test's own, in the board folder (the
+        # machine's own device files are never named as a bulletin).
         cases = [
-            ("MONO", dict(mono_path=b"full.dev"), CREATING_MONO, False),
-            ("ANSI", dict(ansi_path=b"full.dev"), CREATING_ANSI, True),
+            ("MONO", dict(mono_path=b"full.bbs"), CREATING_MONO, False),
+            ("ANSI", dict(ansi_path=b"full.bbs"), CREATING_ANSI, True),
         ]
         for name, paths, after, mono_done in cases:
             with self.subTest(name):
                 board = Board(self, **paths)
-                make_full_device(self, board.path(b"full.dev"))
+                try:
+                    os.mknod(board.path("full.bbs"), stat.S_IFCHR | 0o666, os.makedev(1, 7))
+                except PermissionError:
+                    self.skipTest("making a device node needs root")
                 before = snapshot(board.dir)
                 result = run(board)
-                # The snapshot holds the node too: it is still the device.
-                self.assertStopped(board, before, result, b"Disk full (writing full.dev)",
+                self.assertStopped(board, before, result, b"Disk full (writing full.bbs)",
                                    after, {b"mono.bbs": board.mono()} if mono_done else None)
 
     def mount_small_disk(self, board):
