@@ -140,22 +140,24 @@ class FaultCase(unittest.TestCase):
 # ---- Full disks ----
 
 class FullDisk(FaultCase):
-    def test_dev_full_as_bulletin(self):
-        if not os.path.exists("/dev/full"):
-            self.skipTest("this system has no /dev/full")
+    def test_full_device_as_bulletin(self):
+        # A full-disk device node of the test's own, in the board folder (the
+        # machine's own device files are never named as a bulletin).
         cases = [
-            ("MONO", dict(mono_path=b"/dev/full"), CREATING_MONO, False),
-            ("ANSI", dict(ansi_path=b"/dev/full"), CREATING_ANSI, True),
+            ("MONO", dict(mono_path=b"full.bbs"), CREATING_MONO, False),
+            ("ANSI", dict(ansi_path=b"full.bbs"), CREATING_ANSI, True),
         ]
         for name, paths, after, mono_done in cases:
             with self.subTest(name):
                 board = Board(self, **paths)
+                try:
+                    os.mknod(board.path("full.bbs"), stat.S_IFCHR | 0o666, os.makedev(1, 7))
+                except PermissionError:
+                    self.skipTest("making a device node needs root")
                 before = snapshot(board.dir)
                 result = run(board)
-                self.assertStopped(board, before, result, b"Disk full (writing /dev/full)",
+                self.assertStopped(board, before, result, b"Disk full (writing full.bbs)",
                                    after, {b"mono.bbs": board.mono()} if mono_done else None)
-                self.assertEqual([n for n in os.listdir("/dev")
-                                  if n.startswith(TEMPORARY_PREFIX)], [])
 
     def mount_small_disk(self, board):
         if os.geteuid() != 0:

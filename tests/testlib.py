@@ -501,6 +501,8 @@ def prepare_windows():
     for target, reason in _WINDOWS_ONLY_SKIPS:
         target.__unittest_skip__ = True
         target.__unittest_skip_why__ = "not on Windows: " + reason
+    # Wine's own notes would otherwise join the program's standard error.
+    os.environ.setdefault("WINEDEBUG", "-all")
     with tempfile.TemporaryDirectory(prefix="quenlark-wine-") as empty:
         subprocess.run([PROGRAM], cwd=empty, stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
