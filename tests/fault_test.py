@@ -1,15 +1,23 @@
 #!/usr/bin/env python3
 """Real faults for a whole quenlark run: full disks, refused access, the wrong
-kind of file, bad names, the break key, a caller log over 4 GiB and a progress
-stream nobody reads. Each case checks the message, the exit status, that no
-input changed, that earlier bulletins are byte for byte what they were and
-that no temporary bulletin file is left behind.
+kind of file, bad names, the break key, a caller log over 4 GiB, a progress
+stream nobody reads; bulletins replaced with their owner, mode, ACL,
+attributes and links; links followed; a root run another user could steer;
+signals, file size and memory limits at the moment a bulletin is written.
+Each case checks the message, the exit status, that no input changed, that
+earlier bulletins are byte for byte (and owner, mode, ACL and links) what
+they were and that no temporary bulletin file is left behind. Cases run as
+root and, where it matters, as the unprivileged user nobody.
 
     python3 tests/fault_test.py PATH_TO_QUENLARK [TestClass[.test_name] ...]
 """
 
 import fcntl
+import grp
 import os
+import pwd
+import re
+import resource
 import shutil
 import signal
 import stat
@@ -96,6 +104,16 @@ def open_fifo_writer(path, proc):
         return fd
 
     return testlib.wait_for(opened, "quenlark to open the FIFO", pause=0.01)
+
+
+def make_full_device(test, path):
+    """A character device node at `path` that behaves as /dev/full (Linux's
+    major 1, minor 7), made in the test's own folder."""
+    if not sys.platform.startswith("linux"):
+        test.skipTest("the full device's number is Linux's")
+    if os.geteuid() != 0:
+        test.skipTest("making a device node needs root (running as uid %d)" % os.geteuid())
+    os.mknod(path, stat.S_IFCHR | 0o666, os.makedev(1, 7))
 
 
 class FaultCase(unittest.TestCase):
@@ -591,14 +609,796 @@ class LostProgress(FaultCase):
         self.assertEqual(board.read(b"ansi.bbs"), board.ansi())
 
     def test_full_disk_as_standard_output(self):
-        if not os.path.exists("/dev/full"):
-            self.skipTest("this system has no /dev/full")
         board = Board(self)
-        with open("/dev/full", "wb") as full:
+        device = os.path.join(os.path.dirname(board.dir), "full.dev")
+        make_full_device(self, device)
+        with open(device, "wb") as full:
             result = run(board, stdout=full)
         self.assertFinished(board, result)
         self.assertEqual(board.read(b"mono.bbs"), board.mono())
         self.assertEqual(board.read(b"ansi.bbs"), board.ansi())
+
+# ---- A bulletin replaced with its identity: owner, mode, ACL, xattrs, links ----
+
+def attributes(path):
+    """Every extended attribute of an entry (an ACL is one), by name."""
+    return {name: os.getxattr(path, name, follow_symlinks=False)
+            for name in os.listxattr(path, follow_symlinks=False)}
+
+
+def identities(top):
+    """Every entry below `top`: the snapshot entry, its attributes, its inode."""
+    found = {}
+    for key, item in snapshot(top).items():
+        path = os.path.join(top, key)
+        found[key] = (item, attributes(path), os.lstat(path).st_ino)
+    return found
+
+
+def acl_text(path):
+    """The ACL as getfacl shows it, numeric, without its header."""
+    return subprocess.run(["getfacl", "-c", "-n", "-p", path], check=True,
+                          capture_output=True).stdout
+
+
+def as_user(unprivileged):
+    return "as nobody" if unprivileged else "as uid %d" % os.geteuid()
+
+
+def give_to_nobody(board):
+    """The whole board folder to the board's user `nobody`, as a BBS that
+    runs as that user has it."""
+    if os.geteuid() != 0:
+        return
+    for directory, subdirectories, files in os.walk(board.dir):
+        for name in [directory] + [os.path.join(directory, n) for n in subdirectories + files]:
+            os.chown(name, NOBODY, NOBODY, follow_symlinks=False)
+
+
+def with_limits(umask=None, file_size=None, address_space=None):
+    """A preexec_fn that sets the run's umask and real resource limits."""
+    def apply():
+        resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # no core in the board folder
+        if umask is not None:
+            os.umask(umask)
+        if file_size is not None:
+            resource.setrlimit(resource.RLIMIT_FSIZE, (file_size, file_size))
+        if address_space is not None:
+            resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
+    return apply
+
+
+def run_with(board, unprivileged=False, **limits):
+    return testlib.finish(board, testlib.start(board, unprivileged=unprivileged,
+                                               preexec_fn=with_limits(**limits)))
+
+
+def needs(test, *programs):
+    for program in programs:
+        if shutil.which(program) is None:
+            test.skipTest("%s is not installed" % program)
+
+
+class IdentityCase(FaultCase):
+    """Cases run as root and as the unprivileged user nobody (or, not root,
+    as this user only)."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.reason = testlib.UnprivilegedProgram.prepare(cls)
+
+    def users(self):
+        if os.geteuid() != 0:
+            return [False]
+        return [False] if self.reason else [False, True]
+
+    def board_for(self, unprivileged, **paths):
+        board = Board(self, **paths)
+        if unprivileged:
+            give_to_nobody(board)
+        return board
+
+    def assertKeptBut(self, board, before, changed):
+        """Entries not in `changed` are as they were, attributes and inode
+        included; those in `changed` hold the new bytes and kept kind, mode,
+        owner, group, link count and attributes. Returns the state now."""
+        now = identities(board.dir)
+        self.assertEqual(sorted(now), sorted(before))
+        for key, (item, attrs, inode) in now.items():
+            old_item, old_attrs, old_inode = before[key]
+            if key in changed:
+                self.assertEqual(item.content, changed[key], key)
+                self.assertEqual(item._replace(content=None), old_item._replace(content=None),
+                                 key)
+                self.assertEqual(attrs, old_attrs, key)
+            else:
+                self.assertEqual((item, attrs, inode), (old_item, old_attrs, old_inode), key)
+        self.assertEqual(temporary_files(os.path.dirname(board.dir)), [])
+        return now
+
+
+class Identity(IdentityCase):
+    def test_owner_group_and_mode_kept_exactly(self):
+        # Row 1: root's run used to leave root:root bulletins the BBS could
+        # not read. The run's own umask (077) must not matter either.
+        for unprivileged in self.users():
+            for mode in (0o640, 0o644, 0o600, 0o664):
+                with self.subTest(as_user(unprivileged), mode=oct(mode)):
+                    board = self.board_for(unprivileged)
+                    for name in (b"mono.bbs", b"ansi.bbs"):
+                        if os.geteuid() == 0:
+                            os.chown(board.path(name), NOBODY, NOBODY)
+                        os.chmod(board.path(name), mode)
+                    before = identities(board.dir)
+                    result = run_with(board, unprivileged, umask=0o077)
+                    self.assertFinished(board, result)
+                    now = self.assertKeptBut(board, before, {"mono.bbs": board.mono(),
+                                                             "ansi.bbs": board.ansi()})
+                    # A new file renamed into place: the atomic way.
+                    self.assertNotEqual(now["mono.bbs"][2], before["mono.bbs"][2])
+
+    def test_second_hard_link_gets_the_new_bytes(self):
+        # Row 2: a rename would leave the other name with yesterday's bytes.
+        for unprivileged in self.users():
+            with self.subTest(as_user(unprivileged)):
+                board = self.board_for(unprivileged)
+                os.mkdir(board.path(b"web"))
+                os.link(board.path(b"ansi.bbs"), board.path(b"web/DOORANSI.BBS"))
+                if unprivileged:
+                    give_to_nobody(board)
+                before = identities(board.dir)
+                result = run_with(board, unprivileged)
+                self.assertFinished(board, result)
+                now = self.assertKeptBut(board, before, {
+                    "mono.bbs": board.mono(), "ansi.bbs": board.ansi(),
+                    "web/DOORANSI.BBS": board.ansi()})
+                self.assertEqual(now["ansi.bbs"][2], before["ansi.bbs"][2])
+                self.assertEqual(now["ansi.bbs"][0].links, 2)
+
+    def test_acl_and_extended_attributes_kept(self):
+        # Row 3: an ACL entry and a user attribute used to be dropped.
+        needs(self, "setfacl", "getfacl", "setfattr")
+        for unprivileged in self.users():
+            with self.subTest(as_user(unprivileged)):
+                board = self.board_for(unprivileged)
+                mono = board.path("mono.bbs")
+                subprocess.run(["setfacl", "-m", "u:daemon:r,g:daemon:rw", mono], check=True)
+                subprocess.run(["setfattr", "-n", "user.publish", "-v", "nightly", mono],
+                               check=True)
+                if not unprivileged and os.geteuid() == 0:
+                    # Only root may read and write a trusted attribute.
+                    subprocess.run(["setfattr", "-n", "trusted.board", "-v", "1", mono],
+                                   check=True)
+                acl = acl_text(mono)
+                self.assertIn(b"user:1:r--", acl)  # daemon, numeric
+                before = identities(board.dir)
+                result = run_with(board, unprivileged)
+                self.assertFinished(board, result)
+                now = self.assertKeptBut(board, before, {"mono.bbs": board.mono(),
+                                                         "ansi.bbs": board.ansi()})
+                self.assertEqual(acl_text(mono), acl)
+                self.assertEqual(os.getxattr(mono, "user.publish"), b"nightly")
+                self.assertNotEqual(now["mono.bbs"][2], before["mono.bbs"][2])
+
+    def test_new_bulletin_gets_the_umask_and_the_folders_default_acl(self):
+        # Row 3: a missing bulletin is made as any new file in its folder.
+        needs(self, "setfacl", "getfacl")
+        cases = [("default ACL", ["-d", "-m", "u:daemon:rw,g::r,o::-"], 0o022),
+                 ("umask only", None, 0o027)]
+        for unprivileged in self.users():
+            for name, acl, umask in cases:
+                with self.subTest(as_user(unprivileged), case=name):
+                    board = self.board_for(unprivileged, mono_path=b"out/mono.bbs")
+                    out = board.path(b"out")
+                    os.mkdir(out)
+                    if acl:
+                        subprocess.run(["setfacl"] + acl + [out], check=True)
+                    if unprivileged:
+                        give_to_nobody(board)
+                    result = run_with(board, unprivileged, umask=umask)
+                    self.assertFinished(board, result)
+                    self.assertEqual(board.read(b"out/mono.bbs"), board.mono())
+                    # The same folder, the same umask: a file the test makes.
+                    old_umask = os.umask(umask)
+                    try:
+                        os.close(os.open(os.path.join(out, b"reference"),
+                                         os.O_WRONLY | os.O_CREAT, 0o666))
+                    finally:
+                        os.umask(old_umask)
+                    made = os.stat(os.path.join(out, b"mono.bbs"))
+                    reference = os.stat(os.path.join(out, b"reference"))
+                    self.assertEqual(oct(stat.S_IMODE(made.st_mode)),
+                                     oct(stat.S_IMODE(reference.st_mode)))
+                    self.assertEqual(acl_text(os.path.join(out, b"mono.bbs")),
+                                     acl_text(os.path.join(out, b"reference")))
+                    self.assertEqual(made.st_uid, NOBODY if unprivileged else os.geteuid())
+
+    def test_bulletin_in_a_folder_that_takes_no_new_file_is_rewritten_in_place(self):
+        # Row 4 for root: an immutable folder takes no new entry even from
+        # root, but its bulletin may still be written. (As nobody:
+        # RefusedAccess, with a folder of mode 0555.)
+        if os.geteuid() != 0:
+            self.skipTest("chattr +i needs root")
+        needs(self, "chattr")
+        board = Board(self, mono_path=b"out/mono.bbs")
+        os.mkdir(board.path(b"out"))
+        board.write(b"out/mono.bbs", OLD_MONO)
+        os.chmod(board.path(b"out/mono.bbs"), 0o640)
+        locked = subprocess.run(["chattr", "+i", board.path(b"out")], capture_output=True)
+        if locked.returncode != 0:
+            self.skipTest("this file system has no immutable folders")
+        self.addCleanup(subprocess.run, ["chattr", "-i", board.path(b"out")])
+        before = identities(board.dir)
+        result = run(board)
+        self.assertFinished(board, result)
+        now = self.assertKeptBut(board, before, {"out/mono.bbs": board.mono(),
+                                                 "ansi.bbs": board.ansi()})
+        self.assertEqual(now["out/mono.bbs"][2], before["out/mono.bbs"][2])
+
+
+class Links(IdentityCase):
+    def test_link_to_a_bulletin_not_there_yet_is_followed(self):
+        # Row 5: the link used to be replaced by a plain file, web/ left empty.
+        for unprivileged in self.users():
+            with self.subTest(as_user(unprivileged)):
+                board = self.board_for(unprivileged)
+                os.mkdir(board.path(b"web"))
+                board.remove(b"mono.bbs")
+                os.symlink(b"web/DOORMONO.BBS", board.path(b"mono.bbs"))
+                # A chain of two links to an old bulletin.
+                board.write(b"web/DOORANSI.BBS", OLD_ANSI)
+                board.remove(b"ansi.bbs")
+                os.symlink(b"ansi.link", board.path(b"ansi.bbs"))
+                os.symlink(b"web/DOORANSI.BBS", board.path(b"ansi.link"))
+                if unprivileged:
+                    give_to_nobody(board)
+                before = identities(board.dir)
+                result = run_with(board, unprivileged, umask=0o022)
+                self.assertFinished(board, result)
+                now = identities(board.dir)
+                self.assertEqual(now["mono.bbs"], before["mono.bbs"])
+                self.assertEqual(now["ansi.bbs"], before["ansi.bbs"])
+                self.assertEqual(now["ansi.link"], before["ansi.link"])
+                created = now["web/DOORMONO.BBS"][0]
+                self.assertEqual((created.kind, created.content, created.mode, created.links),
+                                 ("file", board.mono(), 0o644, 1))
+                self.assertEqual(board.read(b"web/DOORANSI.BBS"), board.ansi())
+                self.assertEqual(sorted(now), sorted(list(before) + ["web/DOORMONO.BBS"]))
+                self.assertEqual(temporary_files(board.dir), [])
+
+    def test_link_loop_changes_nothing(self):
+        cases = [("MONO", b"mono.bbs", END, False), ("ANSI", b"ansi.bbs", CREATING_MONO, True)]
+        for unprivileged in self.users():
+            for name, bulletin, after, mono_done in cases:
+                with self.subTest(as_user(unprivileged), bulletin=name):
+                    board = self.board_for(unprivileged)
+                    board.remove(bulletin)
+                    os.symlink(b"loop.b", board.path(bulletin))
+                    os.symlink(bulletin, board.path(b"loop.b"))
+                    if unprivileged:
+                        give_to_nobody(board)
+                    before = snapshot(board.dir)
+                    result = run_with(board, unprivileged)
+                    self.assertStopped(
+                        board, before, result,
+                        b"Bad file name (writing " + bulletin +
+                        b"): its symbolic links form a loop", after,
+                        {b"mono.bbs": board.mono()} if mono_done else None)
+
+
+class ReadOnlyForRoot(IdentityCase):
+    def test_bulletin_nobody_may_write_is_refused_to_root_too(self):
+        # Row 7: root used to replace a 0444 bulletin. (As nobody:
+        # RefusedAccess.)
+        if os.geteuid() != 0:
+            self.skipTest("runs as root (running as uid %d)" % os.geteuid())
+        cases = [("MONO 0444", b"mono.bbs", 0o444, END, False),
+                 ("MONO 0555", b"mono.bbs", 0o555, END, False),
+                 ("ANSI 0400", b"ansi.bbs", 0o400, CREATING_MONO, True)]
+        for name, bulletin, mode, after, mono_done in cases:
+            with self.subTest(name):
+                board = Board(self)
+                os.chmod(board.path(bulletin), mode)
+                before, kept = snapshot(board.dir), identities(board.dir)
+                result = run(board)
+                self.assertStopped(board, before, result,
+                                   b"Path/File access error (writing " + bulletin + b")",
+                                   after, {b"mono.bbs": board.mono()} if mono_done else None)
+                now = identities(board.dir)
+                self.assertEqual(now[os.fsdecode(bulletin)], kept[os.fsdecode(bulletin)])
+
+    def test_write_only_bulletin_is_not_read_only(self):
+        if os.geteuid() != 0:
+            self.skipTest("runs as root (running as uid %d)" % os.geteuid())
+        board = Board(self)
+        os.chmod(board.path(b"mono.bbs"), 0o200)
+        before = identities(board.dir)
+        result = run(board)
+        self.assertFinished(board, result)
+        self.assertKeptBut(board, before, {"mono.bbs": board.mono(),
+                                                         "ansi.bbs": board.ansi()})
+
+
+# ---- A run as root that another user could steer ----
+
+def refusal(who, what, user=None):
+    """The message of a root run refused because `who` may change `what`."""
+    if user:
+        run_as = (b"that user: runuser -u " + user + b" -- quenlark, or from " + user +
+                  b"'s crontab")
+    else:
+        run_as = b"the board's user: runuser -u USER -- quenlark, or from that user's crontab"
+    return b"Refused to run as root: " + who + b" " + what + b"; run Quenlark as " + run_as
+
+
+NOBODY_NAME = b"nobody"
+NOGROUP_NAME = b"nogroup"
+
+
+class RootRule(FaultCase):
+    """Row 6: a user who can change the board's files or folders must not
+    make a root run write a file that user could not. The stand-in for a
+    root-only system file lives beside the board folder."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.reason = None
+        if os.geteuid() != 0:
+            cls.reason = "the rule is for runs as root (running as uid %d)" % os.geteuid()
+            return
+        try:
+            names = (pwd.getpwuid(NOBODY).pw_name.encode(), grp.getgrgid(NOBODY).gr_name.encode())
+        except KeyError:
+            names = None
+        if names != (NOBODY_NAME, NOGROUP_NAME):
+            cls.reason = "user and group 65534 are not nobody and nogroup here"
+            return
+        cls.reason = testlib.UnprivilegedProgram.prepare(cls)
+
+    def setUp(self):
+        if self.reason:
+            self.skipTest(self.reason)
+
+    def attacked_board(self, **paths):
+        board = Board(self, **paths)
+        self.secret = os.path.join(os.path.dirname(board.dir), "secret")
+        testlib.write(self.secret, b"root only\n")
+        os.chmod(self.secret, 0o600)
+        return board
+
+    def assertSecretKept(self, links=1):
+        self.assertEqual(testlib.entry(self.secret),
+                         testlib.Entry("file", b"root only\n", 0o600, 0, 0, links))
+
+    def plant_link(self, board, folder_owner, link_owner):
+        os.mkdir(board.path(b"out"))
+        os.chown(board.path(b"out"), folder_owner, folder_owner)
+        os.symlink(self.secret, board.path(b"out/DOORMONO.BBS"))
+        os.chown(board.path(b"out/DOORMONO.BBS"), link_owner, link_owner,
+                 follow_symlinks=False)
+
+    def test_steered_runs_are_refused_before_anything_is_written(self):
+        out_mono = dict(mono_path=b"out/DOORMONO.BBS")
+
+        def board_folder_owned(board):
+            self.plant_link(board, NOBODY, NOBODY)
+            os.chown(board.dir, NOBODY, NOBODY)
+
+        def bulletin_folder_owned(board):
+            self.plant_link(board, NOBODY, NOBODY)
+
+        def link_owned(board):
+            self.plant_link(board, 0, NOBODY)
+
+        def hard_link(board):
+            os.mkdir(board.path(b"out"))
+            os.chown(board.path(b"out"), NOBODY, NOBODY)
+            os.link(self.secret, board.path(b"out/DOORMONO.BBS"))
+
+        def settings_owned(board):
+            board.configure(title=TITLE, log=b"caller.log", mono=os.fsencode(self.secret),
+                            ansi=b"ansi.bbs")
+            os.chown(board.path(b"quenlark.cfg"), NOBODY, NOBODY)
+
+        def settings_group_writable(board):
+            board.configure(title=TITLE, log=b"caller.log", mono=os.fsencode(self.secret),
+                            ansi=b"ansi.bbs")
+            os.chown(board.path(b"quenlark.cfg"), 0, NOBODY)
+            os.chmod(board.path(b"quenlark.cfg"), 0o664)
+
+        def door_list_acl(board):
+            subprocess.run(["setfacl", "-m", "u:nobody:rw", board.path(b"doors.cfg")],
+                           check=True)
+
+        def board_folder_open_to_all(board):
+            os.chmod(board.dir, 0o777)
+
+        def link_to_a_folder_owned(board):
+            elsewhere = os.path.join(os.path.dirname(board.dir), "elsewhere")
+            os.mkdir(elsewhere)
+            os.chown(elsewhere, NOBODY, NOBODY)
+            os.symlink(b"../elsewhere", board.path(b"out"))
+
+        def others_bulletin_in_a_sticky_folder(board):
+            os.mkdir(board.path(b"out"))
+            os.chmod(board.path(b"out"), 0o1777)
+            board.write(b"out/DOORMONO.BBS", OLD_MONO)
+            os.chown(board.path(b"out/DOORMONO.BBS"), NOBODY, NOBODY)
+
+        may_change = b"may change "
+        cases = [
+            ("the board folder is the other user's", out_mono, board_folder_owned,
+             refusal(NOBODY_NAME, may_change + b"the board folder", NOBODY_NAME)),
+            ("a link in a bulletin folder the other user owns", out_mono,
+             bulletin_folder_owned,
+             refusal(NOBODY_NAME, may_change + b"the folder out", NOBODY_NAME)),
+            ("a link the other user owns in root's folder", out_mono, link_owned,
+             refusal(NOBODY_NAME, b"owns the link out/DOORMONO.BBS", NOBODY_NAME)),
+            ("a hard link in a folder the other user owns", out_mono, hard_link,
+             refusal(NOBODY_NAME, may_change + b"the folder out", NOBODY_NAME)),
+            ("quenlark.cfg the other user owns names a system file", {}, settings_owned,
+             refusal(NOBODY_NAME, may_change + b"quenlark.cfg", NOBODY_NAME)),
+            ("quenlark.cfg the other user's group may write", {}, settings_group_writable,
+             refusal(b"group " + NOGROUP_NAME, may_change + b"quenlark.cfg")),
+            ("doors.cfg with an ACL entry for the other user", {}, door_list_acl,
+             refusal(NOBODY_NAME, may_change + b"doors.cfg", NOBODY_NAME)),
+            ("a board folder every user may write", {}, board_folder_open_to_all,
+             refusal(b"every user", may_change + b"the board folder")),
+            ("a link to a folder the other user owns", out_mono, link_to_a_folder_owned,
+             refusal(NOBODY_NAME, may_change + b"the folder ../elsewhere", NOBODY_NAME)),
+            ("the other user's bulletin in a sticky folder", out_mono,
+             others_bulletin_in_a_sticky_folder,
+             refusal(NOBODY_NAME, b"owns out/DOORMONO.BBS in a folder others may write",
+                     NOBODY_NAME)),
+        ]
+        for name, paths, plant, message in cases:
+            with self.subTest(name):
+                if plant is door_list_acl:
+                    needs(self, "setfacl")
+                board = self.attacked_board(**paths)
+                plant(board)
+                before = snapshot(board.dir)
+                result = run(board)
+                self.assertStopped(board, before, result, message, None)
+                self.assertSecretKept(links=2 if plant is hard_link else 1)
+
+    def test_the_suggested_run_as_the_board_user_cannot_write_the_system_file(self):
+        board = self.attacked_board(mono_path=b"out/DOORMONO.BBS")
+        give_to_nobody(board)
+        self.plant_link(board, NOBODY, NOBODY)
+        before = snapshot(board.dir)
+        result = run(board, unprivileged=True)
+        self.assertStopped(board, before, result,
+                           b"Path/File access error (writing out/DOORMONO.BBS)", END)
+        self.assertSecretKept()
+
+    def test_boards_no_other_user_can_steer_run_as_before(self):
+        def sticky_folder(board):
+            os.mkdir(board.path(b"out"))
+            os.chmod(board.path(b"out"), 0o1777)
+
+        def root_group_folder(board):
+            os.mkdir(board.path(b"out"))
+            os.chmod(board.path(b"out"), 0o775)
+
+        def root_link(board):
+            os.mkdir(board.path(b"web"))
+            os.symlink(b"web", board.path(b"out"))
+
+        def others_own_the_bulletins(board):
+            # The bulletins may be the BBS user's: the folders are root's.
+            os.mkdir(board.path(b"out"))
+            for name in (b"out/DOORMONO.BBS", b"ansi.bbs"):
+                board.write(name, OLD_MONO)
+                os.chown(board.path(name), NOBODY, NOBODY)
+
+        cases = [("a root-owned sticky folder others may write", sticky_folder),
+                 ("a folder group 0 may write", root_group_folder),
+                 ("a link root owns to root's folder", root_link),
+                 ("bulletins the board's user owns in root's folders", others_own_the_bulletins)]
+        for name, plant in cases:
+            with self.subTest(name):
+                board = self.attacked_board(mono_path=b"out/DOORMONO.BBS")
+                plant(board)
+                result = run(board)
+                self.assertFinished(board, result)
+                self.assertEqual(board.read(b"out/DOORMONO.BBS"), board.mono())
+                self.assertEqual(board.read(b"ansi.bbs"), board.ansi())
+                self.assertSecretKept()
+
+
+# ---- Signals and limits at the moment a bulletin is written ----
+
+# The file syncs of a run, in order: the MONO bulletin, its folder, the ANSI
+# bulletin, its folder.
+MONO_SYNC, ANSI_SYNC = 1, 3
+
+
+class HeldRun:
+    """A run under strace that holds the `nth` fsync (delay_enter) so a
+    signal can be sent right while that bulletin is being written."""
+
+    HOLD_SECONDS = 2
+
+    def __init__(self, test, board, nth, unprivileged=False, inject=None):
+        needs(test, "strace")
+        self.log = os.path.join(os.path.dirname(board.dir), "strace.log")
+        action = inject or "delay_enter=%d" % (self.HOLD_SECONDS * 1000000)
+        strace = ["strace", "-f", "-qq", "-o", self.log, "-e", "trace=fsync",
+                  "-e", "inject=fsync:%s:when=%d" % (action, nth)]
+        self.board = board
+        # A sanitizer build's leak check cannot run under a tracer.
+        env = dict(os.environ)
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"),
+                                                     "detect_leaks=0"]))
+        self.process = subprocess.Popen(
+            strace + testlib.command(unprivileged), cwd=board.dir, stdin=subprocess.DEVNULL,
+            stdout=open(board.stream_path, "wb"), stderr=subprocess.DEVNULL,
+            preexec_fn=with_limits(), env=env)
+        test.addCleanup(self.stop)
+        self.nth = nth
+
+    def entered(self):
+        """The program's process id once it has entered the held fsync."""
+        try:
+            with open(self.log) as f:
+                calls = [line.split()[0] for line in f if "fsync(" in line]
+        except FileNotFoundError:
+            return None
+        return int(calls[self.nth - 1]) if len(calls) >= self.nth else None
+
+    def signal_when_held(self, signal_number):
+        pid = testlib.wait_for(self.entered, "the bulletin's fsync")
+        os.kill(pid, signal_number)
+
+    def finish(self):
+        self.process.wait(timeout=GUARD_SECONDS)
+        return Run(self.process.returncode, testlib.read(self.board.stream_path))
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+class SignalsWhileWriting(IdentityCase):
+    def test_signal_while_a_bulletin_is_written(self):
+        # Row 8: SIGTERM, SIGQUIT and SIGKILL used to leave a temporary file.
+        # (signal, held sync, exit status, report, MONO new)
+        killed = None  # killed by the signal: no report
+        cases = [
+            ("SIGTERM, MONO", signal.SIGTERM, MONO_SYNC, 143, b"*Terminated*", False),
+            ("SIGTERM, ANSI", signal.SIGTERM, ANSI_SYNC, 143, b"*Terminated*", True),
+            ("SIGINT, MONO", signal.SIGINT, MONO_SYNC, 130, b"*Break*", False),
+            ("SIGQUIT, MONO", signal.SIGQUIT, MONO_SYNC, -signal.SIGQUIT, killed, False),
+            ("SIGKILL, MONO", signal.SIGKILL, MONO_SYNC, -signal.SIGKILL, killed, False),
+            ("SIGKILL, ANSI", signal.SIGKILL, ANSI_SYNC, -signal.SIGKILL, killed, True),
+        ]
+        for unprivileged in self.users():
+            for name, number, nth, status, report, mono_done in cases:
+                with self.subTest(as_user(unprivileged), case=name):
+                    board = self.board_for(unprivileged)
+                    before = identities(board.dir)
+                    held = HeldRun(self, board, nth, unprivileged)
+                    held.signal_when_held(number)
+                    result = held.finish()
+                    # strace ends as its program did: the same status or signal.
+                    self.assertIn(result.returncode, (status, 128 - status), result.output[-300:])
+                    if report is not None:
+                        self.assertTrue(result.output.endswith(report), result.output[-200:])
+                    self.assertKeptBut(board, before, {"mono.bbs": board.mono()}
+                                       if mono_done else {})
+
+    def test_hang_up_is_ignored(self):
+        board = Board(self)
+        held = HeldRun(self, board, MONO_SYNC)
+        held.signal_when_held(signal.SIGHUP)
+        result = held.finish()
+        self.assertFinished(board, result)
+        self.assertEqual(board.read(b"mono.bbs"), board.mono())
+        self.assertEqual(board.read(b"ansi.bbs"), board.ansi())
+
+    def test_terminated_while_rewriting_in_place_ends_with_the_new_bytes(self):
+        # Rewriting in place is not atomic: by its sync the bytes are in.
+        board = Board(self)
+        os.link(board.path(b"mono.bbs"), board.path(b"mono.link"))
+        before = identities(board.dir)
+        held = HeldRun(self, board, MONO_SYNC)
+        held.signal_when_held(signal.SIGTERM)
+        result = held.finish()
+        self.assertEqual(result.returncode, 143)
+        self.assertTrue(result.output.endswith(b"*Terminated*"), result.output[-200:])
+        self.assertKeptBut(board, before, {"mono.bbs": board.mono(), "mono.link": board.mono()})
+
+    def test_failed_sync_keeps_the_old_bulletin(self):
+        cases = [("MONO", MONO_SYNC, b"mono.bbs", CREATING_MONO, False),
+                 ("ANSI", ANSI_SYNC, b"ansi.bbs", CREATING_ANSI, True)]
+        for unprivileged in self.users():
+            for name, nth, bulletin, after, mono_done in cases:
+                with self.subTest(as_user(unprivileged), bulletin=name):
+                    board = self.board_for(unprivileged)
+                    before, kept = snapshot(board.dir), identities(board.dir)
+                    held = HeldRun(self, board, nth, unprivileged, inject="error=EIO")
+                    result = held.finish()
+                    self.assertStopped(board, before, result,
+                                       b"Device I/O error (writing " + bulletin + b")", after,
+                                       {b"mono.bbs": board.mono()} if mono_done else None)
+                    self.assertKeptBut(board, kept, {"mono.bbs": board.mono()}
+                                       if mono_done else {})
+
+
+class Limits(IdentityCase):
+    def test_file_size_limit_is_a_full_disk(self):
+        # Row 9: SIGXFSZ used to kill the run (153) and leave a temporary file.
+        title = b"The Lighthouse at the End of the Long Harbor Wall BBS " * 40
+        for unprivileged in self.users():
+            board = self.board_for(unprivileged, title=title)
+            mono, ansi = len(board.mono()), len(board.ansi())
+            self.assertLess(mono, ansi)
+            cases = [("MONO", mono - 1, b"mono.bbs", CREATING_MONO, False, False),
+                     ("ANSI", (mono + ansi) // 2, b"ansi.bbs", CREATING_ANSI, True, False),
+                     ("MONO in place", mono - 1, b"mono.bbs", CREATING_MONO, False, True)]
+            for name, limit, bulletin, after, mono_done, linked in cases:
+                with self.subTest(as_user(unprivileged), case=name):
+                    board = self.board_for(unprivileged, title=title)
+                    if linked:
+                        os.link(board.path(b"mono.bbs"), board.path(b"mono.link"))
+                    before, kept = snapshot(board.dir), identities(board.dir)
+                    result = run_with(board, unprivileged, file_size=limit)
+                    self.assertStopped(board, before, result,
+                                       b"Disk full (writing " + bulletin + b")", after,
+                                       {b"mono.bbs": board.mono()} if mono_done else None)
+                    self.assertKeptBut(board, kept, {"mono.bbs": board.mono()}
+                                       if mono_done else {})
+
+    def test_address_space_limits_end_in_the_report(self):
+        # Row 12: under `ulimit -v` an uncaught std::bad_alloc used to abort
+        # the run (134). Every limit from too small to start up to plenty
+        # ends either finished or with "Out of memory".
+        probe = Board(self)
+        if run_with(probe, address_space=64 << 20).returncode != 0:
+            self.skipTest("the program cannot run in 64 MiB of address space here "
+                          "(an emulator or a sanitizer build)")
+        big_doors = [bytes([65 + k % 26]) * 32767 for k in range(100)]
+        for doors in (DOORS, big_doors):
+            with self.subTest(doors="%d doors of %d bytes" % (len(doors), len(doors[0]))):
+                outcomes = set()
+                for megabytes in range(1, 65):
+                    board = Board(self)
+                    board.set_doors(doors)
+                    before = snapshot(board.dir)
+                    result = run_with(board, address_space=megabytes << 20)
+                    if result.returncode == 127 and b"loading shared libraries" in result.stderr:
+                        continue  # too little for the loader, before the program runs
+                    self.assertIn(result.returncode, (0, 1), (megabytes, result.output[-300:],
+                                                              result.stderr[-300:]))
+                    if result.returncode == 0:
+                        outcomes.add("finished")
+                        self.assertEqual(temporary_files(board.dir), [])
+                        continue
+                    outcomes.add("out of memory")
+                    self.assertTrue(result.output.endswith(b"\r\nOut of memory\r\n"),
+                                    (megabytes, result.output[-300:]))
+                    changed = {}
+                    if CREATING_ANSI in result.output:
+                        changed = {b"mono.bbs": board.read(b"mono.bbs")}
+                    self.assertUnchangedBut(board, before, changed)
+                    self.assertEqual(temporary_files(board.dir), [])
+                self.assertEqual(outcomes, {"finished", "out of memory"})
+
+
+class FifoOpen(IdentityCase):
+    def test_stop_while_opening_a_fifo_nobody_reads(self):
+        # Row 10: the interrupted open used to say "Too many files".
+        cases = [("break key", signal.SIGINT, 130, b"*Break*"),
+                 ("SIGTERM", signal.SIGTERM, 143, b"*Terminated*")]
+        for unprivileged in self.users():
+            for name, number, status, report in cases:
+                with self.subTest(as_user(unprivileged), case=name):
+                    board = self.board_for(unprivileged, mono_path=b"mono.fifo")
+                    os.mkfifo(board.path(b"mono.fifo"))
+                    if unprivileged:
+                        give_to_nobody(board)
+                    before = snapshot(board.dir)
+                    proc = testlib.start(board, stdout=testlib.TO_FILE,
+                                         unprivileged=unprivileged)
+                    self.addCleanup(lambda p=proc: p.poll() is None and p.kill())
+                    wait_until(lambda: process_state(proc.pid) == "S" and
+                               testlib.read(board.stream_path).endswith(END + b"\r\n"),
+                               "the run waiting to open the FIFO")
+                    proc.send_signal(number)
+                    result = testlib.finish(board, proc)
+                    self.assertEqual(result.returncode, status, result.output[-200:])
+                    self.assertTrue(result.output.endswith(END + b"\r\n" + report),
+                                    result.output[-200:])
+                    self.assertUnchangedBut(board, before, {})
+
+
+class Watcher:
+    """inotifywait on a folder or a file, from the moment its watch is set."""
+
+    def __init__(self, test, path):
+        self.process = subprocess.Popen(["inotifywait", "-m", "--format", "%e %f", path],
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        test.addCleanup(self.stop)
+        timer = threading.Timer(GUARD_SECONDS, self.stop)
+        timer.start()
+        test.addCleanup(timer.cancel)
+        for line in iter(self.process.stderr.readline, b""):
+            if b"Watches established" in line:
+                return
+        raise AssertionError("inotifywait set no watch on %s" % path)
+
+    def events_until_marked(self, marker):
+        """The events so far: the test's own change to the time of `marker`,
+        an existing file, closes the list, as inotify keeps their order."""
+        os.utime(marker)
+        events = []
+        for line in iter(self.process.stdout.readline, b""):
+            words = line.split()
+            if words and b"ATTRIB" in words[0] and (
+                    len(words) == 1 or words[1] == os.fsencode(os.path.basename(marker))):
+                return events
+            events.append(line.strip())
+        raise AssertionError("the watch ended early: %r" % events)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+class Watched(IdentityCase):
+    def test_watcher_sees_no_write_of_an_unchanged_bulletin(self):
+        # Row 11: a probe opened yesterday's bulletin for writing, so a
+        # watcher keyed on close-write published it unchanged.
+        needs(self, "inotifywait")
+        board = Board(self)
+        os.link(board.path(b"ansi.bbs"), board.path(b"ansi.link"))  # rewritten in place
+        board.write(b"marker", b"")
+        watcher = Watcher(self, board.dir)
+        result = run(board)
+        self.assertFinished(board, result)
+        events = watcher.events_until_marked(board.path("marker"))
+        # The new file is written unnamed ("#" and its inode number to
+        # inotify) and only then moved to its name.
+        writes = [e for e in events if b"CLOSE_WRITE" in e and not re.search(rb"#\d+$", e)]
+        # mono.bbs is replaced by rename (moved to, never written under its
+        # name); ansi.bbs, with a second link, is written in place once, with
+        # its new bytes.
+        self.assertIn(b"MOVED_TO mono.bbs", events)
+        self.assertEqual(writes, [b"CLOSE_WRITE,CLOSE ansi.bbs"], events)
+        self.assertEqual(board.read(b"ansi.link"), board.ansi())
+
+    def test_refused_bulletin_sees_no_open_at_all(self):
+        needs(self, "inotifywait")
+        board = Board(self)
+        os.chmod(board.path(b"ansi.bbs"), 0o444)
+        before = snapshot(board.dir)  # reads every file: before the watch
+        watcher = Watcher(self, board.path("ansi.bbs"))
+        result = run(board)
+        self.assertEqual(watcher.events_until_marked(board.path("ansi.bbs")), [])
+        self.assertStopped(board, before, result, b"Path/File access error (writing ansi.bbs)",
+                           CREATING_MONO, {b"mono.bbs": board.mono()})
+
+
+class NameLengths(FaultCase):
+    def test_longest_name_is_written_and_one_more_is_a_bad_name(self):
+        longest = b"m" * 251 + b".bbs"
+        self.assertEqual(len(longest), 255)
+        for old in (False, True):
+            with self.subTest("replaced" if old else "created"):
+                board = Board(self, mono_path=longest)
+                if old:
+                    board.write(longest, OLD_MONO)
+                result = run(board)
+                self.assertFinished(board, result)
+                self.assertEqual(board.read(longest), board.mono())
+        board = Board(self, mono_path=b"m" + longest)
+        before = snapshot(board.dir)
+        result = run(board)
+        self.assertStopped(board, before, result, b"Bad file name (writing m" + longest + b")",
+                           END)
 
 
 if __name__ == "__main__":

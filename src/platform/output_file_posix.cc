@@ -262,6 +262,9 @@ void OutputFile::commit() {
     failWith(errno, kWrite, path_);
   }
   if (placement_ != Placement::kStream) syncOrFail(descriptor_, path_);
+  // The last moment the old bulletin can still stay as it was.
+  if (placement_ != Placement::kInPlace && breakKeyPressed())
+    throw RunStopped::breakKey();
 
   if (placement_ == Placement::kNewFile || placement_ == Placement::kReplace) {
     if (temporaryPath_.empty() && placement_ == Placement::kNewFile) {
