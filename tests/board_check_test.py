@@ -148,6 +148,22 @@ class Findings(unittest.TestCase):
         self.assertEqual(result.returncode, 1)
 
 
+class RootRule(unittest.TestCase):
+
+    @testlib.not_on_windows("file owners are POSIX; Windows has no root")
+    def test_as_root_a_board_another_user_owns_fails_as_a_run_would(self):
+        if os.geteuid() != 0:
+            self.skipTest("the root rule applies only to a run as root")
+        board = testlib.Board(self, good_board(), prefix="quenlark-chk-")
+        os.chown(board.dir, testlib.NOBODY, testlib.NOBODY)
+        refusal = testlib.run(board).output.split(b"\r\n")[-2]
+        self.assertTrue(refusal.startswith(b"Refused to run as root: "), refusal)
+        result = check(self, board)
+        self.assertIn(b"failure: " + refusal, result.output.split(b"\n"),
+                      result.output.decode())
+        self.assertEqual(result.returncode, 1, result.output.decode())
+
+
 class NotARegularFile(unittest.TestCase):
 
     @testlib.not_on_windows("a FIFO: Windows has none in its file system")
