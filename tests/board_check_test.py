@@ -213,6 +213,21 @@ class Report(unittest.TestCase):
         self.assertIn(b"  1 title          \" Board\\x09Name \"", rows)
         self.assertIn(b"  3 caller log     \"CALLER.LOG \"", rows)
 
+    @testlib.not_on_windows("the Windows build takes paths in the console's code page")
+    def test_paths_show_utf8_names_as_messages_do(self):
+        # A folder named in Cyrillic is read as it stands; a control byte or
+        # a byte outside UTF-8 still shows as \xNN.
+        folder = "\u0432\u044b\u0445".encode()
+        files = good_board()
+        files["quenlark.cfg"] = config(mono=folder + b"/MONO.BBS", ansi=b"\x1b\xff/A.BBS")
+        board = testlib.Board(self, files, prefix="quenlark-chk-")
+        os.mkdir(board.path(folder))
+        rows = check(self, board).output.split(b"\n")
+        self.assertIn(b"  4 MONO bulletin  \"" + folder + b"/MONO.BBS\"", rows)
+        self.assertIn(b"  5 ANSI bulletin  \"\\x1B\\xFF/A.BBS\"", rows)
+        self.assertIn(b"finding: quenlark.cfg line 5: the ANSI bulletin \"\\x1B\\xFF/A.BBS\":"
+                      b" its folder does not exist", rows)
+
 
 class ExampleBoard(unittest.TestCase):
 
