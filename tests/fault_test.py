@@ -1120,7 +1120,7 @@ class HeldRun:
 
     HOLD_SECONDS = 2
 
-    def __init__(self, test, board, nth, unprivileged=False, inject=None):
+    def __init__(self, test, board, nth, unprivileged=False, inject=None, program=None):
         needs(test, "strace")
         self.log = os.path.join(os.path.dirname(board.dir), "strace.log")
         action = inject or "delay_enter=%d" % (self.HOLD_SECONDS * 1000000)
@@ -1132,7 +1132,8 @@ class HeldRun:
         env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"),
                                                      "detect_leaks=0"]))
         self.process = subprocess.Popen(
-            strace + testlib.command(unprivileged), cwd=board.dir, stdin=subprocess.DEVNULL,
+            strace + (program or testlib.command(unprivileged)), cwd=board.dir,
+            stdin=subprocess.DEVNULL,
             stdout=open(board.stream_path, "wb"), stderr=subprocess.DEVNULL,
             preexec_fn=with_limits(), env=env)
         test.addCleanup(self.stop)
@@ -1380,6 +1381,59 @@ class Watched(IdentityCase):
         self.assertEqual(watcher.events_until_marked(board.path("ansi.bbs")), [])
         self.assertStopped(board, before, result, b"Path/File access error (writing ansi.bbs)",
                            CREATING_MONO, {b"mono.bbs": board.mono()})
+
+
+class NamedNewFile(IdentityCase):
+    """Where an unnamed new file cannot be linked in (here: no /proc, in a
+    mount namespace of the run's own), the new bulletin is written under a
+    temporary name beside the old one."""
+
+    def setUp(self):
+        if os.geteuid() != 0:
+            self.skipTest("a mount namespace needs root (running as uid %d)" % os.geteuid())
+        needs(self, "unshare", "mount", "strace")
+
+    def command(self):
+        return ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                'mount -t tmpfs -o size=4k none /proc && exec "$0"', testlib.PROGRAM]
+
+    def test_replaced_with_identity_and_nothing_left(self):
+        board = Board(self, mono_path=b"out/mono.bbs")
+        os.mkdir(board.path(b"out"))
+        board.write(b"out/mono.bbs", OLD_MONO)
+        os.chown(board.path(b"out/mono.bbs"), NOBODY, NOBODY)
+        os.chmod(board.path(b"out/mono.bbs"), 0o640)
+        board.remove(b"ansi.bbs")  # made new
+        before = identities(board.dir)
+        result = subprocess.run(self.command(), cwd=board.dir, stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=GUARD_SECONDS,
+                                preexec_fn=with_limits(umask=0o022))
+        self.assertFinished(board, Run(result.returncode, result.stdout))
+        now = identities(board.dir)
+        item, attrs, inode = now["out/mono.bbs"]
+        self.assertNotEqual(inode, before["out/mono.bbs"][2])  # renamed into place
+        self.assertEqual((item.content, item.mode, item.uid, item.gid, item.links),
+                         (board.mono(), 0o640, NOBODY, NOBODY, 1))
+        self.assertEqual(attrs, before["out/mono.bbs"][1])
+        made = now["ansi.bbs"][0]
+        self.assertEqual((made.content, made.mode, made.links), (board.ansi(), 0o644, 1))
+
+    def test_signals_at_the_sync(self):
+        # SIGTERM removes the named file; SIGKILL cannot, and leaves it beside
+        # the old bulletin, which stays as it was.
+        for number, left in ((signal.SIGTERM, False), (signal.SIGKILL, True)):
+            with self.subTest(signal.Signals(number).name):
+                board = Board(self)
+                before = snapshot(board.dir)
+                held = HeldRun(self, board, MONO_SYNC, program=self.command())
+                held.signal_when_held(number)
+                result = held.finish()
+                self.assertNotEqual(result.returncode, 0)
+                left_over = temporary_files(board.dir)
+                self.assertEqual(len(left_over), 1 if left else 0, left_over)
+                for path in left_over:
+                    os.unlink(path)
+                self.assertUnchangedBut(board, before, {})
 
 
 class NameLengths(FaultCase):
