@@ -1114,6 +1114,14 @@ class RootRule(FaultCase):
 MONO_SYNC, ANSI_SYNC = 1, 3
 
 
+def without_leak_check():
+    """The environment for a run under a tracer or without /proc, where a
+    sanitizer build's leak check cannot work."""
+    env = dict(os.environ)
+    env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+    return env
+
+
 class HeldRun:
     """A run under strace that holds the `nth` fsync (delay_enter) so a
     signal can be sent right while that bulletin is being written."""
@@ -1127,10 +1135,7 @@ class HeldRun:
         strace = ["strace", "-f", "-qq", "-o", self.log, "-e", "trace=fsync",
                   "-e", "inject=fsync:%s:when=%d" % (action, nth)]
         self.board = board
-        # A sanitizer build's leak check cannot run under a tracer.
-        env = dict(os.environ)
-        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"),
-                                                     "detect_leaks=0"]))
+        env = without_leak_check()
         self.process = subprocess.Popen(
             strace + (program or testlib.command(unprivileged)), cwd=board.dir,
             stdin=subprocess.DEVNULL,
@@ -1384,9 +1389,9 @@ class Watched(IdentityCase):
 
 
 class NamedNewFile(IdentityCase):
-    """Where an unnamed new file cannot be linked in (here: no /proc, in a
-    mount namespace of the run's own), the new bulletin is written under a
-    temporary name beside the old one."""
+    """Where an unnamed new file cannot be linked in (here: the run's
+    /proc/self/fd hidden, in a mount namespace of its own), the new bulletin
+    is written under a temporary name beside the old one."""
 
     def setUp(self):
         if os.geteuid() != 0:
@@ -1395,7 +1400,7 @@ class NamedNewFile(IdentityCase):
 
     def command(self):
         return ["unshare", "--mount", "--propagation", "private", "sh", "-c",
-                'mount -t tmpfs -o size=4k none /proc && exec "$0"', testlib.PROGRAM]
+                'mount -t tmpfs -o size=4k none /proc/$$/fd && exec "$0"', testlib.PROGRAM]
 
     def test_replaced_with_identity_and_nothing_left(self):
         board = Board(self, mono_path=b"out/mono.bbs")
@@ -1407,7 +1412,7 @@ class NamedNewFile(IdentityCase):
         before = identities(board.dir)
         result = subprocess.run(self.command(), cwd=board.dir, stdin=subprocess.DEVNULL,
                                 capture_output=True, timeout=GUARD_SECONDS,
-                                preexec_fn=with_limits(umask=0o022))
+                                preexec_fn=with_limits(umask=0o022), env=without_leak_check())
         self.assertFinished(board, Run(result.returncode, result.stdout))
         now = identities(board.dir)
         item, attrs, inode = now["out/mono.bbs"]

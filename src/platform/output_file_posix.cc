@@ -38,11 +38,13 @@ struct NewFile {
   std::string name;
 };
 
-// Linking an unnamed file in needs its /proc/self/fd entry (linkat with
-// AT_EMPTY_PATH is for privileged callers only).
-bool canLinkUnnamed() {
-  static const bool available = access("/proc/self/fd", X_OK) == 0;
-  return available;
+// An unnamed file is linked in through its /proc/self/fd entry (linkat with
+// AT_EMPTY_PATH is for privileged callers only), so it is used only where
+// that entry is there.
+std::string unnamedPath(int descriptor) {
+  char path[32];
+  snprintf(path, sizeof path, "/proc/self/fd/%d", descriptor);
+  return path;
 }
 
 std::string randomTemporaryName() {
@@ -63,11 +65,12 @@ std::string randomTemporaryName() {
 // Gives the unnamed file `descriptor` a fresh temporary name in `folder`.
 // Returns 0 or the errno.
 int linkTemporary(int folder, int descriptor, std::string& name) {
-  char unnamed[32];
-  snprintf(unnamed, sizeof unnamed, "/proc/self/fd/%d", descriptor);
+  std::string unnamed = unnamedPath(descriptor);
   for (int attempt = 0; attempt < 100; ++attempt) {
     name = randomTemporaryName();
-    if (linkat(AT_FDCWD, unnamed, folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (linkat(AT_FDCWD, unnamed.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      return 0;
+    }
     if (errno != EEXIST) break;
   }
   int error = errno;
@@ -95,13 +98,13 @@ int createTemporary(int folder, mode_t mode, std::string& name) {
 // Returns it, or one with descriptor -1 and errno set.
 NewFile createNewFile(int folder, mode_t mode) {
   NewFile made;
-  if (canLinkUnnamed()) {
-    made.descriptor = openOrBreak(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-    // Without O_TMPFILE support: EOPNOTSUPP, or EISDIR from older kernels.
-    if (made.descriptor >= 0 ||
-        (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) {
-      return made;
-    }
+  made.descriptor = openOrBreak(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (made.descriptor >= 0) {
+    if (access(unnamedPath(made.descriptor).c_str(), F_OK) == 0) return made;
+    close(made.descriptor);
+    made.descriptor = -1;
+  } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    return made;  // a real failure; the others: no O_TMPFILE (EISDIR: older kernels)
   }
   made.descriptor = createTemporary(folder, mode, made.name);
   return made;
@@ -268,11 +271,9 @@ void OutputFile::commit() {
 
   if (placement_ == Placement::kNewFile || placement_ == Placement::kReplace) {
     if (temporaryPath_.empty() && placement_ == Placement::kNewFile) {
-      char unnamed[32];
-      snprintf(unnamed, sizeof unnamed, "/proc/self/fd/%d", descriptor_);
       // Not over a file that appeared meanwhile: that one is someone's.
-      if (linkat(AT_FDCWD, unnamed, folder_, targetPath_.c_str(), AT_SYMLINK_FOLLOW) !=
-          0) {
+      if (linkat(AT_FDCWD, unnamedPath(descriptor_).c_str(), folder_, targetPath_.c_str(),
+                 AT_SYMLINK_FOLLOW) != 0) {
         failWith(errno == EEXIST ? EACCES : errno, kOpen, path_);
       }
     } else {
