@@ -1250,7 +1250,14 @@ class Limits(IdentityCase):
                     if linked:
                         os.link(board.path(b"mono.bbs"), board.path(b"mono.link"))
                     before, kept = snapshot(board.dir), identities(board.dir)
+                    watcher = None
+                    if linked and shutil.which("inotifywait"):
+                        watcher = Watcher(self, board.path("mono.bbs"))
                     result = run_with(board, unprivileged, file_size=limit)
+                    if watcher:
+                        # Refused before the old file was opened for writing.
+                        self.assertEqual(watcher.events_until_marked(board.path("mono.bbs")),
+                                         [])
                     self.assertStopped(board, before, result,
                                        b"Disk full (writing " + bulletin + b")", after,
                                        {b"mono.bbs": board.mono()} if mono_done else None)
