@@ -877,13 +877,15 @@ class Links(IdentityCase):
                     os.symlink(bulletin, board.path(b"loop.b"))
                     if unprivileged:
                         give_to_nobody(board)
-                    before = snapshot(board.dir)
+                    before, kept = snapshot(board.dir), identities(board.dir)
                     result = run_with(board, unprivileged)
                     self.assertStopped(
                         board, before, result,
                         b"Bad file name (writing " + bulletin +
                         b"): its symbolic links form a loop", after,
                         {b"mono.bbs": board.mono()} if mono_done else None)
+                    self.assertKeptBut(board, kept, {"mono.bbs": board.mono()}
+                                       if mono_done else {})
 
 
 class ReadOnlyForRoot(IdentityCase):
@@ -1057,9 +1059,10 @@ class RootRule(FaultCase):
                     needs(self, "setfacl")
                 board = self.attacked_board(**paths)
                 plant(board)
-                before = snapshot(board.dir)
+                before, kept = snapshot(board.dir), identities(board.dir)
                 result = run(board)
                 self.assertStopped(board, before, result, message, None)
+                self.assertEqual(identities(board.dir), kept)  # ACLs, attributes, inodes too
                 self.assertSecretKept(links=2 if plant is hard_link else 1)
 
     def test_the_suggested_run_as_the_board_user_cannot_write_the_system_file(self):
@@ -1312,7 +1315,7 @@ class FifoOpen(IdentityCase):
                     os.mkfifo(board.path(b"mono.fifo"))
                     if unprivileged:
                         give_to_nobody(board)
-                    before = snapshot(board.dir)
+                    kept = identities(board.dir)
                     proc = testlib.start(board, stdout=testlib.TO_FILE,
                                          unprivileged=unprivileged)
                     self.addCleanup(lambda p=proc: p.poll() is None and p.kill())
@@ -1324,7 +1327,7 @@ class FifoOpen(IdentityCase):
                     self.assertEqual(result.returncode, status, result.output[-200:])
                     self.assertTrue(result.output.endswith(END + b"\r\n" + report),
                                     result.output[-200:])
-                    self.assertUnchangedBut(board, before, {})
+                    self.assertKeptBut(board, kept, {})
 
 
 class Watcher:
