@@ -142,6 +142,17 @@ class CommandLineForms(unittest.TestCase):
         self.assertIn(b"Copyright (c) 2026 The Quenlark developers", version)
         self.assertIn(b"MIT License", version)
 
+    @testlib.not_on_windows("a symbolic link loop: POSIX file system links")
+    def test_a_folder_of_looping_links_is_named_as_such(self):
+        board = self.board()
+        loop = os.path.join(board.dir, "loop")
+        os.symlink("loop", loop)
+        result = testlib.run(board, args=[loop])
+        self.assertEqual(result.returncode, 1, result)
+        self.assertEqual(result.stderr.splitlines(), [
+            b"quenlark: cannot enter the board folder '%s': its links form a loop"
+            % os.fsencode(loop)])
+
     def test_output_that_cannot_be_written_fails(self):
         # What --help, --version and --check write is all they do: a lost
         # report (a pipe with no reader, a full disk) must not pass as done.

@@ -42,6 +42,8 @@ std::string enterFolder(const std::string& path) {
       return "not a folder";
     case EACCES:
       return "permission denied";
+    case ELOOP:
+      return "its links form a loop";
     default:
       return std::strerror(errno);
   }
