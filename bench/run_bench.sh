@@ -137,12 +137,15 @@ single_log=$(make_log "$main_bytes" --single-line)
 # The longest settings: 100 door texts of 32,767 bytes, and a 3-line log.
 long_board=$bench_dir/board-long-doors
 mkdir -p "$long_board"
-if [[ ! -f $long_board/doors.cfg ]]; then
-  awk 'BEGIN { a = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 "
+if [[ ! -f $long_board/doors.cfg || ! -f $long_board/.doors-v2 ]]; then
+  # Letters, digits and blanks from a Park-Miller generator: no two texts
+  # alike, and few windows shared.
+  awk 'BEGIN { a = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 "; x = 1994
     for (i = 1; i <= 100; i++) {
-      for (j = 1; j <= 32767; j++) printf "%s", substr(a, (i * 7 + j * j + int(j / 37)) % 37 + 1, 1)
+      for (j = 1; j <= 32767; j++) { x = (x * 16807) % 2147483647; printf "%s", substr(a, x % 37 + 1, 1) }
       printf "\r\n" } }' >"$long_board/doors.cfg.part"
   mv "$long_board/doors.cfg.part" "$long_board/doors.cfg"
+  touch "$long_board/.doors-v2"
 fi
 printf 'Fred logged on\r\nExecuted door: LORD\r\nFred logged off at 06-12-93 22:45h\r\n' \
   >"$long_board/CALLER.LOG"

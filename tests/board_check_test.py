@@ -148,6 +148,22 @@ class Findings(unittest.TestCase):
         self.assertEqual(result.returncode, 1)
 
 
+class RootRule(unittest.TestCase):
+
+    @testlib.not_on_windows("file owners are POSIX; Windows has no root")
+    def test_as_root_a_board_another_user_owns_fails_as_a_run_would(self):
+        if os.geteuid() != 0:
+            self.skipTest("the root rule applies only to a run as root")
+        board = testlib.Board(self, good_board(), prefix="quenlark-chk-")
+        os.chown(board.dir, testlib.NOBODY, testlib.NOBODY)
+        refusal = testlib.run(board).output.split(b"\r\n")[-2]
+        self.assertTrue(refusal.startswith(b"Refused to run as root: "), refusal)
+        result = check(self, board)
+        self.assertIn(b"failure: " + refusal, result.output.split(b"\n"),
+                      result.output.decode())
+        self.assertEqual(result.returncode, 1, result.output.decode())
+
+
 class NotARegularFile(unittest.TestCase):
 
     @testlib.not_on_windows("a FIFO: Windows has none in its file system")
@@ -196,6 +212,21 @@ class Report(unittest.TestCase):
         rows = check(self, board).output.split(b"\n")
         self.assertIn(b"  1 title          \" Board\\x09Name \"", rows)
         self.assertIn(b"  3 caller log     \"CALLER.LOG \"", rows)
+
+    @testlib.not_on_windows("the Windows build takes paths in the console's code page")
+    def test_paths_show_utf8_names_as_messages_do(self):
+        # A folder named in Cyrillic is read as it stands; a control byte or
+        # a byte outside UTF-8 still shows as \xNN.
+        folder = "\u0432\u044b\u0445".encode()
+        files = good_board()
+        files["quenlark.cfg"] = config(mono=folder + b"/MONO.BBS", ansi=b"\x1b\xff/A.BBS")
+        board = testlib.Board(self, files, prefix="quenlark-chk-")
+        os.mkdir(board.path(folder))
+        rows = check(self, board).output.split(b"\n")
+        self.assertIn(b"  4 MONO bulletin  \"" + folder + b"/MONO.BBS\"", rows)
+        self.assertIn(b"  5 ANSI bulletin  \"\\x1B\\xFF/A.BBS\"", rows)
+        self.assertIn(b"finding: quenlark.cfg line 5: the ANSI bulletin \"\\x1B\\xFF/A.BBS\":"
+                      b" its folder does not exist", rows)
 
 
 class ExampleBoard(unittest.TestCase):

@@ -881,13 +881,15 @@ class Links(IdentityCase):
                     os.symlink(bulletin, board.path(b"loop.b"))
                     if unprivileged:
                         give_to_nobody(board)
-                    before = snapshot(board.dir)
+                    before, kept = snapshot(board.dir), identities(board.dir)
                     result = run_with(board, unprivileged)
                     self.assertStopped(
                         board, before, result,
                         b"Bad file name (writing " + bulletin +
                         b"): its symbolic links form a loop", after,
                         {b"mono.bbs": board.mono()} if mono_done else None)
+                    self.assertKeptBut(board, kept, {"mono.bbs": board.mono()}
+                                       if mono_done else {})
 
 
 @testlib.not_on_windows("root and POSIX file modes")
@@ -1063,9 +1065,10 @@ class RootRule(FaultCase):
                     needs(self, "setfacl")
                 board = self.attacked_board(**paths)
                 plant(board)
-                before = snapshot(board.dir)
+                before, kept = snapshot(board.dir), identities(board.dir)
                 result = run(board)
                 self.assertStopped(board, before, result, message, None)
+                self.assertEqual(identities(board.dir), kept)  # ACLs, attributes, inodes too
                 self.assertSecretKept(links=2 if plant is hard_link else 1)
 
     def test_the_suggested_run_as_the_board_user_cannot_write_the_system_file(self):
@@ -1120,25 +1123,31 @@ class RootRule(FaultCase):
 MONO_SYNC, ANSI_SYNC = 1, 3
 
 
+def without_leak_check():
+    """The environment for a run under a tracer or without /proc, where a
+    sanitizer build's leak check cannot work."""
+    env = dict(os.environ)
+    env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+    return env
+
+
 class HeldRun:
     """A run under strace that holds the `nth` fsync (delay_enter) so a
     signal can be sent right while that bulletin is being written."""
 
     HOLD_SECONDS = 2
 
-    def __init__(self, test, board, nth, unprivileged=False, inject=None):
+    def __init__(self, test, board, nth, unprivileged=False, inject=None, program=None):
         needs(test, "strace")
         self.log = os.path.join(os.path.dirname(board.dir), "strace.log")
         action = inject or "delay_enter=%d" % (self.HOLD_SECONDS * 1000000)
         strace = ["strace", "-f", "-qq", "-o", self.log, "-e", "trace=fsync",
                   "-e", "inject=fsync:%s:when=%d" % (action, nth)]
         self.board = board
-        # A sanitizer build's leak check cannot run under a tracer.
-        env = dict(os.environ)
-        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"),
-                                                     "detect_leaks=0"]))
+        env = without_leak_check()
         self.process = subprocess.Popen(
-            strace + testlib.command(unprivileged), cwd=board.dir, stdin=subprocess.DEVNULL,
+            strace + (program or testlib.command(unprivileged)), cwd=board.dir,
+            stdin=subprocess.DEVNULL,
             stdout=open(board.stream_path, "wb"), stderr=subprocess.DEVNULL,
             preexec_fn=with_limits(), env=env)
         test.addCleanup(self.stop)
@@ -1252,7 +1261,14 @@ class Limits(IdentityCase):
                     if linked:
                         os.link(board.path(b"mono.bbs"), board.path(b"mono.link"))
                     before, kept = snapshot(board.dir), identities(board.dir)
+                    watcher = None
+                    if linked and shutil.which("inotifywait"):
+                        watcher = Watcher(self, board.path("mono.bbs"))
                     result = run_with(board, unprivileged, file_size=limit)
+                    if watcher:
+                        # Refused before the old file was opened for writing.
+                        self.assertEqual(watcher.events_until_marked(board.path("mono.bbs")),
+                                         [])
                     self.assertStopped(board, before, result,
                                        b"Disk full (writing " + bulletin + b")", after,
                                        {b"mono.bbs": board.mono()} if mono_done else None)
@@ -1308,7 +1324,7 @@ class FifoOpen(IdentityCase):
                     os.mkfifo(board.path(b"mono.fifo"))
                     if unprivileged:
                         give_to_nobody(board)
-                    before = snapshot(board.dir)
+                    kept = identities(board.dir)
                     proc = testlib.start(board, stdout=testlib.TO_FILE,
                                          unprivileged=unprivileged)
                     self.addCleanup(lambda p=proc: p.poll() is None and p.kill())
@@ -1320,7 +1336,7 @@ class FifoOpen(IdentityCase):
                     self.assertEqual(result.returncode, status, result.output[-200:])
                     self.assertTrue(result.output.endswith(END + b"\r\n" + report),
                                     result.output[-200:])
-                    self.assertUnchangedBut(board, before, {})
+                    self.assertKeptBut(board, kept, {})
 
 
 class Watcher:
@@ -1391,6 +1407,60 @@ class Watched(IdentityCase):
         self.assertEqual(watcher.events_until_marked(board.path("ansi.bbs")), [])
         self.assertStopped(board, before, result, b"Path/File access error (writing ansi.bbs)",
                            CREATING_MONO, {b"mono.bbs": board.mono()})
+
+
+@testlib.not_on_windows("a mount namespace over /proc/self/fd, and strace")
+class NamedNewFile(IdentityCase):
+    """Where an unnamed new file cannot be linked in (here: the run's
+    /proc/self/fd hidden, in a mount namespace of its own), the new bulletin
+    is written under a temporary name beside the old one."""
+
+    def setUp(self):
+        if os.geteuid() != 0:
+            self.skipTest("a mount namespace needs root (running as uid %d)" % os.geteuid())
+        needs(self, "unshare", "mount", "strace")
+
+    def command(self):
+        return ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                'mount -t tmpfs -o size=4k none /proc/$$/fd && exec "$0"', testlib.PROGRAM]
+
+    def test_replaced_with_identity_and_nothing_left(self):
+        board = Board(self, mono_path=b"out/mono.bbs")
+        os.mkdir(board.path(b"out"))
+        board.write(b"out/mono.bbs", OLD_MONO)
+        os.chown(board.path(b"out/mono.bbs"), NOBODY, NOBODY)
+        os.chmod(board.path(b"out/mono.bbs"), 0o640)
+        board.remove(b"ansi.bbs")  # made new
+        before = identities(board.dir)
+        result = subprocess.run(self.command(), cwd=board.dir, stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=GUARD_SECONDS,
+                                preexec_fn=with_limits(umask=0o022), env=without_leak_check())
+        self.assertFinished(board, Run(result.returncode, result.stdout))
+        now = identities(board.dir)
+        item, attrs, inode = now["out/mono.bbs"]
+        self.assertNotEqual(inode, before["out/mono.bbs"][2])  # renamed into place
+        self.assertEqual((item.content, item.mode, item.uid, item.gid, item.links),
+                         (board.mono(), 0o640, NOBODY, NOBODY, 1))
+        self.assertEqual(attrs, before["out/mono.bbs"][1])
+        made = now["ansi.bbs"][0]
+        self.assertEqual((made.content, made.mode, made.links), (board.ansi(), 0o644, 1))
+
+    def test_signals_at_the_sync(self):
+        # SIGTERM removes the named file; SIGKILL cannot, and leaves it beside
+        # the old bulletin, which stays as it was.
+        for number, left in ((signal.SIGTERM, False), (signal.SIGKILL, True)):
+            with self.subTest(signal.Signals(number).name):
+                board = Board(self)
+                before = snapshot(board.dir)
+                held = HeldRun(self, board, MONO_SYNC, program=self.command())
+                held.signal_when_held(number)
+                result = held.finish()
+                self.assertNotEqual(result.returncode, 0)
+                left_over = temporary_files(board.dir)
+                self.assertEqual(len(left_over), 1 if left else 0, left_over)
+                for path in left_over:
+                    os.unlink(path)
+                self.assertUnchangedBut(board, before, {})
 
 
 @testlib.not_on_windows("the Linux file system's 255-byte names; Windows counts UTF-16 "

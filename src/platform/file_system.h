@@ -69,10 +69,11 @@ class OutputFile {
   // write throws ("Disk full", ...).
   void commit();
 
-  // How commit() puts the bytes in place.
+ private:
+  // How commit() puts the bytes in place: as they come (a device, a FIFO),
+  // over the old bytes, as a new file, or as a new file renamed over the old.
   enum class Placement { kStream, kInPlace, kNewFile, kReplace };
 
- private:
   OutputFile(int descriptor, std::string path, std::string targetPath,
              std::string temporaryPath);
   void flush();

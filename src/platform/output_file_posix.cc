@@ -38,11 +38,13 @@ struct NewFile {
   std::string name;
 };
 
-// Linking an unnamed file in needs its /proc/self/fd entry (linkat with
-// AT_EMPTY_PATH is for privileged callers only).
-bool canLinkUnnamed() {
-  static const bool available = access("/proc/self/fd", X_OK) == 0;
-  return available;
+// An unnamed file is linked in through its /proc/self/fd entry (linkat with
+// AT_EMPTY_PATH is for privileged callers only), so it is used only where
+// that entry is there.
+std::string unnamedPath(int descriptor) {
+  char path[32];
+  snprintf(path, sizeof path, "/proc/self/fd/%d", descriptor);
+  return path;
 }
 
 std::string randomTemporaryName() {
@@ -63,11 +65,12 @@ std::string randomTemporaryName() {
 // Gives the unnamed file `descriptor` a fresh temporary name in `folder`.
 // Returns 0 or the errno.
 int linkTemporary(int folder, int descriptor, std::string& name) {
-  char unnamed[32];
-  snprintf(unnamed, sizeof unnamed, "/proc/self/fd/%d", descriptor);
+  std::string unnamed = unnamedPath(descriptor);
   for (int attempt = 0; attempt < 100; ++attempt) {
     name = randomTemporaryName();
-    if (linkat(AT_FDCWD, unnamed, folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (linkat(AT_FDCWD, unnamed.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      return 0;
+    }
     if (errno != EEXIST) break;
   }
   int error = errno;
@@ -95,13 +98,13 @@ int createTemporary(int folder, mode_t mode, std::string& name) {
 // Returns it, or one with descriptor -1 and errno set.
 NewFile createNewFile(int folder, mode_t mode) {
   NewFile made;
-  if (canLinkUnnamed()) {
-    made.descriptor = openOrBreak(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-    // Without O_TMPFILE support: EOPNOTSUPP, or EISDIR from older kernels.
-    if (made.descriptor >= 0 ||
-        (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) {
-      return made;
-    }
+  made.descriptor = openOrBreak(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (made.descriptor >= 0) {
+    if (access(unnamedPath(made.descriptor).c_str(), F_OK) == 0) return made;
+    close(made.descriptor);
+    made.descriptor = -1;
+  } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    return made;  // a real failure; the others: no O_TMPFILE (EISDIR: older kernels)
   }
   made.descriptor = createTemporary(folder, mode, made.name);
   return made;
@@ -134,19 +137,49 @@ NewFile replacementFor(int folder, const std::string& name, const struct stat& i
   return made;
 }
 
-// Room for the whole bulletin before any byte of the old one changes, so a
-// full disk or a size limit leaves it as it was.
-int reserveSpace(int descriptor, size_t size) {
+// Whether the file size limit lets a file grow to `size` bytes.
+int sizeAllowed(size_t size) {
   struct rlimit limit;
   if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
       size > limit.rlim_cur) {
     return EFBIG;
   }
+  return 0;
+}
+
+// Room for the whole bulletin before any byte of the old one changes, so a
+// full disk leaves it as it was.
+int reserveSpace(int descriptor, size_t size) {
   if (size == 0 ||
       fallocate(descriptor, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0) {
     return 0;
   }
   return errno == ENOSPC || errno == EDQUOT ? errno : 0;
+}
+
+// Gives the complete new file `descriptor` the name `target` in `folder`:
+// linked in when the bulletin is new, renamed over the old one when
+// `replacing`. A named new file (`temporary`) is renamed; its name is
+// cleared once it is gone.
+void nameNewFile(int descriptor, bool replacing, int folder, const std::string& target,
+                 std::string& temporary, const std::string& path) {
+  if (temporary.empty() && !replacing) {
+    // Not over a file that appeared meanwhile: that one is someone's.
+    if (linkat(AT_FDCWD, unnamedPath(descriptor).c_str(), folder, target.c_str(),
+               AT_SYMLINK_FOLLOW) != 0) {
+      failWith(errno == EEXIST ? EACCES : errno, kOpen, path);
+    }
+    return;
+  }
+  // rename(2) replaces a name at once; an unnamed file needs a name first.
+  if (temporary.empty()) {
+    if (int error = linkTemporary(folder, descriptor, temporary))
+      failWith(error, kOpen, path);
+  }
+  if (renameat(folder, temporary.c_str(), folder, target.c_str()) != 0) {
+    failWith(errno, kWrite, path);
+  }
+  temporary.clear();
 }
 
 void syncOrFail(int descriptor, const std::string& path) {
@@ -251,6 +284,7 @@ void OutputFile::commit() {
   if (placement_ == Placement::kInPlace) {
     // The old file itself, opened for writing only now that every byte is
     // ready: one write, one cut of the old tail, one sync.
+    if (int error = sizeAllowed(size)) failWith(error, kWrite, path_);
     descriptor_ = openOrBreak(folder_, targetPath_.c_str(),
                               O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor_ < 0) failWith(errno, kOpen, path_);
@@ -266,31 +300,14 @@ void OutputFile::commit() {
   if (placement_ != Placement::kInPlace && breakKeyPressed())
     throw RunStopped::breakKey();
 
-  if (placement_ == Placement::kNewFile || placement_ == Placement::kReplace) {
-    if (temporaryPath_.empty() && placement_ == Placement::kNewFile) {
-      char unnamed[32];
-      snprintf(unnamed, sizeof unnamed, "/proc/self/fd/%d", descriptor_);
-      // Not over a file that appeared meanwhile: that one is someone's.
-      if (linkat(AT_FDCWD, unnamed, folder_, targetPath_.c_str(), AT_SYMLINK_FOLLOW) !=
-          0) {
-        failWith(errno == EEXIST ? EACCES : errno, kOpen, path_);
-      }
-    } else {
-      // rename(2) replaces a name at once; an unnamed file needs a name first.
-      if (temporaryPath_.empty()) {
-        if (int error = linkTemporary(folder_, descriptor_, temporaryPath_)) {
-          failWith(error, kOpen, path_);
-        }
-      }
-      if (renameat(folder_, temporaryPath_.c_str(), folder_, targetPath_.c_str()) != 0) {
-        failWith(errno, kWrite, path_);
-      }
-      temporaryPath_.clear();
-    }
+  bool newFile = placement_ == Placement::kNewFile || placement_ == Placement::kReplace;
+  if (newFile) {
+    bool replacing = placement_ == Placement::kReplace;
+    nameNewFile(descriptor_, replacing, folder_, targetPath_, temporaryPath_, path_);
   }
   int descriptor = std::exchange(descriptor_, -1);
   if (::close(descriptor) != 0 && errno != EINTR) failWith(errno, kWrite, path_);
-  if (placement_ == Placement::kNewFile || placement_ == Placement::kReplace) {
+  if (newFile) {
     // Make the new name last through a power cut too.
     int folder = openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {

@@ -13,6 +13,7 @@
 #include "platform/conventions.h"
 #include "platform/file_system.h"
 #include "platform/folders.h"
+#include "platform/root_guard.h"
 #include "platform/run_stopped.h"
 
 namespace quenlark {
@@ -214,6 +215,10 @@ BoardReading readBoard() {
   try {
     readConfiguration(reading);
     readDoors(reading);
+    // As root, a run stops here when another user could steer its writing.
+    refuseSteeredRootRun(
+        {kConfigurationFile, kDoorFile},
+        {reading.configuration.monoBulletinPath, reading.configuration.ansiBulletinPath});
     readCallerLog(reading);
   } catch (const RunStopped& stop) {
     reading.failure = stop.message;

@@ -1,6 +1,7 @@
 // The set-up check's findings: the mistakes and notes in what was read.
 #include <algorithm>
 
+#include "platform/file_messages.h"
 #include "run/board_report.h"
 
 namespace quenlark {
@@ -99,7 +100,7 @@ void doorFindings(const BoardReading& reading, std::vector<Finding>& findings) {
 
 void logFindings(const BoardReading& reading, std::vector<Finding>& findings) {
   if (!reading.logMarks.read) return;
-  std::string log = visibleBytes(reading.configuration.callerLogPath);
+  std::string log = reportedPath(reading.configuration.callerLogPath);
   fileFindings(log, reading.logMarks, findings);
   if (reading.period.startDate.empty()) {
     findings.push_back({false, log + ": no line holds \"logged off at\", so the report "
@@ -123,7 +124,7 @@ void logFindings(const BoardReading& reading, std::vector<Finding>& findings) {
 void bulletinFindings(const BulletinReading& bulletin, int line, std::string_view name,
                       std::vector<Finding>& findings) {
   std::string where = "quenlark.cfg line " + std::to_string(line) + ": the " +
-                      std::string(name) + " bulletin " + quotedValue(bulletin.path);
+                      std::string(name) + " bulletin " + quotedPath(bulletin.path);
   if (bulletin.path.empty()) {
     findings.push_back({true, where + ": the path is empty"});
     return;

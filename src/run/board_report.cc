@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "build_version.h"
+#include "platform/file_messages.h"
 
 namespace quenlark {
 
@@ -40,22 +41,24 @@ class ReportWriter {
 
 void settingsSection(const BoardReading& reading, ReportWriter& out) {
   const Configuration& c = reading.configuration;
-  const std::pair<std::string_view, const std::string*> settings[] = {
-      {"1 title        ", &c.title},
-      {"2 reserved     ", &c.reservedLine},
-      {"3 caller log   ", &c.callerLogPath},
-      {"4 MONO bulletin", &c.monoBulletinPath},
-      {"5 ANSI bulletin", &c.ansiBulletinPath},
+  // The title and the reserved line are code page 437 text; the rest are
+  // paths, shown as the system names files.
+  const std::pair<std::string_view, std::string> settings[] = {
+      {"1 title        ", quotedValue(c.title)},
+      {"2 reserved     ", quotedValue(c.reservedLine)},
+      {"3 caller log   ", quotedPath(c.callerLogPath)},
+      {"4 MONO bulletin", quotedPath(c.monoBulletinPath)},
+      {"5 ANSI bulletin", quotedPath(c.ansiBulletinPath)},
   };
   out.line("quenlark.cfg, as read:");
   for (const auto& [label, value] : settings) {
-    out.line("  " + std::string(label) + "  " + quotedValue(*value));
+    out.line("  " + std::string(label) + "  " + value);
   }
   out.line();
 }
 
 void logSection(const BoardReading& reading, ReportWriter& out) {
-  out.line("Caller log " + quotedValue(reading.configuration.callerLogPath) + ": " +
+  out.line("Caller log " + quotedPath(reading.configuration.callerLogPath) + ": " +
            std::to_string(reading.logLines) + " line(s) read");
   out.line("Report period: " + quotedValue(reading.period.startDate) + " to " +
            quotedValue(reading.period.endDate));
@@ -142,6 +145,8 @@ std::string quotedValue(std::string_view value) {
   quoted += '"';
   return quoted;
 }
+
+std::string quotedPath(std::string_view path) { return '"' + printablePath(path) + '"'; }
 
 std::string checkReport(const BoardReading& reading, const std::vector<Finding>& findings,
                         std::string_view newline) {

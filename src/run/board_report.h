@@ -67,6 +67,9 @@ std::string visibleBytes(std::string_view bytes);
 // A value as the report shows it: in double quotes, control bytes and bytes
 // outside ASCII as \xNN, so blanks at either end and odd bytes show.
 std::string quotedValue(std::string_view value);
+// A path as the report shows it: in double quotes, shown as the run's
+// messages show paths (UTF-8 names as they are, other odd bytes as \xNN).
+std::string quotedPath(std::string_view path);
 
 // The whole report, lines ending in `newline`, rows cut to 80 columns.
 std::string checkReport(const BoardReading& reading, const std::vector<Finding>& findings,

@@ -109,6 +109,11 @@ std::string helpText(std::string_view newline, bool slashHelp) {
     text += line;
     if (slashHelp && line.starts_with("  -h, --help")) text += " (or /?)";
     text += newline;
+    // Windows tells a program to end by no signal of its own.
+    if (!slashHelp && line.starts_with("  130 ")) {
+      text += "  143  SIGTERM stopped the run, as the break key does";
+      text += newline;
+    }
   }
   text +=
       slashHelp ? "Full documentation: MANUAL.txt" : "Full documentation: man quenlark";

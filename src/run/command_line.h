@@ -24,7 +24,8 @@ struct CommandLine {
 // "/?" asks for help too (the Windows convention).
 CommandLine parseCommandLine(std::span<const std::string_view> arguments, bool slashHelp);
 
-// The usage text for --help, each line ending in `newline`.
+// The usage text for --help, each line ending in `newline`; `slashHelp`
+// gives the Windows text ("/?", the manual as MANUAL.txt, no SIGTERM).
 std::string helpText(std::string_view newline, bool slashHelp);
 // The name, version and licence for --version.
 std::string versionText(std::string_view newline);

@@ -84,6 +84,11 @@ TEST(CommandLine, HelpNamesEveryFormAndFitsTheScreen) {
       EXPECT_NE(text.find(form), std::string::npos) << form;
     }
     EXPECT_EQ(text.find("/?") != std::string::npos, slashHelp);
+    // Every exit status the program can give on this system is listed.
+    for (std::string_view status : {"\r\n  0 ", "\r\n  1 ", "\r\n  2 ", "\r\n  130 "}) {
+      EXPECT_NE(text.find(status), std::string::npos) << status;
+    }
+    EXPECT_EQ(text.find("\r\n  143  SIGTERM") != std::string::npos, !slashHelp);
     size_t start = 0;
     for (size_t end; (end = text.find("\r\n", start)) != std::string::npos;
          start = end + 2) {
