@@ -142,6 +142,23 @@ class CommandLineForms(unittest.TestCase):
         self.assertIn(b"Copyright (c) 2026 The Quenlark developers", version)
         self.assertIn(b"MIT License", version)
 
+    def test_output_that_cannot_be_written_fails(self):
+        # What --help, --version and --check write is all they do: a lost
+        # report (a pipe with no reader, a full disk) must not pass as done.
+        for arguments in (["--help"], ["--version"], ["--check"]):
+            with self.subTest(arguments[0]):
+                board = self.board()
+                reader, writer = os.pipe()
+                os.close(reader)
+                try:
+                    result = testlib.finish(board, testlib.start(board, stdout=writer,
+                                                                 args=arguments))
+                finally:
+                    os.close(writer)
+                self.assertEqual(result.returncode, 1, result)
+                self.assertEqual(result.stderr.splitlines(),
+                                 [b"quenlark: standard output could not be written"])
+
 
 if __name__ == "__main__":
     sys.exit(testlib.main("command_line_test"))

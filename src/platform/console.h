@@ -45,6 +45,8 @@ class ConsoleWriter : public ConsoleSink {
   ConsoleWriter& operator=(const ConsoleWriter&) = delete;
 
   void write(std::string_view bytes) override;
+  // Whether a write failed, so some of what was given never arrived.
+  bool broken() const { return broken_; }
 
  private:
   bool broken_ = false;

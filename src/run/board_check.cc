@@ -15,6 +15,8 @@
 #include "platform/folders.h"
 #include "platform/root_guard.h"
 #include "platform/run_stopped.h"
+#include "run/program.h"
+#include "run/stop_run.h"
 
 namespace quenlark {
 
@@ -235,6 +237,10 @@ int runBoardCheck() {
   std::vector<Finding> findings = findingsOf(reading);
   ConsoleWriter output;
   output.write(checkReport(reading, findings, kLineEnd));
+  if (output.broken()) {
+    writeErrorLine(kOutputLostLine);
+    return kExitFailed;
+  }
   return checkStatus(reading, findings);
 }
 

@@ -15,9 +15,13 @@ namespace quenlark {
 
 namespace {
 
-void writeOutput(const std::string& text) {
+// Writes what was asked for; its exit status, a failure when it was lost.
+int writeOutput(const std::string& text) {
   ConsoleWriter output;
   output.write(text);
+  if (!output.broken()) return kExitFinished;
+  writeErrorLine(kOutputLostLine);
+  return kExitFailed;
 }
 
 }  // namespace
@@ -26,11 +30,9 @@ int runProgram(std::span<const std::string_view> arguments) {
   CommandLine commandLine = parseCommandLine(arguments, kSlashHelp);
   switch (commandLine.action) {
     case CommandLine::Action::kHelp:
-      writeOutput(helpText(kLineEnd, kSlashHelp));
-      return kExitFinished;
+      return writeOutput(helpText(kLineEnd, kSlashHelp));
     case CommandLine::Action::kVersion:
-      writeOutput(versionText(kLineEnd));
-      return kExitFinished;
+      return writeOutput(versionText(kLineEnd));
     case CommandLine::Action::kMistake:
       writeErrorLine(mistakeLine(commandLine));
       writeErrorLine(kTryHelpLine);
