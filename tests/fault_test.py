@@ -717,6 +717,8 @@ class IdentityCase(FaultCase):
         return now
 
 
+@testlib.not_on_windows("owner, group, mode, ACLs, extended attributes and hard links of a "
+                        "POSIX file system; Windows keeps its own")
 class Identity(IdentityCase):
     def test_owner_group_and_mode_kept_exactly(self):
         # Row 1: root's run used to leave root:root bulletins the BBS could
@@ -836,6 +838,8 @@ class Identity(IdentityCase):
         self.assertEqual(now["out/mono.bbs"][2], before["out/mono.bbs"][2])
 
 
+@testlib.not_on_windows("POSIX symbolic links: under Wine the Windows build sees them as the "
+                        "files they name")
 class Links(IdentityCase):
     def test_link_to_a_bulletin_not_there_yet_is_followed(self):
         # Row 5: the link used to be replaced by a plain file, web/ left empty.
@@ -888,6 +892,7 @@ class Links(IdentityCase):
                                        if mono_done else {})
 
 
+@testlib.not_on_windows("root and POSIX file modes")
 class ReadOnlyForRoot(IdentityCase):
     def test_bulletin_nobody_may_write_is_refused_to_root_too(self):
         # Row 7: root used to replace a 0444 bulletin. (As nobody:
@@ -937,6 +942,7 @@ NOBODY_NAME = b"nobody"
 NOGROUP_NAME = b"nogroup"
 
 
+@testlib.not_on_windows("root and other users are POSIX's")
 class RootRule(FaultCase):
     """Row 6: a user who can change the board's files or folders must not
     make a root run write a file that user could not. The stand-in for a
@@ -1170,6 +1176,7 @@ class HeldRun:
             self.process.wait()
 
 
+@testlib.not_on_windows("POSIX signals and a failing fsync")
 class SignalsWhileWriting(IdentityCase):
     def test_signal_while_a_bulletin_is_written(self):
         # Row 8: SIGTERM, SIGQUIT and SIGKILL used to leave a temporary file.
@@ -1236,6 +1243,7 @@ class SignalsWhileWriting(IdentityCase):
                                        if mono_done else {})
 
 
+@testlib.not_on_windows("POSIX resource limits (file size, address space)")
 class Limits(IdentityCase):
     def test_file_size_limit_is_a_full_disk(self):
         # Row 9: SIGXFSZ used to kill the run (153) and leave a temporary file.
@@ -1303,6 +1311,7 @@ class Limits(IdentityCase):
                 self.assertEqual(outcomes, {"finished", "out of memory"})
 
 
+@testlib.not_on_windows("a FIFO: Windows has none in its file system")
 class FifoOpen(IdentityCase):
     def test_stop_while_opening_a_fifo_nobody_reads(self):
         # Row 10: the interrupted open used to say "Too many files".
@@ -1364,6 +1373,8 @@ class Watcher:
             self.process.wait()
 
 
+@testlib.not_on_windows("inotify on the Linux side, and the Windows build replaces a bulletin "
+                        "in its own way")
 class Watched(IdentityCase):
     def test_watcher_sees_no_write_of_an_unchanged_bulletin(self):
         # Row 11: a probe opened yesterday's bulletin for writing, so a
@@ -1398,6 +1409,7 @@ class Watched(IdentityCase):
                            CREATING_MONO, {b"mono.bbs": board.mono()})
 
 
+@testlib.not_on_windows("a mount namespace over /proc/self/fd, and strace")
 class NamedNewFile(IdentityCase):
     """Where an unnamed new file cannot be linked in (here: the run's
     /proc/self/fd hidden, in a mount namespace of its own), the new bulletin
@@ -1451,6 +1463,8 @@ class NamedNewFile(IdentityCase):
                 self.assertUnchangedBut(board, before, {})
 
 
+@testlib.not_on_windows("the Linux file system's 255-byte names; Windows counts UTF-16 "
+                        "characters and whole paths")
 class NameLengths(FaultCase):
     def test_longest_name_is_written_and_one_more_is_a_bad_name(self):
         longest = b"m" * 251 + b".bbs"
