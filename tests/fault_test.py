@@ -929,13 +929,24 @@ class ReadOnlyForRoot(IdentityCase):
 # ---- A run as root that another user could steer ----
 
 def refusal(who, what, user=None):
-    """The message of a root run refused because `who` may change `what`."""
+    """The message of a root run refused because `who` may change `what`, for
+    the board folder that stands for BOARD_FOLDER: the suggested command names
+    the folder, so it works from wherever it is typed."""
+    command = b" -- quenlark " + BOARD_FOLDER
     if user:
-        run_as = (b"that user: runuser -u " + user + b" -- quenlark, or from " + user +
+        run_as = (b"that user: runuser -u " + user + command + b", or from " + user +
                   b"'s crontab")
     else:
-        run_as = b"the board's user: runuser -u USER -- quenlark, or from that user's crontab"
+        run_as = b"the board's user: runuser -u USER" + command + b", or from that user's crontab"
     return b"Refused to run as root: " + who + b" " + what + b"; run Quenlark as " + run_as
+
+
+BOARD_FOLDER = b"@BOARD_FOLDER@"
+
+
+def for_board(message, board):
+    """`message` with the board's own folder in place of BOARD_FOLDER."""
+    return message.replace(BOARD_FOLDER, os.fsencode(os.path.realpath(board.dir)))
 
 
 NOBODY_NAME = b"nobody"
@@ -1067,9 +1078,22 @@ class RootRule(FaultCase):
                 plant(board)
                 before, kept = snapshot(board.dir), identities(board.dir)
                 result = run(board)
-                self.assertStopped(board, before, result, message, None)
+                self.assertStopped(board, before, result, for_board(message, board), None)
                 self.assertEqual(identities(board.dir), kept)  # ACLs, attributes, inodes too
                 self.assertSecretKept(links=2 if plant is hard_link else 1)
+
+    def test_the_suggested_command_names_the_board_folder_started_elsewhere(self):
+        # Started from another folder with the board on the command line, the
+        # suggested command must still lead to this board, not to where the
+        # sysop stands.
+        board = self.attacked_board()
+        os.chown(board.dir, NOBODY, NOBODY)
+        before = snapshot(board.dir)
+        result = run(board, args=(board.dir,), cwd=os.path.dirname(board.dir))
+        expected = for_board(refusal(NOBODY_NAME, b"may change the board folder", NOBODY_NAME),
+                             board)
+        self.assertStopped(board, before, result, expected, None)
+        self.assertSecretKept()
 
     def test_the_suggested_run_as_the_board_user_cannot_write_the_system_file(self):
         board = self.attacked_board(mono_path=b"out/DOORMONO.BBS")
