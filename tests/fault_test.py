@@ -128,7 +128,8 @@ class FaultCase(unittest.TestCase):
         self.assertEqual(run_result.returncode, status, run_result.output[-400:])
         out = run_result.output
         if message == b"*Break*":
-            self.assertTrue(out.endswith(b"*Break*"), out[-200:])
+            # Redirected, the report ends its line, as every transcript line does.
+            self.assertTrue(out.endswith(b"*Break*\r\n"), out[-200:])
         else:
             self.assertTrue(out.endswith(b"\r\n" + message + b"\r\n"), out[-400:])
             if after_status is None:
@@ -1207,9 +1208,9 @@ class SignalsWhileWriting(IdentityCase):
         # (signal, held sync, exit status, report, MONO new)
         killed = None  # killed by the signal: no report
         cases = [
-            ("SIGTERM, MONO", signal.SIGTERM, MONO_SYNC, 143, b"*Terminated*", False),
-            ("SIGTERM, ANSI", signal.SIGTERM, ANSI_SYNC, 143, b"*Terminated*", True),
-            ("SIGINT, MONO", signal.SIGINT, MONO_SYNC, 130, b"*Break*", False),
+            ("SIGTERM, MONO", signal.SIGTERM, MONO_SYNC, 143, b"*Terminated*\r\n", False),
+            ("SIGTERM, ANSI", signal.SIGTERM, ANSI_SYNC, 143, b"*Terminated*\r\n", True),
+            ("SIGINT, MONO", signal.SIGINT, MONO_SYNC, 130, b"*Break*\r\n", False),
             ("SIGQUIT, MONO", signal.SIGQUIT, MONO_SYNC, -signal.SIGQUIT, killed, False),
             ("SIGKILL, MONO", signal.SIGKILL, MONO_SYNC, -signal.SIGKILL, killed, False),
             ("SIGKILL, ANSI", signal.SIGKILL, ANSI_SYNC, -signal.SIGKILL, killed, True),
@@ -1247,7 +1248,7 @@ class SignalsWhileWriting(IdentityCase):
         held.signal_when_held(signal.SIGTERM)
         result = held.finish()
         self.assertEqual(result.returncode, 143)
-        self.assertTrue(result.output.endswith(b"*Terminated*"), result.output[-200:])
+        self.assertTrue(result.output.endswith(b"*Terminated*\r\n"), result.output[-200:])
         self.assertKeptBut(board, before, {"mono.bbs": board.mono(), "mono.link": board.mono()})
 
     def test_failed_sync_keeps_the_old_bulletin(self):
@@ -1358,7 +1359,7 @@ class FifoOpen(IdentityCase):
                     proc.send_signal(number)
                     result = testlib.finish(board, proc)
                     self.assertEqual(result.returncode, status, result.output[-200:])
-                    self.assertTrue(result.output.endswith(END + b"\r\n" + report),
+                    self.assertTrue(result.output.endswith(END + b"\r\n" + report + b"\r\n"),
                                     result.output[-200:])
                     self.assertKeptBut(board, kept, {})
 

@@ -529,7 +529,7 @@ class BreakKey(RunCase):
         board, process, before = self.start_on_fifo()
         process.send_signal(signal.SIGINT)
         status, stream, stderr = board.finish(process)
-        self.assertEqual(stream, HEAD + b"*Break*")
+        self.assertEqual(stream, HEAD + lines(b"*Break*"))
         self.assertEqual(status, 130)
         self.assertEqual(stderr, b"")
         self.assertEqual(snapshot(board.dir), before)
@@ -546,7 +546,7 @@ class BreakKey(RunCase):
         process.send_signal(signal.SIGINT)
         status, stream, stderr = board.finish(process)
         self.assertEqual(stream, HEAD + lines(START_LABEL, b"12-09-94", READING_LABEL,
-                                              b"12-09-94") + b"*Break*")
+                                              b"12-09-94", b"*Break*"))
         self.assertEqual(status, 130)
         self.assertEqual(stderr, b"")
         self.assertEqual(snapshot(board.dir), before)
@@ -591,9 +591,9 @@ class BreakKey(RunCase):
         self.assertEqual(status, 130)
         self.assertEqual(stderr, b"")
         self.assertTrue(stream.startswith(HEAD))
-        self.assertTrue(stream.endswith(b"*Break*"), stream[-100:])
-        # The label once, at the first line; the end date stays empty.
-        self.assertEqual(stream[len(HEAD):-len(b"*Break*")], lines(READING_LABEL))
+        # The label once, at the first line; the end date stays empty; the
+        # report a line of its own.
+        self.assertEqual(stream[len(HEAD):], lines(READING_LABEL, b"*Break*"))
         self.assertEqual(snapshot(board.dir), before)
 
 

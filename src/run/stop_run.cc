@@ -14,6 +14,9 @@ int stopRun(StatusScreen& screen, const RunStopped& stop, StopReportPlaces place
     // A job in the background may not touch the terminal's input.
     if (places.keyboard) discardTypedKeys();
     screen.writeText(stop.message);
+    // In a log file the report is a line of its own, so the next run's
+    // transcript, appended after it, starts on a line of its own too.
+    if (!screen.isTerminal() && !places.waitForKey) screen.endLine();
   } else {
     screen.endLine();
     screen.writeText(stop.message);
