@@ -22,13 +22,6 @@ namespace quenlark {
 
 namespace {
 
-std::string directoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 bool parentMissing(const std::string& path) {
   struct stat info;
   std::string directory = directoryOf(path);
@@ -37,6 +30,13 @@ bool parentMissing(const std::string& path) {
 }
 
 }  // namespace
+
+std::string directoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
 
 void waitReadyOrBreak(int descriptor, short events, FileOperation operation,
                       const std::string& path) {

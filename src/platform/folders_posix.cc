@@ -6,20 +6,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/file_system_posix.h"
 #include "platform/folders.h"
 
 namespace quenlark {
-
-namespace {
-
-std::string folderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-}  // namespace
 
 std::string workingFolder() {
   std::string folder(256, '\0');
@@ -54,7 +44,7 @@ BulletinPlace bulletinPlace(const std::string& path) {
   if (!path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
     return BulletinPlace::kNamesAFolder;
   }
-  std::string folder = folderOf(path);
+  std::string folder = directoryOf(path);
   if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
     return BulletinPlace::kFolderMissing;
   }
