@@ -252,10 +252,10 @@ LineBatchMatcher::LineBatchMatcher(const std::vector<DoorMatcher::Pattern>& patt
 // The index from a fingerprint's bytes to the checks of its placements.
 void LineBatchMatcher::fillIndex(const FingerprintPlan& plan) {
   Index& index = index_;
-  index.patterns = patterns_.data();
   index.slotBits = 4;
   while ((size_t{1} << index.slotBits) < 4 * plan.fingerprints.size()) ++index.slotBits;
   index.slots.assign(size_t{1} << index.slotBits, Slot{});
+  index.slotShift = static_cast<std::uint32_t>(32 - index.slotBits);
   index.slotMask = (std::uint32_t{1} << index.slotBits) - 1;
   for (const FingerprintPlan::Fingerprint& fingerprint : plan.fingerprints) {
     Slot entry;
@@ -268,8 +268,10 @@ void LineBatchMatcher::fillIndex(const FingerprintPlan& plan) {
       Check check{};
       check.length = static_cast<std::uint32_t>(text.size());
       check.offset = placement.offset;
-      check.pattern = static_cast<std::uint16_t>(placement.pattern);
-      check.target = static_cast<std::uint8_t>(patterns_[placement.pattern].target);
+      const int target = patterns_[placement.pattern].target;
+      check.target = static_cast<std::uint8_t>(target);
+      (target < 64 ? check.lowBit : check.highBit) = std::uint64_t{1} << (target & 63);
+      check.text = text.data();
       size_t headLength = std::min<size_t>(text.size(), 8);
       std::memcpy(&check.head, text.data(), headLength);
       std::memset(&check.headMask, 0xFF, headLength);

@@ -150,10 +150,14 @@ class LineBatchMatcher {
     std::uint64_t headMask;  // 0xFF for each of those bytes that is text
     std::uint64_t tail;      // its last 8 bytes when longer than 8
     std::uint64_t tailMask;  // all ones when longer than 8, else 0
+    // The target's bit in TargetBits::low and in TargetBits::high: one of
+    // them is 0, so a line's set is tested and set without a branch.
+    std::uint64_t lowBit;
+    std::uint64_t highBit;
+    const char* text;  // the whole text, for the rest of a long one
     std::uint32_t length;
     std::uint32_t tailOffset;  // where the last 8 bytes begin, 0 when shorter
     std::uint32_t offset;      // where in the text the fingerprint stands
-    std::uint16_t pattern;
     std::uint8_t target;
     bool hasRest;  // longer than 16 bytes
   };
@@ -169,15 +173,15 @@ class LineBatchMatcher {
   struct Index {
     std::vector<Slot> slots;
     std::vector<Check> checks;
-    const DoorMatcher::Pattern* patterns = nullptr;
     int slotBits = 4;
+    std::uint32_t slotShift = 28;  // 32 - slotBits
     std::uint32_t slotMask = 15;
     std::uint8_t longBucketBits = 0;   // buckets of 4-byte fingerprints
     std::uint8_t shortBucketBits = 0;  // buckets of 2- and 3-byte ones
     bool hasTwoByteFingerprints = false;
     bool hasThreeByteFingerprints = false;
     std::uint32_t slotOf(std::uint32_t key, std::uint32_t length) const {
-      return ((key ^ length) * 0x9E3779B1u) >> (32 - slotBits);
+      return ((key ^ length) * 0x9E3779B1u) >> slotShift;
     }
   };
   const Tables& tables() const { return tables_; }

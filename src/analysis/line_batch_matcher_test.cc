@@ -98,14 +98,19 @@ std::uint32_t fingerprintOffset(const FingerprintPlan& plan, std::uint32_t patte
 }
 
 // A text of 9 to 24 bytes (compared as two words, and beyond 16 bytes with
-// the rest between them) and lines that differ from it in exactly one byte,
+// the rest between them), and a few longer ones whose rest is several words,
+// and lines that differ from it in exactly one byte,
 // at every place. Two more doors, each a part of the text, hold every window
 // but one, which steers the fingerprint to that window; so for every window,
 // the differing byte is also off the fingerprint, where only the comparison
 // can tell.
 TEST(LineBatchMatcher, ALineOneByteOffATextIsNotCounted) {
-  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  for (size_t length = 9; length <= 24; ++length) {
+  const std::string letters =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::vector<size_t> lengths;
+  for (size_t length = 9; length <= 24; ++length) lengths.push_back(length);
+  for (size_t length : {31, 32, 33, 40}) lengths.push_back(length);
+  for (size_t length : lengths) {
     const std::string text = letters.substr(0, length);
     for (size_t window = 0; window + kBatchFingerprintLength <= length; ++window) {
       const std::string before = text.substr(0, window + kBatchFingerprintLength - 1);

@@ -50,6 +50,18 @@ struct LineBatchWalk {
                     std::uint8_t bucketBits);
   static void checkKey(const Index& index, State& s, size_t position, std::uint32_t key,
                        std::uint32_t length);
+  // Whether the `length` bytes at `line` and `text` (over 16) agree from the
+  // 9th to the 8 last, a word at a time; inline, as a call to memcmp would
+  // make the walk keep its values on the stack.
+  static bool sameMiddle(const char* line, const char* text, size_t length) {
+    for (size_t at = 8; at < length - 8; at += 8) {
+      std::uint64_t a, b;
+      std::memcpy(&a, line + at, sizeof a);
+      std::memcpy(&b, text + at, sizeof b);
+      if (a != b) return false;
+    }
+    return true;
+  }
 
   // The line not yet ended ends at the CR at `end`: listed when it holds
   // target 0.
@@ -91,7 +103,8 @@ QUENLARK_KERNEL_TARGET inline void LineBatchWalk::checkKey(const Index& index, S
   }
   const LineBatchMatcher::Check* check = &index.checks[index.slots[slot].first];
   for (const auto* last = check + index.slots[slot].count; check != last; ++check) {
-    if (s.found.has(check->target)) continue;  // a door counts a line once
+    // A door counts a line once.
+    if (((s.found.low & check->lowBit) | (s.found.high & check->highBit)) != 0) continue;
     // The whole text must lie inside this line and the data given.
     if (position < s.lineStart + check->offset) continue;
     const size_t start = position - check->offset;
@@ -105,12 +118,9 @@ QUENLARK_KERNEL_TARGET inline void LineBatchWalk::checkKey(const Index& index, S
          ((tail ^ check->tail) & check->tailMask)) != 0) {
       continue;
     }
-    if (check->hasRest &&
-        std::memcmp(text + 8, index.patterns[check->pattern].text.data() + 8,
-                    check->length - 16) != 0) {
-      continue;
-    }
-    s.found.set(check->target);
+    if (check->hasRest && !sameMiddle(text, check->text, check->length)) continue;
+    s.found.low |= check->lowBit;
+    s.found.high |= check->highBit;
     ++s.linesWith[check->target];
   }
 }
