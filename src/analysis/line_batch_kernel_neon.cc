@@ -35,7 +35,7 @@ inline LineBatchMatcher::StrideBits kernelStride(const LineBatchMatcher::Tables&
   const uint8x16_t cr = vdupq_n_u8(13);
   const uint8x16_t lf = vdupq_n_u8(10);
   const uint8x16_t ctrlZ = vdupq_n_u8(26);
-  uint8x16_t isCr[4], isLf[4], isStop[4], empty[4];
+  uint8x16_t isCr[4], isSpecial[4], empty[4];
   for (int lane = 0; lane < 4; ++lane) {
     const std::uint8_t* here = at + 16 * lane;
     uint8x16_t b0 = vld1q_u8(here);
@@ -48,12 +48,11 @@ inline LineBatchMatcher::StrideBits kernelStride(const LineBatchMatcher::Tables&
     vst1q_u8(buckets + 16 * lane, hit);
     empty[lane] = vceqzq_u8(hit);
     isCr[lane] = vceqq_u8(b0, cr);
-    isLf[lane] = vceqq_u8(b0, lf);
-    isStop[lane] = vorrq_u8(vceqzq_u8(b0), vceqq_u8(b0, ctrlZ));
+    uint8x16_t stop = vorrq_u8(vceqzq_u8(b0), vceqq_u8(b0, ctrlZ));
+    isSpecial[lane] = vorrq_u8(stop, vandq_u8(vceqq_u8(b0, lf), vceqq_u8(b1, cr)));
   }
   return {byteMask(isCr[0], isCr[1], isCr[2], isCr[3]),
-          byteMask(isLf[0], isLf[1], isLf[2], isLf[3]),
-          byteMask(isStop[0], isStop[1], isStop[2], isStop[3]),
+          byteMask(isSpecial[0], isSpecial[1], isSpecial[2], isSpecial[3]),
           ~byteMask(empty[0], empty[1], empty[2], empty[3])};
 }
 

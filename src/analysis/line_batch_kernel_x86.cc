@@ -31,25 +31,29 @@ __attribute__((target("avx2"))) inline LineBatchMatcher::StrideBits kernelStride
   const __m256i cr = _mm256_set1_epi8(13);
   const __m256i lf = _mm256_set1_epi8(10);
   const __m256i ctrlZ = _mm256_set1_epi8(26);
-  LineBatchMatcher::StrideBits bits{0, 0, 0, 0};
+  LineBatchMatcher::StrideBits bits{0, 0, 0};
   for (int half = 0; half < 2; ++half) {
     const char* at = stride + 32 * half;
     __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    __m256i hit = fingerprintByte(tables, 0, b0);
-#pragma GCC unroll 4
-    for (int j = 1; j < LineBatchMatcher::kFingerprintLength; ++j) {
+    __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+    __m256i hit =
+        _mm256_and_si256(fingerprintByte(tables, 0, b0), fingerprintByte(tables, 1, b1));
+#pragma GCC unroll 2
+    for (int j = 2; j < LineBatchMatcher::kFingerprintLength; ++j) {
       __m256i bj = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + j));
       hit = _mm256_and_si256(hit, fingerprintByte(tables, j, bj));
     }
     _mm256_store_si256(reinterpret_cast<__m256i*>(buckets + 32 * half), hit);
     auto none =
         static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hit, zero)));
-    __m256i stop =
+    const __m256i isCr = _mm256_cmpeq_epi8(b0, cr);
+    __m256i special =
         _mm256_or_si256(_mm256_cmpeq_epi8(b0, zero), _mm256_cmpeq_epi8(b0, ctrlZ));
+    special = _mm256_or_si256(
+        special, _mm256_and_si256(_mm256_cmpeq_epi8(b0, lf), _mm256_cmpeq_epi8(b1, cr)));
     const int shift = 32 * half;
-    bits.cr |= mask(_mm256_cmpeq_epi8(b0, cr)) << shift;
-    bits.lf |= mask(_mm256_cmpeq_epi8(b0, lf)) << shift;
-    bits.stop |= mask(stop) << shift;
+    bits.cr |= mask(isCr) << shift;
+    bits.special |= mask(special) << shift;
     bits.candidates |= static_cast<std::uint64_t>(~none) << shift;
   }
   return bits;

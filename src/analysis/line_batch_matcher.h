@@ -126,14 +126,15 @@ class LineBatchMatcher {
     kernel_->scanText(*this, bytes, found);
   }
 
-  // One 64-byte stride: bit i of `cr`, `lf` and `stop` set where byte i is
-  // a CR, an LF, or a NUL or Ctrl-Z; bit i of `candidates` where a
-  // fingerprint may start, that is where the AND over places j of
-  // low[j][byte(i+j) & 15] and high[j][byte(i+j) >> 4] is not 0, that AND
-  // (the bucket bits) in buckets[i].
+  // One 64-byte stride: bit i of `cr` set where byte i is a CR; of
+  // `special` where byte i is a NUL or a Ctrl-Z, or an LF with a CR after it
+  // (the bytes a stride in which every CR ends a line has none of); of
+  // `candidates` where a fingerprint may start, that is where the AND over
+  // places j of low[j][byte(i+j) & 15] and high[j][byte(i+j) >> 4] is not 0,
+  // that AND (the bucket bits) in buckets[i].
   static constexpr int kFingerprintLength = kBatchFingerprintLength;
   struct StrideBits {
-    std::uint64_t cr, lf, stop, candidates;
+    std::uint64_t cr, special, candidates;
   };
   struct Tables {
     // Nibble tables, the 16 entries repeated for each 16-byte lane.

@@ -16,6 +16,7 @@ struct LineBatchWalk {
   using Index = LineBatchMatcher::Index;
   using StrideBits = LineBatchMatcher::StrideBits;
   static constexpr char kLf = 10;
+  static constexpr char kCtrlZ = 26;
 
   // Where the walk stands in a batch.
   struct State {
@@ -166,13 +167,13 @@ QUENLARK_KERNEL_TARGET inline LineBatchWalk::StrideEnd LineBatchWalk::walkPlainS
 QUENLARK_KERNEL_TARGET inline LineBatchWalk::StrideEnd LineBatchWalk::walkInOrder(
     const Index& index, State& s, size_t stride, const StrideBits& bits,
     const std::uint8_t* buckets) {
-  const std::uint64_t lineBits = bits.cr | bits.stop;
-  for (std::uint64_t events = lineBits | bits.candidates; events != 0;
+  for (std::uint64_t events = bits.cr | bits.special | bits.candidates; events != 0;
        events &= events - 1) {
     int bit = std::countr_zero(events);
     size_t at = stride + static_cast<size_t>(bit);
-    if (lineBits >> bit & 1) {
-      if (bits.stop >> bit & 1) return StrideEnd::kStopped;  // the byte-wise path's
+    if (bits.special >> bit & 1 && (s.data[at] == 0 || s.data[at] == kCtrlZ))
+      return StrideEnd::kStopped;  // the byte-wise path's
+    if (bits.cr >> bit & 1) {
       // A CR after an LF of this line is text, and may begin a fingerprint.
       if (at == s.lineStart || s.data[at - 1] != kLf) {
         endLine(s, at);
@@ -198,34 +199,34 @@ QUENLARK_KERNEL_TARGET inline size_t LineBatchWalk::scanLines(const LineBatchMat
   const size_t size = s.size;
   result.listed.clear();
   result.endsAtCr = false;
-  std::uint64_t lfBefore = 0;  // 1 when the byte before this stride is an LF
+  // 1 when the last byte of the stride before is special: an LF there may
+  // have a CR after it, at the start of this one.
+  std::uint64_t specialBefore = 0;
   // The kernel runs one stride ahead of the walk, so the walk's branches
   // test masks that are long done, and a wrong guess there does not throw
-  // away the kernel's work on the next stride. Its bucket bits alternate.
-  alignas(64) std::uint8_t bucketsOf[2][64];
+  // away the kernel's work on the next stride. Its bucket bits alternate
+  // between the two halves of `bucketsOf`.
+  alignas(64) std::uint8_t bucketsOf[128];
 
   StrideBits next{};
-  if (size > 0) next = kernelStride(m.tables(), s.data, bucketsOf[0]);
+  if (size > 0) next = kernelStride(m.tables(), s.data, bucketsOf);
   for (size_t stride = 0; stride < size; stride += 64) {
     StrideBits bits = next;
-    const std::uint8_t* buckets = bucketsOf[(stride >> 6) & 1];
+    const std::uint8_t* buckets = bucketsOf + (stride & 64);
     if (size - stride > 64) {
-      next = kernelStride(m.tables(), s.data + stride + 64,
-                          bucketsOf[((stride >> 6) + 1) & 1]);
+      next = kernelStride(m.tables(), s.data + stride + 64, bucketsOf + (~stride & 64));
     }
     if (size - stride < 64) {
       std::uint64_t inside = (std::uint64_t{1} << (size - stride)) - 1;
       bits.cr &= inside;
-      bits.lf &= inside;
-      bits.stop &= inside;
+      bits.special &= inside;
       bits.candidates &= inside;
     }
-    const std::uint64_t crAfterLf = bits.cr & (bits.lf << 1 | lfBefore);
-    lfBefore = bits.lf >> 63;
+    const bool plain = (bits.special | specialBefore) == 0;
+    specialBefore = bits.special >> 63;
 
-    StrideEnd end = (bits.stop | crAfterLf) == 0
-                        ? walkPlainStride(index, s, stride, bits, buckets)
-                        : walkInOrder(index, s, stride, bits, buckets);
+    StrideEnd end = plain ? walkPlainStride(index, s, stride, bits, buckets)
+                          : walkInOrder(index, s, stride, bits, buckets);
     if (end == StrideEnd::kBatchDone) return size;
     if (end == StrideEnd::kStopped) break;
   }
