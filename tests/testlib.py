@@ -245,9 +245,20 @@ def finish(board, process, timeout=GUARD_SECONDS):
 
 def run(board, stdout=subprocess.PIPE, unprivileged=False, timeout=GUARD_SECONDS, args=(),
         cwd=None):
-    return finish(board, start(board, stdout=stdout, unprivileged=unprivileged, args=args,
-                               cwd=cwd),
-                  timeout=timeout)
+    def once():
+        return finish(board, start(board, stdout=stdout, unprivileged=unprivileged,
+                                   args=args, cwd=cwd),
+                      timeout=timeout)
+    result = once()
+    # Every run of the program writes something to one of its streams. Under
+    # Wine, now and then on a busy machine, both come back empty (seen in the
+    # first cases of a suite, never when a case was run on its own): that is
+    # Wine's, so such a run is made once more, and said.
+    if WINDOWS and stdout is subprocess.PIPE and result.output == b"" and not result.stderr:
+        print("testlib: Wine gave back nothing of a run (exit %d); running it once more"
+              % result.returncode, file=sys.stderr)
+        result = once()
+    return result
 
 
 class UnprivilegedProgram:
