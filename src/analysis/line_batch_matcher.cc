@@ -15,7 +15,7 @@ namespace {
 constexpr int kBucketCount = FingerprintPlan::kBucketCount;
 constexpr int kPlaces = LineBatchMatcher::kFingerprintLength;
 
-constexpr size_t kSampleLimit = 32 << 10;
+constexpr size_t kSampleLimit = 16 << 10;
 
 // The planning counts bits by the million. It runs only where a kernel runs,
 // and on x86-64 the kernel needs POPCNT too.
