@@ -15,7 +15,11 @@ namespace {
 constexpr int kBucketCount = FingerprintPlan::kBucketCount;
 constexpr int kPlaces = LineBatchMatcher::kFingerprintLength;
 
-constexpr size_t kSampleLimit = 16 << 10;
+// The planning looks at this many places of the sample, spread evenly over
+// it: a sample of the whole first buffer sees more of the log's lines (the
+// paths of more doors, more names) than its first 16 KiB would, for the
+// same planning time.
+constexpr size_t kSamplePlaces = 16 << 10;
 
 // The planning counts bits by the million. It runs only where a kernel runs,
 // and on x86-64 the kernel needs POPCNT too.
@@ -26,19 +30,22 @@ constexpr size_t kSampleLimit = 16 << 10;
 #endif
 
 // The sample's places as bitsets: for fingerprint place j and nibble value
-// v, the sample positions p whose byte p + j has that low (or high) nibble.
+// v, the sample places p whose byte p + j has that low (or high) nibble.
 // A bucket passes p when at every place both nibbles of the byte are in the
 // bucket's sets, so it passes more than its own fingerprints; these bitsets
 // count how often, exactly, on the sample.
 class SampleNibbles {
  public:
-  explicit SampleNibbles(std::string_view sample)
-      : positions_(sample.size() >= kPlaces ? sample.size() - kPlaces + 1 : 0),
-        words_((positions_ + 63) / 64),
-        bits_(static_cast<size_t>(kPlaces) * 32 * words_, 0) {
+  explicit SampleNibbles(std::string_view sample) {
+    const size_t all = sample.size() >= kPlaces ? sample.size() - kPlaces + 1 : 0;
+    positions_ = std::min(all, kSamplePlaces);
+    words_ = (positions_ + 63) / 64;
+    bits_.assign(static_cast<size_t>(kPlaces) * 32 * words_, 0);
+    everywhere_.assign(words_, ~std::uint64_t{0});
     for (size_t p = 0; p < positions_; ++p) {
+      const auto at = static_cast<size_t>(std::uint64_t{p} * all / positions_);
       for (int j = 0; j < kPlaces; ++j) {
-        auto byte = static_cast<unsigned char>(sample[p + j]);
+        auto byte = static_cast<unsigned char>(sample[at + j]);
         set(j, byte & 15, p);
         set(j, 16 + (byte >> 4), p);
       }
@@ -49,37 +56,51 @@ class SampleNibbles {
   const std::uint64_t* at(int j, int v) const {
     return &bits_[(static_cast<size_t>(j) * 32 + v) * words_];
   }
+  // Every place.
+  const std::uint64_t* everywhere() const { return everywhere_.data(); }
 
  private:
   void set(int j, int v, size_t p) {
     bits_[(static_cast<size_t>(j) * 32 + v) * words_ + p / 64] |= std::uint64_t{1}
                                                                   << (p % 64);
   }
-  size_t positions_, words_;
+  size_t positions_ = 0, words_ = 0;
   std::vector<std::uint64_t> bits_;
+  std::vector<std::uint64_t> everywhere_;
 };
 
 // One bucket's nibble sets and, for each place and half, the sample
-// positions its sets let through.
+// places its sets let through.
 class BucketNibbles {
  public:
   explicit BucketNibbles(const SampleNibbles& sample) : sample_(sample) {
     for (auto& through : through_) through.assign(sample.words(), 0);
   }
 
-  // How many sample positions the bucket would let through with `bytes`;
+  // How many sample places the bucket would let through with `bytes`;
   // once that is over `limit`, some number over it.
   QUENLARK_PLANNING_TARGET size_t passingWith(const std::uint8_t* bytes, int length,
                                               size_t limit = ~size_t{0}) const {
-    size_t passing = 0;
-    for (size_t w = 0; w < sample_.words() && passing <= limit; ++w) {
-      std::uint64_t all = ~std::uint64_t{0};
-      for (int j = 0; j < kPlaces; ++j) {
-        if (j >= length) continue;  // any byte passes a place past a short text
-        all &= (through_[2 * j][w] | sample_.at(j, bytes[j] & 15)[w]) &
-               (through_[2 * j + 1][w] | sample_.at(j, 16 + (bytes[j] >> 4))[w]);
+    // Each place and half passes what the bucket's set does or the byte's
+    // nibble does; a place past a short text passes any byte.
+    const std::uint64_t* own[2 * kPlaces];
+    const std::uint64_t* added[2 * kPlaces];
+    for (int j = 0; j < kPlaces; ++j) {
+      for (int half = 0; half < 2; ++half) {
+        own[2 * j + half] = through_[2 * j + half].data();
+        added[2 * j + half] =
+            j >= length ? sample_.everywhere()
+                        : sample_.at(j, half == 0 ? bytes[j] & 15 : 16 + (bytes[j] >> 4));
       }
-      passing += static_cast<size_t>(std::popcount(all));
+    }
+    size_t passing = 0;
+    const size_t words = sample_.words();
+    for (size_t w = 0; w < words && passing <= limit; w += kBlockWords) {
+      for (size_t end = std::min(words, w + kBlockWords), v = w; v < end; ++v) {
+        std::uint64_t all = ~std::uint64_t{0};
+        for (int k = 0; k < 2 * kPlaces; ++k) all &= own[k][v] | added[k][v];
+        passing += static_cast<size_t>(std::popcount(all));
+      }
     }
     return passing;
   }
@@ -94,6 +115,8 @@ class BucketNibbles {
         through_[2 * j + 1].assign(sample_.words(), ~std::uint64_t{0});
         continue;
       }
+      ++users_[2 * j][bytes[j] & 15];
+      ++users_[2 * j + 1][bytes[j] >> 4];
       low[j] |= static_cast<std::uint16_t>(1u << (bytes[j] & 15));
       high[j] |= static_cast<std::uint16_t>(1u << (bytes[j] >> 4));
       for (size_t w = 0; w < sample_.words(); ++w) {
@@ -103,13 +126,44 @@ class BucketNibbles {
     }
   }
 
+  // Takes out a fingerprint of kPlaces bytes added before. A nibble stays
+  // in a set while another fingerprint of the bucket has it there.
+  QUENLARK_PLANNING_TARGET void remove(const std::uint8_t* bytes) {
+    for (int j = 0; j < kPlaces; ++j) {
+      for (int half = 0; half < 2; ++half) {
+        const int nibble = half == 0 ? bytes[j] & 15 : bytes[j] >> 4;
+        if (--users_[2 * j + half][nibble] != 0) continue;
+        std::uint16_t& set = half == 0 ? low[j] : high[j];
+        set = static_cast<std::uint16_t>(set & ~(1u << nibble));
+        std::vector<std::uint64_t>& through = through_[2 * j + half];
+        through.assign(sample_.words(), 0);
+        for (int v = 0; v < 16; ++v) {
+          if (!(set >> v & 1)) continue;
+          const std::uint64_t* places = sample_.at(j, 16 * half + v);
+          for (size_t w = 0; w < sample_.words(); ++w) through[w] |= places[w];
+        }
+      }
+    }
+    passing_ = 0;
+    for (size_t w = 0; w < sample_.words(); ++w) {
+      std::uint64_t all = ~std::uint64_t{0};
+      for (const auto& through : through_) all &= through[w];
+      passing_ += static_cast<size_t>(std::popcount(all));
+    }
+  }
+
   std::uint16_t low[kPlaces] = {};
   std::uint16_t high[kPlaces] = {};
 
  private:
   const SampleNibbles& sample_;
   std::vector<std::uint64_t> through_[2 * kPlaces];
+  // For each place and half, how many of the bucket's fingerprints have
+  // each nibble there.
+  std::uint16_t users_[2 * kPlaces][16] = {};
   size_t passing_ = 0;
+  // The limit is looked at once a block.
+  static constexpr size_t kBlockWords = 8;
 };
 
 // Of each pattern's windows only the first 64 are candidates: more choice
@@ -153,63 +207,87 @@ std::unordered_map<std::uint32_t, int> countHolders(
   return counts;
 }
 
-}  // namespace
-
-FingerprintPlan planFingerprints(const std::vector<DoorMatcher::Pattern>& patterns,
-                                 std::string_view sample) {
-  FingerprintPlan plan;
-  sample = sample.substr(0, kSampleLimit);
-  const std::unordered_map<std::uint32_t, int> holders = countHolders(patterns);
-
-  // Each pattern's window and bucket, together: of its windows held by the
-  // fewest patterns, the one that, put in the bucket it suits best, lets the
-  // fewest more sample positions through. Longer texts first, as they have
-  // the most windows to choose from.
-  SampleNibbles sampleNibbles(sample);
-  std::vector<BucketNibbles> nibbles(kBucketCount, BucketNibbles(sampleNibbles));
-  bool anyShort = false;
-  for (const DoorMatcher::Pattern& pattern : patterns) {
-    anyShort |= pattern.text.size() >= 2 && pattern.text.size() < kPlaces;
+// Each pattern's window and bucket, together: of its windows held by the
+// fewest patterns, the one that, put in the bucket it suits best, lets the
+// fewest more sample places through. Patterns are placed one by one, longer
+// texts first, as they have the most windows to choose from; then each
+// fingerprint that serves one pattern is taken out and placed again once,
+// now that it sees every other (the first ones were placed into empty
+// buckets, blind to what came after them).
+class FingerprintPlanner {
+ public:
+  FingerprintPlanner(const std::vector<DoorMatcher::Pattern>& patterns,
+                     std::string_view sample, bool placeAgain)
+      : placeAgain_(placeAgain),
+        patterns_(patterns),
+        holders_(countHolders(patterns)),
+        sample_(sample),
+        nibbles_(kBucketCount, BucketNibbles(sample_)) {
+    bool anyShort = false;
+    for (const DoorMatcher::Pattern& pattern : patterns) {
+      anyShort |= pattern.text.size() >= 2 && pattern.text.size() < kPlaces;
+    }
+    longBuckets_ = anyShort ? kBucketCount - 1 : kBucketCount;
   }
-  const int longBuckets = anyShort ? kBucketCount - 1 : kBucketCount;
-  std::vector<std::uint32_t> order(patterns.size());
-  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return patterns[a].text.size() > patterns[b].text.size();
-  });
 
-  // A fingerprint's bytes and length -> its index in the plan.
-  std::unordered_map<std::uint64_t, std::uint32_t> placed;
-  auto keyOf = [](std::string_view bytes) {
+  FingerprintPlan plan() {
+    std::vector<std::uint32_t> order(patterns_.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return patterns_[a].text.size() > patterns_[b].text.size();
+    });
+    for (std::uint32_t index : order) {
+      if (patterns_[index].text.size() >= 2) place(index);
+    }
+    const auto placedFirst = static_cast<std::uint32_t>(plan_.fingerprints.size());
+    for (std::uint32_t f = 0; placeAgain_ && f < placedFirst; ++f) replace(f);
+
+    FingerprintPlan plan;
+    for (FingerprintPlan::Fingerprint& fingerprint : plan_.fingerprints) {
+      if (!fingerprint.placements.empty())
+        plan.fingerprints.push_back(std::move(fingerprint));
+    }
+    for (int bucket = 0; bucket < kBucketCount; ++bucket) {
+      for (int j = 0; j < kPlaces; ++j) {
+        plan.low[bucket][j] = nibbles_[bucket].low[j];
+        plan.high[bucket][j] = nibbles_[bucket].high[j];
+      }
+    }
+    return plan;
+  }
+
+ private:
+  // A fingerprint's bytes and length, as the key of `placed_`.
+  static std::uint64_t keyOf(std::string_view bytes) {
     std::uint32_t word = 0;
     std::memcpy(&word, bytes.data(), bytes.size());
     return std::uint64_t{word} | std::uint64_t{bytes.size()} << 32;
-  };
-  for (std::uint32_t index : order) {
-    std::string_view text = patterns[index].text;
-    if (text.size() < 2) continue;
+  }
+
+  // Places pattern `index` (of two bytes or more) in a fingerprint: one
+  // already looked for when it has one of its best windows, else a new one.
+  void place(std::uint32_t index) {
+    std::string_view text = patterns_[index].text;
     std::uint32_t offset = 0;
     int bucket = kBucketCount - 1;
     const size_t windows = candidateWindows(text);
     int fewestHolders = 1 << 30;
     for (size_t at = 0; at < windows; ++at) {
-      fewestHolders = std::min(fewestHolders, holders.at(windowAt(text, at)));
+      fewestHolders = std::min(fewestHolders, holders_.at(windowAt(text, at)));
     }
     size_t bestCost = ~size_t{0};
     for (std::uint32_t at = 0; at < windows; ++at) {
-      if (holders.at(windowAt(text, at)) != fewestHolders) continue;
-      auto already = placed.find(keyOf(text.substr(at, kPlaces)));
-      if (already != placed.end()) {  // free: it is looked for anyway
-        offset = at;
-        bucket = plan.fingerprints[already->second].bucket;
+      if (holders_.at(windowAt(text, at)) != fewestHolders) continue;
+      if (placed_.contains(keyOf(text.substr(at, kPlaces)))) {
+        offset = at;  // free: it is looked for anyway
         break;
       }
       const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data() + at);
-      for (int b = 0; b < longBuckets; ++b) {
+      for (int b = 0; b < longBuckets_; ++b) {
         size_t limit =
-            bestCost == ~size_t{0} ? bestCost : nibbles[b].passing() + bestCost;
+            bestCost == ~size_t{0} ? bestCost : nibbles_[b].passing() + bestCost;
         size_t cost =
-            nibbles[b].passingWith(bytes, kPlaces, limit) - nibbles[b].passing();
+            nibbles_[b].passingWith(bytes, kPlaces, limit) - nibbles_[b].passing();
         if (cost < bestCost) {
           bestCost = cost;
           offset = at;
@@ -219,25 +297,48 @@ FingerprintPlan planFingerprints(const std::vector<DoorMatcher::Pattern>& patter
     }
     // Texts shorter than a fingerprint are their own, short, fingerprint.
     std::string_view key = text.substr(offset, std::min<size_t>(text.size(), kPlaces));
-    auto [entry, isNew] = placed.try_emplace(
-        keyOf(key), static_cast<std::uint32_t>(plan.fingerprints.size()));
+    auto [entry, isNew] = placed_.try_emplace(
+        keyOf(key), static_cast<std::uint32_t>(plan_.fingerprints.size()));
     if (isNew) {
       FingerprintPlan::Fingerprint fingerprint{};
       fingerprint.length = static_cast<std::uint8_t>(key.size());
       fingerprint.bucket = static_cast<std::uint8_t>(bucket);
       std::memcpy(fingerprint.bytes, key.data(), key.size());
-      nibbles[bucket].add(fingerprint.bytes, fingerprint.length);
-      plan.fingerprints.push_back(std::move(fingerprint));
+      nibbles_[bucket].add(fingerprint.bytes, fingerprint.length);
+      plan_.fingerprints.push_back(std::move(fingerprint));
     }
-    plan.fingerprints[entry->second].placements.push_back({index, offset});
+    plan_.fingerprints[entry->second].placements.push_back({index, offset});
   }
-  for (int bucket = 0; bucket < kBucketCount; ++bucket) {
-    for (int j = 0; j < kPlaces; ++j) {
-      plan.low[bucket][j] = nibbles[bucket].low[j];
-      plan.high[bucket][j] = nibbles[bucket].high[j];
-    }
+
+  // Takes fingerprint f out and places its pattern again, when f is a
+  // full-length fingerprint of that one pattern; f may be left empty.
+  void replace(std::uint32_t f) {
+    FingerprintPlan::Fingerprint& fingerprint = plan_.fingerprints[f];
+    if (fingerprint.length != kPlaces || fingerprint.placements.size() != 1) return;
+    const std::uint32_t index = fingerprint.placements.front().pattern;
+    std::string_view bytes(reinterpret_cast<const char*>(fingerprint.bytes), kPlaces);
+    placed_.erase(keyOf(bytes));
+    nibbles_[fingerprint.bucket].remove(fingerprint.bytes);
+    fingerprint.placements.clear();
+    place(index);
   }
-  return plan;
+
+  const bool placeAgain_;
+  const std::vector<DoorMatcher::Pattern>& patterns_;
+  const std::unordered_map<std::uint32_t, int> holders_;
+  SampleNibbles sample_;
+  std::vector<BucketNibbles> nibbles_;
+  int longBuckets_ = kBucketCount;
+  FingerprintPlan plan_;  // as it is built; emptied fingerprints are dropped
+  // A fingerprint's bytes and length -> its index in plan_.
+  std::unordered_map<std::uint64_t, std::uint32_t> placed_;
+};
+
+}  // namespace
+
+FingerprintPlan planFingerprints(const std::vector<DoorMatcher::Pattern>& patterns,
+                                 std::string_view sample, bool placeAgain) {
+  return FingerprintPlanner(patterns, sample, placeAgain).plan();
 }
 
 LineBatchMatcher::LineBatchMatcher(const std::vector<DoorMatcher::Pattern>& patterns,

@@ -81,10 +81,13 @@ struct FingerprintPlan {
 
 // Each pattern of two bytes or more gets one of its windows (of its first
 // 64, those held by the fewest patterns) and a bucket, together, so that the
-// fewest more places of `sample` pass. Takes time linear in the patterns'
-// bytes and memory bounded by their count.
+// fewest more places of `sample` pass; then each fingerprint of one pattern
+// is placed again once, with all the others in their buckets (`placeAgain`
+// false leaves that out, to see what it gains). Of a longer sample, 16 K
+// places spread evenly over it are looked at. Takes time linear in the
+// patterns' bytes and memory bounded by their count.
 FingerprintPlan planFingerprints(const std::vector<DoorMatcher::Pattern>& patterns,
-                                 std::string_view sample);
+                                 std::string_view sample, bool placeAgain = true);
 
 class LineBatchMatcher;
 

@@ -240,5 +240,56 @@ TEST(FingerprintPlan, ChoosesAWindowNoOtherPatternHolds) {
   }
 }
 
+// How many (place, bucket) pairs of `sample` the plan's nibble sets let
+// through, counted byte by byte: what the planning keeps low.
+size_t passesOn(const FingerprintPlan& plan, std::string_view sample) {
+  size_t passes = 0;
+  for (size_t p = 0; p + kBatchFingerprintLength <= sample.size(); ++p) {
+    for (int bucket = 0; bucket < FingerprintPlan::kBucketCount; ++bucket) {
+      bool passing = true;
+      for (int j = 0; j < kBatchFingerprintLength; ++j) {
+        auto byte = static_cast<unsigned char>(sample[p + j]);
+        passing = passing && plan.low[bucket][j] >> (byte & 15) & 1 &&
+                  plan.high[bucket][j] >> (byte >> 4) & 1;
+      }
+      passes += passing;
+    }
+  }
+  return passes;
+}
+
+// Placing each fingerprint again, with every other one in its bucket, can
+// only keep or lower what the buckets let through (its old place is among
+// its choices), and on crowded buckets it often lowers it.
+TEST(FingerprintPlan, PlacingAgainLetsNoMoreThrough) {
+  std::mt19937 random(1993);
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789\\:. ";
+  int lowered = 0;
+  const int rounds = 60;
+  for (int round = 0; round < rounds; ++round) {
+    std::vector<DoorMatcher::Pattern> patterns;
+    std::deque<std::string> texts;
+    const size_t count = 12 + random() % 30;
+    for (size_t i = 0; i < count; ++i) {
+      std::string text;
+      const size_t length = 4 + random() % 10;
+      for (size_t b = 0; b < length; ++b) text += alphabet[random() % alphabet.size()];
+      patterns.push_back({texts.emplace_back(text), static_cast<int>(i + 1)});
+    }
+    // Lines of noise with a pattern's text here and there.
+    std::string sample;
+    while (sample.size() < 6000) {
+      if (random() % 3 == 0) sample += patterns[random() % patterns.size()].text;
+      for (int b = 0; b < 20; ++b) sample += alphabet[random() % alphabet.size()];
+    }
+    SCOPED_TRACE("round " + std::to_string(round));
+    const size_t once = passesOn(planFingerprints(patterns, sample, false), sample);
+    const size_t again = passesOn(planFingerprints(patterns, sample), sample);
+    EXPECT_LE(again, once);
+    lowered += again < once;
+  }
+  EXPECT_GE(lowered, rounds / 4);
+}
+
 }  // namespace
 }  // namespace quenlark
