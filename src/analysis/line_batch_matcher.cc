@@ -81,6 +81,7 @@ class BucketNibbles {
   // once that is over `limit`, some number over it.
   QUENLARK_PLANNING_TARGET size_t passingWith(const std::uint8_t* bytes, int length,
                                               size_t limit = ~size_t{0}) const {
+    if (sample_.words() == 0) return 0;  // an empty sample: nothing to look at
     // Each place and half passes what the bucket's set does or the byte's
     // nibble does; a place past a short text passes any byte.
     const std::uint64_t* own[2 * kPlaces];
@@ -137,7 +138,7 @@ class BucketNibbles {
         set = static_cast<std::uint16_t>(set & ~(1u << nibble));
         std::vector<std::uint64_t>& through = through_[2 * j + half];
         through.assign(sample_.words(), 0);
-        for (int v = 0; v < 16; ++v) {
+        for (int v = 0; v < 16 && sample_.words() > 0; ++v) {
           if (!(set >> v & 1)) continue;
           const std::uint64_t* places = sample_.at(j, 16 * half + v);
           for (size_t w = 0; w < sample_.words(); ++w) through[w] |= places[w];
