@@ -83,9 +83,9 @@ struct FingerprintPlan {
 // 64, those held by the fewest patterns) and a bucket, together, so that the
 // fewest more places of `sample` pass; then each fingerprint of one pattern
 // is placed again once, with all the others in their buckets (`placeAgain`
-// false leaves that out, to see what it gains). Of a longer sample, 16 K
-// places spread evenly over it are looked at. Takes time linear in the
-// patterns' bytes and memory bounded by their count.
+// false leaves that out, to see what it gains). Of a sample of more than
+// 16 K places, 16 K spread evenly over it are looked at. Takes time linear
+// in the patterns' bytes and memory bounded by their count.
 FingerprintPlan planFingerprints(const std::vector<DoorMatcher::Pattern>& patterns,
                                  std::string_view sample, bool placeAgain = true);
 
