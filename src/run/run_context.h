@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/report_period.h"
+#include "config/board_warnings.h"
 #include "config/configuration.h"
 #include "config/credit_line.h"
 #include "config/door_table.h"
@@ -23,6 +24,8 @@ struct RunContext {
   std::optional<OutputFile> outputFile;
   // The files read so far, which no bulletin may overwrite.
   std::vector<FileIdentity> inputs;
+  // What the run met on its way that makes a bulletin surely wrong.
+  BoardWarnings warnings;
 };
 
 }  // namespace quenlark

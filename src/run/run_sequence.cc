@@ -90,13 +90,21 @@ void runSteps(RunContext& context, StatusScreen& screen) {
   checkBreakKey();
 
   // 3. The settings.
-  context.configuration =
-      loadConfiguration(openForReading(context, kConfigurationFile, reader, true));
+  TextReader& settings = openForReading(context, kConfigurationFile, reader, true);
+  try {
+    context.configuration = loadConfiguration(settings);
+  } catch (const RunStopped&) {
+    warnAboutSettingFileEncoding(settings, context.warnings);
+    throw;
+  }
+  warnAboutConfiguration(context.configuration, settings, context.warnings);
   context.inputFile.reset();
   checkBreakKey();
 
   // 4. The door list.
-  loadDoorTable(openForReading(context, kDoorFile, reader, true), context.doors);
+  TextReader& doorFile = openForReading(context, kDoorFile, reader, true);
+  loadDoorTable(doorFile, context.doors);
+  warnAboutDoorTable(context.doors, doorFile, context.warnings);
   context.inputFile.reset();
   checkBreakKey();
   refuseSteeredRootRun(
@@ -112,8 +120,10 @@ void runSteps(RunContext& context, StatusScreen& screen) {
 
   // 6. The caller log, read to its end.
   ScanStatus scanStatus(screen);
-  scanCallerLog(openForReading(context, context.configuration.callerLogPath, reader),
-                context.doors, context.period, scanStatus);
+  TextReader& callerLog =
+      openForReading(context, context.configuration.callerLogPath, reader);
+  warnAboutCallerLog(callerLog, context.warnings);
+  scanCallerLog(callerLog, context.doors, context.period, scanStatus);
   reader.reset();
   context.inputFile.reset();
   checkBreakKey();
@@ -143,10 +153,20 @@ void runSteps(RunContext& context, StatusScreen& screen) {
   screen.showStatus(StatusLine::kFinished);
 }
 
+// The warnings, on the error stream unless that is the terminal that shows
+// the status screen (or the very file the transcript goes to).
+void writeWarnings(const RunContext& context) {
+  if (context.warnings.empty() || errorStreamIsStandardOutput()) return;
+  if (standardOutputIsConsole() && standardErrorIsConsole()) return;
+  for (const BoardWarning& warning : context.warnings)
+    writeErrorLine(warningLine(warning));
+}
+
 int stopRunAndClose(RunContext& context, StatusScreen& screen, const RunStopped& stop) {
   // Close first: an unfinished bulletin's new file goes now.
   context.inputFile.reset();
   context.outputFile.reset();
+  writeWarnings(context);
   return stopRun(screen, stop, stopReportPlaces());
 }
 
@@ -165,6 +185,7 @@ int runWithStatusScreen() {
     status = stopRunAndClose(context, screen, RunStopped::outOfMemory());
   }
   screen.finish();
+  if (status == kExitFinished) writeWarnings(context);
   return status;
 }
 
