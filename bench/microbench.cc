@@ -13,8 +13,8 @@
 
 #include "analysis/caller_log_scan.h"
 #include "config/door_table.h"
-#include "config/text_reader.h"
-#include "platform/byte_source.h"
+#include "text/byte_source.h"
+#include "text/text_reader.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "config/configuration.h"
 #include "config/credit_line.h"
 #include "config/door_table.h"
-#include "config/text_reader.h"
 #include "platform/run_stopped.h"
+#include "text/text_reader.h"
 
 namespace {
 

@@ -40,8 +40,8 @@ sources=(
   src/bulletin/mono_bulletin.cc
   src/config/configuration.cc
   src/config/door_table.cc
-  src/config/text_reader.cc
-  src/platform/byte_source.cc
+  src/text/text_reader.cc
+  src/text/byte_source.cc
   src/platform/file_messages.cc
   fuzz/quenlark_fuzz.cc
 )

@@ -9,7 +9,7 @@
 #include "analysis/line_batch_matcher.h"
 #include "analysis/report_period.h"
 #include "config/door_table.h"
-#include "config/text_reader.h"
+#include "text/text_reader.h"
 
 namespace quenlark {
 

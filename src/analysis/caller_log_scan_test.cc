@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "analysis/scan_paths_testing.h"
-#include "platform/byte_source.h"
+#include "text/byte_source.h"
 
 namespace quenlark {
 namespace {

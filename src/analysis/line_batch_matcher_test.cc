@@ -13,7 +13,7 @@
 
 #include "analysis/caller_log_scan.h"
 #include "analysis/scan_paths_testing.h"
-#include "platform/byte_source.h"
+#include "text/byte_source.h"
 
 namespace quenlark {
 namespace {

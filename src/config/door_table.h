@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "config/text_reader.h"
+#include "text/text_reader.h"
 
 namespace quenlark {
 

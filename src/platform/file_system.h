@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/byte_source.h"
+#include "text/byte_source.h"
 
 namespace quenlark {
 

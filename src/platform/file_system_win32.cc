@@ -315,7 +315,7 @@ void OutputFile::flush() {
     left -= put;
     // A device or a pipe that takes the bytes slowly: the break key still
     // stops the run between two pieces.
-    if (left > 0 && breakKeyPressed()) throw RunStopped::breakKey();
+    if (left > 0) checkBreakKey();
   }
   buffer_.clear();
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/path_walk_posix.h"
+#include "platform/path_walk_linux.h"
 
 namespace quenlark {
 

@@ -9,21 +9,19 @@
 #include "analysis/usage_text.h"
 #include "bulletin/ansi_bulletin.h"
 #include "bulletin/mono_bulletin.h"
+#include "config/board_files.h"
 #include "platform/console.h"
 #include "platform/file_messages.h"
 #include "platform/keyboard.h"
 #include "platform/root_guard.h"
 #include "platform/run_stopped.h"
 #include "run/run_context.h"
-#include "run/status_screen.h"
 #include "run/stop_run.h"
+#include "screen/status_screen.h"
 
 namespace quenlark {
 
 namespace {
-
-constexpr const char* kConfigurationFile = "quenlark.cfg";
-constexpr const char* kDoorFile = "doors.cfg";
 
 // Status lines 5 to 8 during the scan, and the break key between lines.
 class ScanStatus : public ScanProgress {
@@ -38,16 +36,12 @@ class ScanStatus : public ScanProgress {
   }
   void showReadingLines(std::string_view endDate, std::uint64_t count) override {
     screen_.showReadingRow(endDate, count);
-    if (breakKeyPressed()) throw RunStopped::breakKey();
+    checkBreakKey();
   }
 
  private:
   StatusScreen& screen_;
 };
-
-void checkBreakKey() {
-  if (breakKeyPressed()) throw RunStopped::breakKey();
-}
 
 // `settingFile`: a bare name in the working folder, which a failure names.
 TextReader& openForReading(RunContext& context, const std::string& path,

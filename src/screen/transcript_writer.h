@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/console.h"
-#include "run/status_lines.h"
+#include "screen/status_lines.h"
 
 namespace quenlark {
 

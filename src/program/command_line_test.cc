@@ -1,5 +1,5 @@
 // The command line: each form, and each mistake with the line that names it.
-#include "run/command_line.h"
+#include "program/command_line.h"
 
 #include <gtest/gtest.h>
 

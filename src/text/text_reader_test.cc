@@ -1,6 +1,6 @@
 // Tests of the text-line reader: every byte rule of a line end, NULs, Ctrl-Z
 // and long lines, each case read through many different block seams.
-#include "config/text_reader.h"
+#include "text/text_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "config/stop_message_testing.h"
-#include "platform/byte_source.h"
 #include "platform/run_stopped.h"
+#include "text/byte_source.h"
+#include "text/stop_message_testing.h"
 
 namespace quenlark {
 namespace {

@@ -1,5 +1,5 @@
 // The text-line reader, byte rule by byte rule.
-#include "config/text_reader.h"
+#include "text/text_reader.h"
 
 #include <algorithm>
 #include <cstdint>

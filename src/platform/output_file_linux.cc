@@ -15,12 +15,12 @@
 #include <ctime>
 #include <utility>
 
-#include "platform/file_identity_posix.h"
+#include "platform/file_identity_linux.h"
 #include "platform/file_messages.h"
 #include "platform/file_system.h"
 #include "platform/file_system_posix.h"
 #include "platform/keyboard.h"
-#include "platform/path_walk_posix.h"
+#include "platform/path_walk_linux.h"
 #include "platform/root_guard_posix.h"
 #include "platform/run_stopped.h"
 
@@ -185,7 +185,7 @@ void nameNewFile(int descriptor, bool replacing, int folder, const std::string& 
 void syncOrFail(int descriptor, const std::string& path) {
   while (fsync(descriptor) != 0) {
     if (errno != EINTR) failWith(errno, kWrite, path);
-    if (breakKeyPressed()) throw RunStopped::breakKey();
+    checkBreakKey();
   }
 }
 
@@ -204,7 +204,7 @@ OutputFile::~OutputFile() { discard(); }
 
 OutputFile OutputFile::open(const std::string& path) {
   checkPathGiven(path, kOpen);
-  if (breakKeyPressed()) throw RunStopped::breakKey();
+  checkBreakKey();
   WalkedPath walked;
   if (int error = walkPath(path, walked, geteuid() == 0)) {
     if (error == ELOOP) {
@@ -263,7 +263,7 @@ void OutputFile::flush() {
     ssize_t put = ::write(descriptor_, next, left);
     if (put < 0) {
       if (errno == EINTR) {
-        if (breakKeyPressed()) throw RunStopped::breakKey();
+        checkBreakKey();
         continue;
       }
       failWith(errno, kWrite, path_);
@@ -274,7 +274,7 @@ void OutputFile::flush() {
     left -= static_cast<size_t>(put);
     // The break key cuts a write blocked on a FIFO or a slow device short
     // rather than failing it; the next write would block again.
-    if (left > 0 && breakKeyPressed()) throw RunStopped::breakKey();
+    if (left > 0) checkBreakKey();
   }
   buffer_.clear();
 }
@@ -297,8 +297,7 @@ void OutputFile::commit() {
   }
   if (placement_ != Placement::kStream) syncOrFail(descriptor_, path_);
   // The last moment the old bulletin can still stay as it was.
-  if (placement_ != Placement::kInPlace && breakKeyPressed())
-    throw RunStopped::breakKey();
+  if (placement_ != Placement::kInPlace) checkBreakKey();
 
   bool newFile = placement_ == Placement::kNewFile || placement_ == Placement::kReplace;
   if (newFile) {

@@ -1,8 +1,9 @@
 // The set-up check's findings: the mistakes and notes in what was read.
 #include <algorithm>
 
+#include "check/board_report.h"
 #include "platform/file_messages.h"
-#include "run/board_report.h"
+#include "run/exit_status.h"
 
 namespace quenlark {
 
@@ -166,7 +167,7 @@ std::vector<Finding> findingsOf(const BoardReading& reading) {
 int checkStatus(const BoardReading& reading, const std::vector<Finding>& findings) {
   bool mistake = std::any_of(findings.begin(), findings.end(),
                              [](const Finding& finding) { return finding.mistake; });
-  return mistake || !reading.failure.empty() ? 1 : 0;
+  return mistake || !reading.failure.empty() ? kExitFailed : kExitFinished;
 }
 
 }  // namespace quenlark

@@ -1,7 +1,7 @@
 // The set-up check's reading: the run's loaders and scan over the board's
 // files, then a second, simple pass over the caller log for what the scan
 // does not keep (the first line each door counted, LF bytes in lines).
-#include "run/board_check.h"
+#include "check/board_check.h"
 
 #include <cstring>
 #include <optional>
@@ -9,21 +9,19 @@
 #include "analysis/caller_log_scan.h"
 #include "analysis/door_matcher.h"
 #include "analysis/usage_text.h"
+#include "config/board_files.h"
 #include "platform/console.h"
 #include "platform/conventions.h"
 #include "platform/file_system.h"
 #include "platform/folders.h"
 #include "platform/root_guard.h"
 #include "platform/run_stopped.h"
-#include "run/program.h"
-#include "run/stop_run.h"
+#include "run/exit_status.h"
 
 namespace quenlark {
 
 namespace {
 
-constexpr const char* kConfigurationFile = "quenlark.cfg";
-constexpr const char* kDoorFile = "doors.cfg";
 constexpr int kFixedTextsTarget = kDoorCount + 1;
 
 // One input file open for reading through the run's text reader.

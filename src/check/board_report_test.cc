@@ -1,5 +1,5 @@
 // The set-up check's findings and report, from readings made in the test.
-#include "run/board_report.h"
+#include "check/board_report.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Tests of the status screen: the bytes of every status line on a terminal
 // and on a redirected stream, and the paced repaint of the caller-log row,
 // checked by replaying the bytes on a small 80x25 screen model.
-#include "run/status_screen.h"
+#include "screen/status_screen.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The redirected transcript: a status line only when its text changed.
-#include "run/transcript_writer.h"
+#include "screen/transcript_writer.h"
 
 namespace quenlark {
 

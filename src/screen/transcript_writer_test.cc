@@ -1,6 +1,6 @@
 // Tests of the redirected transcript: which status lines reach the stream,
 // byte for byte.
-#include "run/transcript_writer.h"
+#include "screen/transcript_writer.h"
 
 #include <gtest/gtest.h>
 

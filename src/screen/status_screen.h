@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "platform/console.h"
-#include "run/status_lines.h"
-#include "run/transcript_writer.h"
+#include "screen/status_lines.h"
+#include "screen/transcript_writer.h"
 
 namespace quenlark {
 

@@ -1,6 +1,6 @@
 // The set-up check's report: the settings, the period, the door table and
 // the findings, as plain text for a terminal or a file.
-#include "run/board_report.h"
+#include "check/board_report.h"
 
 #include <algorithm>
 

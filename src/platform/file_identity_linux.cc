@@ -1,6 +1,6 @@
 // Copying a file's identity to the file that replaces it, with the plain
 // xattr calls: the ACL travels as system.posix_acl_access.
-#include "platform/file_identity_posix.h"
+#include "platform/file_identity_linux.h"
 
 #include <sys/xattr.h>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 // and reported on standard output, with no file written.
 #pragma once
 
-#include "run/board_report.h"
+#include "check/board_report.h"
 
 namespace quenlark {
 

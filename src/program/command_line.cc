@@ -1,5 +1,5 @@
 // The command line, read as GNU tools read theirs.
-#include "run/command_line.h"
+#include "program/command_line.h"
 
 #include "build_version.h"
 #include "platform/file_messages.h"

@@ -6,11 +6,6 @@
 
 namespace quenlark {
 
-inline constexpr int kExitCommandLine = 2;
-// On standard error when what --help, --version or --check wrote was lost.
-inline constexpr std::string_view kOutputLostLine =
-    "quenlark: standard output could not be written";
-
 // Runs what the arguments (after the program's name) ask for: the run, the
 // check, help or the version. Returns the exit status; a mistake on the
 // command line returns 2 before any file is read or written.

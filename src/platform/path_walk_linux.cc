@@ -1,6 +1,6 @@
 // Walking a path name by name through open folders, so what was checked on
 // the way is what is written into, however the names change meanwhile.
-#include "platform/path_walk_posix.h"
+#include "platform/path_walk_linux.h"
 
 #include <fcntl.h>
 #include <sys/xattr.h>

@@ -1,6 +1,6 @@
 // Drawing the status screen. PC colour numbers are mapped to ECMA-48
 // colours by name (PC 1 is blue, ANSI 1 is red), bright ones as 90-97.
-#include "run/status_screen.h"
+#include "screen/status_screen.h"
 
 namespace quenlark {
 

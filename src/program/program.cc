@@ -1,15 +1,15 @@
 // The program: the command line, the board folder entered, then the run or
 // the check.
-#include "run/program.h"
+#include "program/program.h"
 
+#include "check/board_check.h"
 #include "platform/console.h"
 #include "platform/conventions.h"
 #include "platform/file_messages.h"
 #include "platform/folders.h"
-#include "run/board_check.h"
-#include "run/command_line.h"
+#include "program/command_line.h"
+#include "run/exit_status.h"
 #include "run/run_sequence.h"
-#include "run/stop_run.h"
 
 namespace quenlark {
 
