@@ -42,6 +42,7 @@ sources=(
   src/config/door_table.cc
   src/text/text_reader.cc
   src/text/byte_source.cc
+  src/platform/debug_setting.cc
   src/platform/file_messages.cc
   fuzz/quenlark_fuzz.cc
 )
