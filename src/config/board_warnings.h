@@ -1,6 +1,7 @@
-// The board's warnings: what a run meets on its way that surely makes a
-// bulletin wrong though the run finishes, found in what it has read anyway.
-// A run writes each on standard error; --check reports each as a finding.
+// The warnings of a finished run: mistakes in the board's files that leave
+// the bulletins surely wrong though nothing stops the run. The readers, the
+// loaders and the scan add them to one list as they meet them; a run writes
+// each on its error stream, --check shows each as a finding, from that list.
 #pragma once
 
 #include <cstdint>
@@ -14,52 +15,59 @@
 
 namespace quenlark {
 
-enum class WarningKind {
-  kLfLineEnds,      // lines end with LF alone, so the file reads as one line
-  kWideEncoding,    // a setting file saved as UTF-16 or UTF-32
-  kBlankAtEnd,      // a door text begins or ends with a blank
-  kOneCharacter,    // a door text of one character, which counts nothing
-  kSameText,        // a door text the same as an earlier door's
-  kLinesPastLimit,  // doors.cfg goes on past its 100th line
-};
-
 struct BoardWarning {
-  WarningKind kind;
-  std::string file;        // "quenlark.cfg", "doors.cfg" or the caller log's path
-  std::uint64_t line = 0;  // the line (a door's number) it is about; 0: the file
-  std::string text;        // the whole warning, without "quenlark: warning: "
+  enum class Kind {
+    kLfLineEnds,        // `file`'s lines end with LF alone, so it reads as one line
+    kUtf16,             // `file` is saved as UTF-16 or UTF-32 ("Unicode")
+    kDoorTextBlank,     // door `door`'s text begins or ends with a blank or a tab
+    kDoorTextOneByte,   // door `door`'s text is one character, which counts nothing
+    kDoorTextRepeated,  // door `door`'s text is door `firstDoor`'s too
+    kLinesPastLimit,    // doors.cfg holds `count` lines past the 100th, never read
+  };
+  Kind kind;
+  // The file as configured: "quenlark.cfg", "doors.cfg", or the caller log's
+  // path.
+  std::string file;
+  int door = 0;
+  std::string text;  // the door's text
+  int firstDoor = 0;
+  std::uint64_t count = 0;  // kUtf16: 16 or 32; kLinesPastLimit: the lines
+  bool operator==(const BoardWarning&) const = default;
 };
 
 using BoardWarnings = std::vector<BoardWarning>;
 
-// How a text file's first bytes say it was saved: a UTF-16 or UTF-32
-// byte-order mark, or a NUL in every other byte (every fourth and its
-// neighbours for UTF-32); anything else is a text of one byte a character.
-enum class TextEncoding { kSingleByte, kUtf16, kUtf32 };
-TextEncoding textEncodingOf(std::string_view leadingBytes);
+// The warning's text, which a run writes after "quenlark: warning: " and the
+// check after "finding: ", e.g. "doors.cfg: its lines end with LF alone, so
+// it reads as one line: save it with CR LF line ends".
+std::string warningText(const BoardWarning& warning);
 
-// quenlark.cfg as loadConfiguration read it: saved as UTF-16 or UTF-32, or a
-// line holding an LF.
-void warnAboutConfiguration(const Configuration& configuration,
-                            const TextReader& configurationFile, BoardWarnings& warnings);
-// The encoding alone, for a quenlark.cfg whose load stopped the run.
-void warnAboutSettingFileEncoding(const TextReader& settingFile, BoardWarnings& warnings);
+// The door table's own warnings, door by door in order: a text with a blank
+// at either end, of one character, or the same as an earlier door's.
+void addDoorTableWarnings(const DoorTable& doors, BoardWarnings& warnings);
 
-// doors.cfg as loadDoorTable left it: its encoding, an LF in a door text,
-// each door text's blank at either end, one character or repeated text, and
-// a line past the 100th (looked at, not read).
-void warnAboutDoorTable(const DoorTable& doors, TextReader& doorFile,
-                        BoardWarnings& warnings);
+// How a text file's first bytes say it was saved: 16 or 32 for UTF-16 or
+// UTF-32 (a byte-order mark, or a NUL in every other byte, or three of every
+// four), 0 for a text of one byte a character.
+int wideEncodingOf(std::string_view leadingBytes);
 
-// The caller log, before the scan: its first line, as far as the first
-// buffer holds it, holding an LF. Reads nothing the scan would not.
-void warnAboutCallerLog(TextReader& callerLog, BoardWarnings& warnings);
+// quenlark.cfg as loadConfiguration left it: saved as UTF-16 or UTF-32, or
+// else a line holding an LF.
+void addConfigurationWarnings(const Configuration& configuration,
+                              const TextReader& configurationFile,
+                              BoardWarnings& warnings);
+// The encoding alone, for a setting file whose load stopped the run.
+void addEncodingWarning(const TextReader& settingFile, BoardWarnings& warnings);
 
-// "quenlark: warning: TEXT", as the error stream shows it.
-std::string warningLine(const BoardWarning& warning);
+// doors.cfg as loadDoorTable left it: saved as UTF-16 or UTF-32 (and then
+// nothing more), else a door text holding an LF, the door table's own
+// warnings, and the lines past the 100th, which this reads to count.
+void addDoorFileWarnings(const DoorTable& doors, TextReader& doorFile,
+                         BoardWarnings& warnings);
 
-// A door text as a warning shows it: in double quotes, printable ASCII as it
-// is and every other byte as \xNN, so blanks at either end can be seen.
-std::string shownText(std::string_view text);
+// The caller log before the scan: its first line, as far as the first
+// buffer holds it, holding an LF. Only looks at that buffer: the scan then
+// reads the log from its start as before.
+void addCallerLogWarnings(TextReader& callerLog, BoardWarnings& warnings);
 
 }  // namespace quenlark

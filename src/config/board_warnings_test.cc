@@ -1,11 +1,9 @@
-// Tests of the board's warnings: each setting file and caller-log start, and
-// the warnings (kind, line and text) found in it.
+// The warnings' texts, and the door table's own warnings.
 #include "config/board_warnings.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include "config/configuration.h"
 #include "config/door_table.h"
@@ -17,42 +15,89 @@
 namespace quenlark {
 namespace {
 
-using namespace std::string_literals;
+using Kind = BoardWarning::Kind;
 
-constexpr size_t kBlockSizes[] = {1, 3, 256 * 1024};
+BoardWarning warning(Kind kind, std::string file, int door = 0, std::string text = "",
+                     int firstDoor = 0, std::uint64_t count = 0) {
+  return {kind, std::move(file), door, std::move(text), firstDoor, count};
+}
 
-struct Expected {
-  WarningKind kind;
-  std::uint64_t line;
-  std::string text;
-};
-
-void expectWarnings(const BoardWarnings& got, const std::vector<Expected>& want,
-                    std::string_view file) {
-  ASSERT_EQ(got.size(), want.size());
-  for (size_t i = 0; i < want.size(); ++i) {
-    SCOPED_TRACE("warning " + std::to_string(i));
-    EXPECT_EQ(got[i].kind, want[i].kind);
-    EXPECT_EQ(got[i].file, file);
-    EXPECT_EQ(got[i].line, want[i].line);
-    EXPECT_EQ(got[i].text, want[i].text);
-    EXPECT_EQ(warningLine(got[i]), "quenlark: warning: " + want[i].text);
+TEST(BoardWarnings, EachKindReadsAsItsLine) {
+  struct Case {
+    BoardWarning warning;
+    std::string text;
+  };
+  const Case cases[] = {
+      {warning(Kind::kLfLineEnds, "doors.cfg"),
+       "doors.cfg: its lines end with LF alone, so it reads as one line: save it with CR "
+       "LF line ends"},
+      {warning(Kind::kLfLineEnds, "logs/CALLER.LOG "),
+       "\"logs/CALLER.LOG \": its lines end with LF alone, so it reads as one line: save "
+       "it with CR LF line ends"},
+      {warning(Kind::kUtf16, "quenlark.cfg", 0, "", 0, 16),
+       "quenlark.cfg: saved as UTF-16 (\"Unicode\"): save it as plain text (ANSI), " +
+           std::string(kPlainTextAdvice)},
+      {warning(Kind::kUtf16, "doors.cfg", 0, "", 0, 32),
+       "doors.cfg: saved as UTF-32 (\"Unicode\"): save it as plain text (ANSI), " +
+           std::string(kPlainTextAdvice)},
+      {warning(Kind::kDoorTextBlank, "doors.cfg", 2, "LORD "),
+       "doors.cfg line 2 (door 2): the text \"LORD \" ends with a blank, so it counts "
+       "only lines that hold the blank too: remove the blank"},
+      {warning(Kind::kDoorTextBlank, "doors.cfg", 3, "\tLORD"),
+       "doors.cfg line 3 (door 3): the text \"\\x09LORD\" begins with a blank, so it "
+       "counts only lines that hold the blank too: remove the blank"},
+      {warning(Kind::kDoorTextBlank, "doors.cfg", 4, " "),
+       "doors.cfg line 4 (door 4): the text \" \" begins and ends with a blank, so it "
+       "counts only lines that hold the blank too: remove the blank"},
+      {warning(Kind::kDoorTextOneByte, "doors.cfg", 5, "C"),
+       "doors.cfg line 5 (door 5): the text \"C\" is one character, so it counts no "
+       "line: give the door a text of two characters or more"},
+      {warning(Kind::kDoorTextRepeated, "doors.cfg", 6, "CHESS", 1),
+       "doors.cfg line 6 (door 6): the text \"CHESS\" is door 1's too, so both count "
+       "the same lines: remove one of them"},
+      {warning(Kind::kLinesPastLimit, "doors.cfg", 0, "", 0, 1),
+       "doors.cfg: 1 line past the 100th, so no door is read from it: keep to 100 "
+       "lines"},
+      {warning(Kind::kLinesPastLimit, "doors.cfg", 0, "", 0, 7),
+       "doors.cfg: 7 lines past the 100th, so no door is read from them: keep to 100 "
+       "lines"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(warningText(c.warning), c.text);
   }
 }
 
-// The advice after "save it as plain text (ANSI)" on this system.
-std::string plainTextAdvice(std::string_view encoding) {
-  if (kMendEncodingInEditor) return ", in Notepad with \"Save as\" and the encoding ANSI";
-  return ", for instance with iconv -f " + std::string(encoding) + " -t CP437";
+TEST(BoardWarnings, TheDoorTableWarnsDoorByDoor) {
+  DoorTable doors;
+  const char* texts[] = {"CHESS", "",     "C",     " ",    "LORD ",
+                         "CHESS", "LORD", "CHESS", "LORD "};
+  for (int number = 1; number <= 9; ++number)
+    doors.door(number).matchText = texts[number - 1];
+  BoardWarnings warnings;
+  addDoorTableWarnings(doors, warnings);
+  const BoardWarnings expected = {
+      warning(Kind::kDoorTextOneByte, "doors.cfg", 3, "C"),
+      warning(Kind::kDoorTextOneByte, "doors.cfg", 4, " "),
+      warning(Kind::kDoorTextBlank, "doors.cfg", 4, " "),
+      warning(Kind::kDoorTextBlank, "doors.cfg", 5, "LORD "),
+      warning(Kind::kDoorTextRepeated, "doors.cfg", 6, "CHESS", 1),
+      warning(Kind::kDoorTextRepeated, "doors.cfg", 8, "CHESS", 1),
+      warning(Kind::kDoorTextBlank, "doors.cfg", 9, "LORD "),
+      warning(Kind::kDoorTextRepeated, "doors.cfg", 9, "LORD ", 5),
+  };
+  EXPECT_EQ(warnings, expected);
+
+  BoardWarnings none;
+  addDoorTableWarnings(DoorTable{}, none);
+  EXPECT_TRUE(none.empty());
 }
 
-std::string wideText(std::string_view file, std::string_view encoding) {
-  return std::string(file) + ": it is saved as " + std::string(encoding) +
-         " (\"Unicode\"), so no line reads as written: save it as plain text (ANSI)" +
-         plainTextAdvice(encoding);
-}
+using namespace std::string_literals;
 
-// "T\r\n" as UTF-16 little-endian, and so on.
+// Block seams: one byte at a time, a few, and all at once.
+constexpr size_t kBlockSizes[] = {1, 3, 256 * 1024};
+
 std::string utf16le(std::string_view text) {
   std::string wide;
   for (char c : text) wide += std::string(1, c) + "\0"s;
@@ -69,71 +114,72 @@ std::string utf32le(std::string_view text) {
   return wide;
 }
 
-TEST(TextEncoding, TellsWideTextsByTheirFirstBytes) {
+TEST(BoardWarnings, TellsWideTextsByTheirFirstBytes) {
   const struct {
     std::string bytes;
-    TextEncoding encoding;
+    int bits;
   } cases[] = {
-      {"", TextEncoding::kSingleByte},
-      {"T", TextEncoding::kSingleByte},
-      {"T\0"s, TextEncoding::kSingleByte},
-      {"Night", TextEncoding::kSingleByte},
-      {"\xEF\xBB\xBFNi", TextEncoding::kSingleByte},
-      {"\xFF\xFE", TextEncoding::kUtf16},
-      {"\xFE\xFF", TextEncoding::kUtf16},
-      {"\xFF\xFEN\0"s, TextEncoding::kUtf16},
-      {"\xFF\xFE\0\0"s, TextEncoding::kUtf32},
-      {"\0\0\xFE\xFF"s, TextEncoding::kUtf32},
-      {"N\0i\0"s, TextEncoding::kUtf16},
-      {"\0N\0i"s, TextEncoding::kUtf16},
-      {"N\0\0\0"s, TextEncoding::kUtf32},
-      {"\0\0\0N"s, TextEncoding::kUtf32},
+      {"", 0},
+      {"T", 0},
+      {"T\0"s, 0},
+      {"Night", 0},
+      {"\xEF\xBB\xBFNi", 0},
+      {"\xFF\xFE", 16},
+      {"\xFE\xFF", 16},
+      {"\xFF\xFEN\0"s, 16},
+      {"\xFF\xFE\0\0"s, 32},
+      {"\0\0\xFE\xFF"s, 32},
+      {"N\0i\0"s, 16},
+      {"\0N\0i"s, 16},
+      {"N\0\0\0"s, 32},
+      {"\0\0\0N"s, 32},
       // A NUL or two among text bytes is no encoding: the reader drops them.
-      {"N\0ig"s, TextEncoding::kSingleByte},
-      {"\0\0\0\0"s, TextEncoding::kSingleByte},
+      {"N\0ig"s, 0},
+      {"\0\0\0\0"s, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.bytes.size()) + " bytes");
-    EXPECT_EQ(textEncodingOf(c.bytes), c.encoding);
+    EXPECT_EQ(wideEncodingOf(c.bytes), c.bits);
   }
 }
 
-TEST(BoardWarnings, QuenlarkCfg) {
-  const std::string kLf =
-      "quenlark.cfg: its lines end with LF alone, so it reads as one line: save it "
-      "with CR LF line ends";
+TEST(BoardWarnings, QuenlarkCfgAsLoaded) {
+  const std::string kFile = "quenlark.cfg";
   const struct {
     const char* name;
     std::string bytes;
-    std::vector<Expected> warnings;
+    BoardWarnings warnings;
   } cases[] = {
       {"five CR LF lines", "T\r\nR\r\nlog\r\nmono\r\nansi\r\n", {}},
       {"a UTF-8 byte-order mark", "\xEF\xBB\xBFT\r\nR\r\nlog\r\nmono\r\nansi\r\n", {}},
       {"an LF inside the fourth line",
        "T\r\nR\r\nlog\r\nmo\nno\r\nansi\r\n",
-       {{WarningKind::kLfLineEnds, 0, kLf}}},
-      {"LF line ends after three lines",
+       {warning(Kind::kLfLineEnds, kFile)}},
+      {"LF line ends after five lines: never read",
+       "T\r\nR\r\nlog\r\nmono\r\nansi\r\nsix\nseven\n",
+       {}},
+      {"LF line ends from the fifth line",
        "T\r\nR\r\nlog\r\nmono\r\nansi\nsix\n",
-       {{WarningKind::kLfLineEnds, 0, kLf}}},
+       {warning(Kind::kLfLineEnds, kFile)}},
       {"UTF-16 with its mark",
        "\xFF\xFE"s + utf16le("T\r\nR\r\nlog\r\nmono\r\nansi\r\n"),
-       {{WarningKind::kWideEncoding, 0, wideText("quenlark.cfg", "UTF-16")}}},
+       {warning(Kind::kUtf16, kFile, 0, "", 0, 16)}},
       {"UTF-16 big-endian without a mark",
        utf16be("T\r\nR\r\nlog\r\nmono\r\nansi\r\n"),
-       {{WarningKind::kWideEncoding, 0, wideText("quenlark.cfg", "UTF-16")}}},
-      {"UTF-32",
+       {warning(Kind::kUtf16, kFile, 0, "", 0, 16)}},
+      {"UTF-32 without a mark",
        utf32le("T\r\nR\r\nlog\r\nmono\r\nansi\r\n"),
-       {{WarningKind::kWideEncoding, 0, wideText("quenlark.cfg", "UTF-32")}}},
+       {warning(Kind::kUtf16, kFile, 0, "", 0, 32)}},
   };
   for (const auto& c : cases) {
     for (size_t blockSize : kBlockSizes) {
       SCOPED_TRACE(std::string(c.name) + " / blockSize " + std::to_string(blockSize));
       MemoryByteSource source(c.bytes);
-      TextReader reader(source, "quenlark.cfg", blockSize);
+      TextReader reader(source, kFile, blockSize);
       Configuration configuration = loadConfiguration(reader);
       BoardWarnings warnings;
-      warnAboutConfiguration(configuration, reader, warnings);
-      expectWarnings(warnings, c.warnings, "quenlark.cfg");
+      addConfigurationWarnings(configuration, reader, warnings);
+      EXPECT_EQ(warnings, c.warnings);
     }
   }
 }
@@ -145,10 +191,8 @@ TEST(BoardWarnings, EncodingOfAStoppedLoad) {
   TextReader reader(source, "quenlark.cfg");
   EXPECT_THROW(loadConfiguration(reader), RunStopped);
   BoardWarnings warnings;
-  warnAboutSettingFileEncoding(reader, warnings);
-  expectWarnings(warnings,
-                 {{WarningKind::kWideEncoding, 0, wideText("quenlark.cfg", "UTF-16")}},
-                 "quenlark.cfg");
+  addEncodingWarning(reader, warnings);
+  EXPECT_EQ(warnings, BoardWarnings{warning(Kind::kUtf16, "quenlark.cfg", 0, "", 0, 16)});
 }
 
 std::string numberedLines(int count) {
@@ -157,94 +201,46 @@ std::string numberedLines(int count) {
   return bytes;
 }
 
-TEST(BoardWarnings, DoorsCfg) {
-  const std::string kLf =
-      "doors.cfg: its lines end with LF alone, so it reads as one line: save it with "
-      "CR LF line ends";
-  const std::string kPast =
-      "doors.cfg: it goes on past line 100, and no door is read from there: keep to "
-      "100 lines";
+TEST(BoardWarnings, DoorsCfgAsLoaded) {
+  const std::string kFile = "doors.cfg";
   const struct {
     const char* name;
     std::string bytes;
-    std::vector<Expected> warnings;
+    BoardWarnings warnings;
   } cases[] = {
       {"an empty file", "", {}},
       {"three good doors and a gap", "CHESS\r\n\r\nLORD\r\nBRE", {}},
       {"exactly 100 lines", numberedLines(100), {}},
-      // Past line 100 the file is looked at, not read: an empty line counts.
-      {"100 lines and an empty 101st",
-       numberedLines(100) + "\r\n",
-       {{WarningKind::kLinesPastLimit, 101, kPast}}},
       {"100 lines, then Ctrl-Z and more", numberedLines(100) + "\x1A" + "X\r\n", {}},
-      {"101 lines", numberedLines(101), {{WarningKind::kLinesPastLimit, 101, kPast}}},
-      {"LF line ends", "CHESS\nTRADEWARS\nLORD\n", {{WarningKind::kLfLineEnds, 0, kLf}}},
-      {"a trailing blank",
-       "CHESS\r\nLORD \r\n",
-       {{WarningKind::kBlankAtEnd, 2,
-         "doors.cfg line 2: the text \"LORD \" ends with a blank, so it counts only "
-         "lines "
-         "that hold the blank too: remove the blank"}}},
-      {"a leading tab",
-       "\tLORD\r\n",
-       {{WarningKind::kBlankAtEnd, 1,
-         "doors.cfg line 1: the text \"\\x09LORD\" begins with a blank, so it counts "
-         "only "
-         "lines that hold the blank too: remove the blank"}}},
-      {"blanks at both ends",
-       " LORD \r\n",
-       {{WarningKind::kBlankAtEnd, 1,
-         "doors.cfg line 1: the text \" LORD \" begins and ends with a blank, so it "
-         "counts only lines that hold the blank too: remove the blank"}}},
-      {"one character, a blank one too",
-       "CHESS\r\nX\r\n \r\n",
-       {{WarningKind::kOneCharacter, 2,
-         "doors.cfg line 2: the text \"X\" is one character, so it counts no line: give "
-         "the door a text of two characters or more"},
-        {WarningKind::kOneCharacter, 3,
-         "doors.cfg line 3: the text \" \" is one character, so it counts no line: give "
-         "the door a text of two characters or more"}}},
-      {"the same text three times",
-       "CHESS\r\nLORD\r\nCHESS\r\nCHESS\r\n",
-       {{WarningKind::kSameText, 3,
-         "doors.cfg line 3: the text \"CHESS\" is the same as line 1's, so both doors "
-         "count the same lines: remove one of them"},
-        {WarningKind::kSameText, 4,
-         "doors.cfg line 4: the text \"CHESS\" is the same as line 1's, so both doors "
-         "count the same lines: remove one of them"}}},
-      {"one character twice: no same-text warning",
-       "X\r\nX\r\n",
-       {{WarningKind::kOneCharacter, 1,
-         "doors.cfg line 1: the text \"X\" is one character, so it counts no line: give "
-         "the door a text of two characters or more"},
-        {WarningKind::kOneCharacter, 2,
-         "doors.cfg line 2: the text \"X\" is one character, so it counts no line: give "
-         "the door a text of two characters or more"}}},
-      {"a high byte shown as \\xNN",
-       "\xB3WAR \r\n",
-       {{WarningKind::kBlankAtEnd, 1,
-         "doors.cfg line 1: the text \"\\xB3WAR \" ends with a blank, so it counts only "
-         "lines that hold the blank too: remove the blank"}}},
+      {"an empty 101st line",
+       numberedLines(100) + "\r\n",
+       {warning(Kind::kLinesPastLimit, kFile, 0, "", 0, 1)}},
+      {"103 lines, the last without a line end",
+       numberedLines(102) + "LAST",
+       {warning(Kind::kLinesPastLimit, kFile, 0, "", 0, 3)}},
+      {"LF line ends", "CHESS\nTRADEWARS\nLORD\n", {warning(Kind::kLfLineEnds, kFile)}},
+      {"an LF in door 2 and a trailing blank in door 3",
+       "CHESS\r\nA\nB\r\nLORD \r\n",
+       {warning(Kind::kLfLineEnds, kFile),
+        warning(Kind::kDoorTextBlank, kFile, 3, "LORD ")}},
+      {"the door table's warnings",
+       "CHESS\r\nC\r\nCHESS\r\n",
+       {warning(Kind::kDoorTextOneByte, kFile, 2, "C"),
+        warning(Kind::kDoorTextRepeated, kFile, 3, "CHESS", 1)}},
       {"UTF-16: the encoding alone",
-       "\xFF\xFE"s + utf16le("CHESS\r\nLORD\r\nLORD\r\n"),
-       {{WarningKind::kWideEncoding, 0, wideText("doors.cfg", "UTF-16")}}},
-      {"a trailing blank and more than 100 lines",
-       "CHESS \r\n" + numberedLines(100),
-       {{WarningKind::kBlankAtEnd, 1,
-         "doors.cfg line 1: the text \"CHESS \" ends with a blank, so it counts only "
-         "lines that hold the blank too: remove the blank"},
-        {WarningKind::kLinesPastLimit, 101, kPast}}},
+       "\xFF\xFE"s + utf16le("CHESS\r\nL\r\nL\r\n" + numberedLines(100)),
+       {warning(Kind::kUtf16, kFile, 0, "", 0, 16)}},
   };
   for (const auto& c : cases) {
     for (size_t blockSize : kBlockSizes) {
       SCOPED_TRACE(std::string(c.name) + " / blockSize " + std::to_string(blockSize));
       MemoryByteSource source(c.bytes);
-      TextReader reader(source, "doors.cfg", blockSize);
+      TextReader reader(source, kFile, blockSize);
       DoorTable doors;
       loadDoorTable(reader, doors);
       BoardWarnings warnings;
-      warnAboutDoorTable(doors, reader, warnings);
-      expectWarnings(warnings, c.warnings, "doors.cfg");
+      addDoorFileWarnings(doors, reader, warnings);
+      EXPECT_EQ(warnings, c.warnings);
     }
   }
 }
@@ -256,9 +252,7 @@ std::string allLines(TextReader& reader) {
 }
 
 TEST(BoardWarnings, CallerLogStart) {
-  const std::string kLf =
-      "logs/CALLERS.LOG: its lines end with LF alone, so it reads as one line: convert "
-      "it to CR LF line ends";
+  const std::string kLog = "logs/CALLERS.LOG";
   const struct {
     const char* name;
     std::string bytes;
@@ -278,17 +272,17 @@ TEST(BoardWarnings, CallerLogStart) {
     for (size_t blockSize : kBlockSizes) {
       SCOPED_TRACE(std::string(c.name) + " / blockSize " + std::to_string(blockSize));
       MemoryByteSource source(c.bytes);
-      TextReader reader(source, "logs/CALLERS.LOG", blockSize);
+      TextReader reader(source, kLog, blockSize);
       BoardWarnings warnings;
-      warnAboutCallerLog(reader, warnings);
-      // Blocks smaller than the first line see only its start.
-      bool warned = c.warned && c.bytes.find('\n') < blockSize;
-      std::vector<Expected> want;
-      if (warned) want.push_back({WarningKind::kLfLineEnds, 1, kLf});
-      expectWarnings(warnings, want, "logs/CALLERS.LOG");
+      addCallerLogWarnings(reader, warnings);
+      // A buffer smaller than the first line shows only its start.
+      BoardWarnings want;
+      if (c.warned && c.bytes.find('\n') < blockSize)
+        want.push_back(warning(Kind::kLfLineEnds, kLog));
+      EXPECT_EQ(warnings, want);
       // What the scan reads next is still the whole log, from its first line.
       MemoryByteSource again(c.bytes);
-      TextReader untouched(again, "logs/CALLERS.LOG", blockSize);
+      TextReader untouched(again, kLog, blockSize);
       EXPECT_EQ(allLines(reader), allLines(untouched));
     }
   }

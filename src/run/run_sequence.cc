@@ -94,17 +94,17 @@ void runSteps(RunContext& context, StatusScreen& screen) {
   try {
     context.configuration = loadConfiguration(settings);
   } catch (const RunStopped&) {
-    warnAboutSettingFileEncoding(settings, context.warnings);
+    addEncodingWarning(settings, context.warnings);
     throw;
   }
-  warnAboutConfiguration(context.configuration, settings, context.warnings);
+  addConfigurationWarnings(context.configuration, settings, context.warnings);
   context.inputFile.reset();
   checkBreakKey();
 
   // 4. The door list.
   TextReader& doorFile = openForReading(context, kDoorFile, reader, true);
   loadDoorTable(doorFile, context.doors);
-  warnAboutDoorTable(context.doors, doorFile, context.warnings);
+  addDoorFileWarnings(context.doors, doorFile, context.warnings);
   context.inputFile.reset();
   checkBreakKey();
   refuseSteeredRootRun(
@@ -122,7 +122,7 @@ void runSteps(RunContext& context, StatusScreen& screen) {
   ScanStatus scanStatus(screen);
   TextReader& callerLog =
       openForReading(context, context.configuration.callerLogPath, reader);
-  warnAboutCallerLog(callerLog, context.warnings);
+  addCallerLogWarnings(callerLog, context.warnings);
   scanCallerLog(callerLog, context.doors, context.period, scanStatus);
   reader.reset();
   context.inputFile.reset();
@@ -159,7 +159,7 @@ void writeWarnings(const RunContext& context) {
   if (context.warnings.empty() || errorStreamIsStandardOutput()) return;
   if (standardOutputIsConsole() && standardErrorIsConsole()) return;
   for (const BoardWarning& warning : context.warnings)
-    writeErrorLine(warningLine(warning));
+    writeErrorLine("quenlark: warning: " + warningText(warning));
 }
 
 int stopRunAndClose(RunContext& context, StatusScreen& screen, const RunStopped& stop) {
