@@ -140,9 +140,8 @@ BENCHMARK(BM_TextReaderPieces)->Unit(benchmark::kMillisecond);
 
 class CountingProgress : public quenlark::ScanProgress {
  public:
-  void showStartDate(std::string_view) override {}
-  void showReadingLine(std::string_view endDate) override {
-    ++lines;
+  void showReadingLines(std::string_view endDate, std::uint64_t count) override {
+    lines += count;
     benchmark::DoNotOptimize(endDate.data());
   }
   std::uint64_t lines = 0;
@@ -152,14 +151,14 @@ void scanBenchmark(benchmark::State& state, const std::string& log) {
   CountingProgress progress;
   for (auto _ : state) {
     state.PauseTiming();
-    quenlark::DoorTable table = benchDoors();
+    quenlark::DoorCounts counts;
     quenlark::ReportPeriod period;
     progress.lines = 0;
     state.ResumeTiming();
     quenlark::MemoryByteSource source(log);
     quenlark::TextReader reader(source, "CALLER.LOG");
-    quenlark::scanCallerLog(reader, table, period, progress);
-    benchmark::DoNotOptimize(table.entries[0].useCount);
+    quenlark::scanCallerLog(reader, benchDoors(), counts, period, progress);
+    benchmark::DoNotOptimize(counts.perDoor[0]);
   }
   reportRate(state, log.size(), progress.lines);
 }
