@@ -14,6 +14,7 @@
 #include "bulletin/usage_text.h"
 #include "config/configuration.h"
 #include "config/door_table.h"
+#include "platform/file_messages.h"
 #include "platform/folders.h"
 
 namespace quenlark {
@@ -66,11 +67,6 @@ struct Finding {
 // The findings and notes about what was read, findings first.
 std::vector<Finding> findingsOf(const BoardReading& reading);
 
-// Bytes as the report shows them: printable ASCII as it is, the rest \xNN.
-std::string visibleBytes(std::string_view bytes);
-// A value as the report shows it: in double quotes, control bytes and bytes
-// outside ASCII as \xNN, so blanks at either end and odd bytes show.
-std::string quotedValue(std::string_view value);
 // A path as the report shows it: in double quotes, shown as the run's
 // messages show paths (UTF-8 names as they are, other odd bytes as \xNN).
 std::string quotedPath(std::string_view path);
