@@ -50,7 +50,7 @@ void scanCallerLog(TextReader& log, DoorTable& table, ReportPeriod& period,
 // the lines each path finished, and the pieces of lines too long for a
 // buffer that the kernel scanned.
 struct ScanRoute {
-  const BatchKernel* kernel = fastestBatchKernel();
+  const BatchKernel* kernel = defaultBatchKernel();
   std::uint64_t batchLines = 0;
   std::uint64_t byteWiseLines = 0;
   std::uint64_t batchPieces = 0;

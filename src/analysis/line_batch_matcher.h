@@ -206,5 +206,9 @@ class LineBatchMatcher {
 std::span<const BatchKernel> batchKernels();
 // The fastest of them, or nullptr.
 const BatchKernel* fastestBatchKernel();
+// The kernel a run takes: the fastest, unless the debug setting
+// QUENLARK_KERNEL names another of batchKernels() ("ssse3"), or "none" for
+// the byte-wise path; a name this processor cannot run is not taken.
+const BatchKernel* defaultBatchKernel();
 
 }  // namespace quenlark
