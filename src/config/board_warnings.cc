@@ -47,6 +47,34 @@ std::string warningText(const BoardWarning& warning) {
   return reportedPath(warning.file);
 }
 
+int unicodeWidth(std::string_view head) {
+  using namespace std::string_view_literals;
+  if (head.starts_with("\xFF\xFE\0\0"sv) || head.starts_with("\0\0\xFE\xFF"sv)) return 32;
+  if (head.starts_with("\xFF\xFE"sv) || head.starts_with("\xFE\xFF"sv)) return 16;
+  // Without a mark: a NUL at every place but one in each group of `width`
+  // bytes, at the same place in every group (little- or big-endian).
+  for (size_t width : {size_t{4}, size_t{2}}) {
+    if (head.size() < width) continue;
+    size_t groups = head.size() / width;
+    for (size_t place = 0; place < width; ++place) {
+      bool fits = true, text = false;
+      for (size_t g = 0; g < groups && fits; ++g) {
+        for (size_t k = 0; k < width; ++k) {
+          char c = head[g * width + k];
+          if (k == place) {
+            text = text || c != 0;
+          } else if (c != 0) {
+            fits = false;
+            break;
+          }
+        }
+      }
+      if (fits && text) return static_cast<int>(width * 8);
+    }
+  }
+  return 0;
+}
+
 void addDoorTableWarnings(const DoorTable& doors, BoardWarnings& warnings) {
   for (int number = 1; number <= kDoorCount; ++number) {
     const std::string& text = doors.door(number).matchText;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/door_table.h"
@@ -38,6 +39,12 @@ using BoardWarnings = std::vector<BoardWarning>;
 // check after "finding: ", e.g. "doors.cfg: its lines end with LF alone, so
 // it reads as one line: save it with CR LF line ends".
 std::string warningText(const BoardWarning& warning);
+
+// Whether the first bytes of a setting file, as stored (NULs and all), are
+// UTF-16 or UTF-32 text: a byte-order mark of either, or a NUL in every
+// other byte (three in every four), with some byte that is not. Returns 16,
+// 32 or 0. A file saved so warns of that alone, not of its LF bytes too.
+int unicodeWidth(std::string_view head);
 
 // The door table's own warnings, door by door in order: a text with a blank
 // at either end, of one character, or the same as an earlier door's.

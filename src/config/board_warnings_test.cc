@@ -85,5 +85,33 @@ TEST(BoardWarnings, TheDoorTableWarnsDoorByDoor) {
   EXPECT_TRUE(none.empty());
 }
 
+TEST(BoardWarnings, UnicodeTextIsToldByItsMarkOrItsNuls) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string head;
+    int width;
+  };
+  const Case cases[] = {
+      {"\xFF\xFET\0e\0"s, 16},
+      {"\xFE\xFF\0T\0e"s, 16},
+      {"\xFF\xFE\0\0T\0\0\0"s, 32},
+      {"\0\0\xFE\xFF\0\0\0T"s, 32},
+      {"T\0e\0s\0t\0\r\0\n\0"s, 16},
+      {"\0T\0e\0s\0t"s, 16},
+      {"T\0\0\0e\0\0\0"s, 32},
+      {"T\0e\0s\0t\0\r"s, 16},  // an odd byte at the end of the sample
+      {"Test BBS\r\n"s, 0},
+      {"T\0e\0st"s, 0},
+      {"\0\0\0\0"s, 0},
+      {"\xEF\xBB\xBFTest"s, 0},
+      {"T"s, 0},
+      {""s, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.head));
+    EXPECT_EQ(unicodeWidth(c.head), c.width);
+  }
+}
+
 }  // namespace
 }  // namespace quenlark
