@@ -87,7 +87,8 @@ void doorFindings(const BoardReading& reading, std::vector<Finding>& findings) {
     if (door.matchText.empty()) continue;
     doorTextFindings(doors, number, findings);
     insideNotes(doors, number, findings);
-    if (reading.logMarks.read && door.matchText.size() >= 2 && door.useCount == 0) {
+    if (reading.logMarks.read && door.matchText.size() >= 2 &&
+        reading.counts.door(number) == 0) {
       findings.push_back({false, doorName(number, door) +
                                      ": counted no line (nobody may have played it; "
                                      "or its text has the wrong case)"});

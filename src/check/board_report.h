@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "analysis/caller_log_scan.h"
+#include "analysis/door_counts.h"
+#include "bulletin/usage_text.h"
 #include "config/configuration.h"
 #include "config/door_table.h"
 #include "platform/file_messages.h"
@@ -42,7 +44,9 @@ struct BulletinReading {
 struct BoardReading {
   FileMarks configurationMarks, doorMarks, logMarks;
   Configuration configuration;
-  DoorTable doors;  // with the scan's counts and the usage texts
+  DoorTable doors;
+  DoorCounts counts;  // the scan's
+  UsageTexts usageTexts;
   std::uint64_t doorLinesPastLimit = 0;
   ReportPeriod period;
   std::uint64_t logLines = 0;

@@ -17,8 +17,8 @@ BoardReading goodBoard() {
   for (int number = 1; number <= 3; ++number) {
     DoorEntry& door = reading.doors.door(number);
     door.matchText = texts[number - 1];
-    door.useCount = 4;
-    door.usageText = "4      ";
+    reading.counts.door(number) = 4;
+    reading.usageTexts.door(number) = "4      ";
     std::string line = "  Executed door: C:\\" + door.matchText;
     reading.firstLines[number - 1] = Sighting{7, line, line.size()};
   }
@@ -67,7 +67,7 @@ TEST(BoardReport, EachFindingAndNoteNamesItsPlace) {
       {"one character",
        [](BoardReading& r) {
          r.doors.door(3).matchText.assign(1, 'C');
-         r.doors.door(3).useCount = 0;
+         r.counts.door(3) = 0;
        },
        true,
        "doors.cfg line 3 (door 3): the text \"C\" is one character: it counts nothing"},
@@ -94,7 +94,7 @@ TEST(BoardReport, EachFindingAndNoteNamesItsPlace) {
        [](BoardReading& r) { r.bulletins[0]->namesInput = "doors.cfg"; }, true,
        "quenlark.cfg line 4: the MONO bulletin \"out/M.BBS\": names the input doors.cfg, "
        "which a run refuses to overwrite"},
-      {"counted nothing", [](BoardReading& r) { r.doors.door(3).useCount = 0; }, false,
+      {"counted nothing", [](BoardReading& r) { r.counts.door(3) = 0; }, false,
        "door 3 \"CHESS\": counted no line (nobody may have played it; or its text has "
        "the "
        "wrong case)"},

@@ -25,7 +25,7 @@ BoardWarning fileWarning(BoardWarning::Kind kind, std::string_view file,
 // Adds the encoding warning; true when the file is UTF-16 or UTF-32, whose
 // other warnings would only be echoes of its encoding.
 bool addedEncodingWarning(const TextReader& file, BoardWarnings& warnings) {
-  int bits = wideEncodingOf(file.leadingBytes());
+  int bits = unicodeWidth(file.leadingBytes());
   if (bits == 0) return false;
   warnings.push_back(fileWarning(BoardWarning::Kind::kUtf16, file.name(),
                                  static_cast<std::uint64_t>(bits)));
@@ -33,28 +33,6 @@ bool addedEncodingWarning(const TextReader& file, BoardWarnings& warnings) {
 }
 
 }  // namespace
-
-int wideEncodingOf(std::string_view leadingBytes) {
-  using namespace std::string_view_literals;
-  if (leadingBytes.starts_with("\xFF\xFE\0\0"sv) ||
-      leadingBytes.starts_with("\0\0\xFE\xFF"sv)) {
-    return 32;
-  }
-  if (leadingBytes.starts_with("\xFF\xFE"sv) || leadingBytes.starts_with("\xFE\xFF"sv)) {
-    return 16;
-  }
-  if (leadingBytes.size() < 4) return 0;
-  bool nul[4];
-  for (size_t i = 0; i < 4; ++i) nul[i] = leadingBytes[i] == '\0';
-  // One character and three NULs, after it (little-endian) or before it.
-  if (nul[1] && nul[2] && nul[0] != nul[3]) return 32;
-  // Two characters, each with a NUL after it or before it.
-  if ((!nul[0] && nul[1] && !nul[2] && nul[3]) ||
-      (nul[0] && !nul[1] && nul[2] && !nul[3])) {
-    return 16;
-  }
-  return 0;
-}
 
 void addEncodingWarning(const TextReader& settingFile, BoardWarnings& warnings) {
   addedEncodingWarning(settingFile, warnings);
@@ -142,6 +120,34 @@ std::string warningText(const BoardWarning& warning) {
              ": keep to 100 lines";
   }
   return reportedPath(warning.file);
+}
+
+int unicodeWidth(std::string_view head) {
+  using namespace std::string_view_literals;
+  if (head.starts_with("\xFF\xFE\0\0"sv) || head.starts_with("\0\0\xFE\xFF"sv)) return 32;
+  if (head.starts_with("\xFF\xFE"sv) || head.starts_with("\xFE\xFF"sv)) return 16;
+  // Without a mark: a NUL at every place but one in each group of `width`
+  // bytes, at the same place in every group (little- or big-endian).
+  for (size_t width : {size_t{4}, size_t{2}}) {
+    if (head.size() < width) continue;
+    size_t groups = head.size() / width;
+    for (size_t place = 0; place < width; ++place) {
+      bool fits = true, text = false;
+      for (size_t g = 0; g < groups && fits; ++g) {
+        for (size_t k = 0; k < width; ++k) {
+          char c = head[g * width + k];
+          if (k == place) {
+            text = text || c != 0;
+          } else if (c != 0) {
+            fits = false;
+            break;
+          }
+        }
+      }
+      if (fits && text) return static_cast<int>(width * 8);
+    }
+  }
+  return 0;
 }
 
 void addDoorTableWarnings(const DoorTable& doors, BoardWarnings& warnings) {

@@ -42,14 +42,15 @@ using BoardWarnings = std::vector<BoardWarning>;
 // it reads as one line: save it with CR LF line ends".
 std::string warningText(const BoardWarning& warning);
 
+// Whether the first bytes of a setting file, as stored (NULs and all), are
+// UTF-16 or UTF-32 text: a byte-order mark of either, or a NUL in every
+// other byte (three in every four), with some byte that is not. Returns 16,
+// 32 or 0. A file saved so warns of that alone, not of its LF bytes too.
+int unicodeWidth(std::string_view head);
+
 // The door table's own warnings, door by door in order: a text with a blank
 // at either end, of one character, or the same as an earlier door's.
 void addDoorTableWarnings(const DoorTable& doors, BoardWarnings& warnings);
-
-// How a text file's first bytes say it was saved: 16 or 32 for UTF-16 or
-// UTF-32 (a byte-order mark, or a NUL in every other byte, or three of every
-// four), 0 for a text of one byte a character.
-int wideEncodingOf(std::string_view leadingBytes);
 
 // quenlark.cfg as loadConfiguration left it: saved as UTF-16 or UTF-32, or
 // else a line holding an LF.

@@ -114,35 +114,6 @@ std::string utf32le(std::string_view text) {
   return wide;
 }
 
-TEST(BoardWarnings, TellsWideTextsByTheirFirstBytes) {
-  const struct {
-    std::string bytes;
-    int bits;
-  } cases[] = {
-      {"", 0},
-      {"T", 0},
-      {"T\0"s, 0},
-      {"Night", 0},
-      {"\xEF\xBB\xBFNi", 0},
-      {"\xFF\xFE", 16},
-      {"\xFE\xFF", 16},
-      {"\xFF\xFEN\0"s, 16},
-      {"\xFF\xFE\0\0"s, 32},
-      {"\0\0\xFE\xFF"s, 32},
-      {"N\0i\0"s, 16},
-      {"\0N\0i"s, 16},
-      {"N\0\0\0"s, 32},
-      {"\0\0\0N"s, 32},
-      // A NUL or two among text bytes is no encoding: the reader drops them.
-      {"N\0ig"s, 0},
-      {"\0\0\0\0"s, 0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.bytes.size()) + " bytes");
-    EXPECT_EQ(wideEncodingOf(c.bytes), c.bits);
-  }
-}
-
 TEST(BoardWarnings, QuenlarkCfgAsLoaded) {
   const std::string kFile = "quenlark.cfg";
   const struct {
@@ -285,6 +256,33 @@ TEST(BoardWarnings, CallerLogStart) {
       TextReader untouched(again, kLog, blockSize);
       EXPECT_EQ(allLines(reader), allLines(untouched));
     }
+  }
+}
+
+TEST(BoardWarnings, UnicodeTextIsToldByItsMarkOrItsNuls) {
+  struct Case {
+    std::string head;
+    int width;
+  };
+  const Case cases[] = {
+      {"\xFF\xFET\0e\0"s, 16},
+      {"\xFE\xFF\0T\0e"s, 16},
+      {"\xFF\xFE\0\0T\0\0\0"s, 32},
+      {"\0\0\xFE\xFF\0\0\0T"s, 32},
+      {"T\0e\0s\0t\0\r\0\n\0"s, 16},
+      {"\0T\0e\0s\0t"s, 16},
+      {"T\0\0\0e\0\0\0"s, 32},
+      {"T\0e\0s\0t\0\r"s, 16},  // an odd byte at the end of the sample
+      {"Test BBS\r\n"s, 0},
+      {"T\0e\0st"s, 0},
+      {"\0\0\0\0"s, 0},
+      {"\xEF\xBB\xBFTest"s, 0},
+      {"T"s, 0},
+      {""s, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.head));
+    EXPECT_EQ(unicodeWidth(c.head), c.width);
   }
 }
 

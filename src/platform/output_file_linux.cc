@@ -202,10 +202,13 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
 
 OutputFile::~OutputFile() { discard(); }
 
-OutputFile OutputFile::open(const std::string& path) {
+namespace {
+
+// The first steps of opening a bulletin, shared with the forecast: the path
+// walked to its folder, and the root rule for what was met on the way.
+void walkBulletinPath(const std::string& path, WalkedPath& walked) {
   checkPathGiven(path, kOpen);
   checkBreakKey();
-  WalkedPath walked;
   if (int error = walkPath(path, walked, geteuid() == 0)) {
     if (error == ELOOP) {
       throw RunStopped::failure(describeFileFailure("Bad file name", kOpen, path) +
@@ -214,6 +217,26 @@ OutputFile OutputFile::open(const std::string& path) {
     failWith(error, kOpen, path);
   }
   refuseSteeredBulletin(walked, path);
+}
+
+// What an existing bulletin must allow before it is written.
+void vetExistingBulletin(const WalkedPath& walked, const std::string& path) {
+  const struct stat& info = walked.info;
+  if (S_ISDIR(info.st_mode)) failWith(EISDIR, kOpen, path);
+  // A file nobody may write is read-only, to root as well.
+  if ((info.st_mode & 0222) == 0) failWith(EACCES, kOpen, path);
+  // Asked, not tried: opening the old bulletin for writing would tell a
+  // watcher that it had been written.
+  if (faccessat(walked.folder, walked.name.c_str(), W_OK, AT_EACCESS) != 0) {
+    failWith(errno, kOpen, path);
+  }
+}
+
+}  // namespace
+
+OutputFile OutputFile::open(const std::string& path) {
+  WalkedPath walked;
+  walkBulletinPath(path, walked);
 
   OutputFile file(-1, path, walked.name, "");
   if (!walked.exists) {
@@ -228,14 +251,7 @@ OutputFile OutputFile::open(const std::string& path) {
   }
 
   const struct stat& info = walked.info;
-  if (S_ISDIR(info.st_mode)) failWith(EISDIR, kOpen, path);
-  // A file nobody may write is read-only, to root as well.
-  if ((info.st_mode & 0222) == 0) failWith(EACCES, kOpen, path);
-  // Asked, not tried: opening the old bulletin for writing would tell a
-  // watcher that it had been written.
-  if (faccessat(walked.folder, walked.name.c_str(), W_OK, AT_EACCESS) != 0) {
-    failWith(errno, kOpen, path);
-  }
+  vetExistingBulletin(walked, path);
   if (!S_ISREG(info.st_mode)) {
     // A device or a FIFO is written as it stands (a FIFO waits for a reader).
     file.descriptor_ = openOrBreak(walked.folder, walked.name.c_str(),
@@ -250,6 +266,34 @@ OutputFile OutputFile::open(const std::string& path) {
   file.temporaryPath_ = std::move(made.name);
   file.folder_ = walked.releaseFolder();
   return file;
+}
+
+BulletinForecast forecastBulletin(const std::string& path) {
+  BulletinForecast forecast;
+  try {
+    WalkedPath walked;
+    walkBulletinPath(path, walked);
+    if (!walked.exists) {
+      // The new file the run would make there.
+      if (faccessat(walked.folder, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+        failWith(errno, kOpen, path);
+      }
+      return forecast;
+    }
+    vetExistingBulletin(walked, path);
+    forecast.stream = !S_ISREG(walked.info.st_mode);
+    // What keeps replacementFor() from making a new file to rename over it.
+    const struct stat& info = walked.info;
+    bool owned = geteuid() == 0 || info.st_uid == geteuid();
+    forecast.inPlace =
+        !forecast.stream &&
+        (info.st_nlink != 1 || !owned ||
+         faccessat(walked.folder, ".", W_OK | X_OK, AT_EACCESS) != 0 ||
+         faccessat(walked.folder, walked.name.c_str(), R_OK, AT_EACCESS) != 0);
+  } catch (const RunStopped& stop) {
+    forecast.failure = stop.message;
+  }
+  return forecast;
 }
 
 void OutputFile::flush() {

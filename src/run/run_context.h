@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/door_counts.h"
 #include "analysis/report_period.h"
 #include "config/board_warnings.h"
 #include "config/configuration.h"
@@ -17,6 +18,7 @@ namespace quenlark {
 struct RunContext {
   Configuration configuration;
   DoorTable doors;
+  DoorCounts counts;
   ReportPeriod period;
   std::string_view creditLine = kCreditLine;
   // The one open file: at most one of these holds a file at any moment.

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "analysis/caller_log_scan.h"
-#include "analysis/usage_text.h"
 #include "bulletin/ansi_bulletin.h"
 #include "bulletin/mono_bulletin.h"
+#include "bulletin/usage_text.h"
 #include "config/board_files.h"
 #include "platform/console.h"
 #include "platform/file_messages.h"
@@ -27,16 +27,13 @@ namespace {
 class ScanStatus : public ScanProgress {
  public:
   explicit ScanStatus(StatusScreen& screen) : screen_(screen) {}
-  void showStartDate(std::string_view startDate) override {
-    screen_.showStatus(StatusLine::kStartLabel);
-    screen_.showStatus(StatusLine::kStartDate, startDate);
-  }
-  void showReadingLine(std::string_view endDate) override {
-    showReadingLines(endDate, 1);
-  }
   void showReadingLines(std::string_view endDate, std::uint64_t count) override {
     screen_.showReadingRow(endDate, count);
     checkBreakKey();
+  }
+  void showStartDate(std::string_view startDate) override {
+    screen_.showStatus(StatusLine::kStartLabel);
+    screen_.showStatus(StatusLine::kStartDate, startDate);
   }
 
  private:
@@ -123,7 +120,7 @@ void runSteps(RunContext& context, StatusScreen& screen) {
   TextReader& callerLog =
       openForReading(context, context.configuration.callerLogPath, reader);
   addCallerLogWarnings(callerLog, context.warnings);
-  scanCallerLog(callerLog, context.doors, context.period, scanStatus);
+  scanCallerLog(callerLog, context.doors, context.counts, context.period, scanStatus);
   reader.reset();
   context.inputFile.reset();
   checkBreakKey();
@@ -131,11 +128,12 @@ void runSteps(RunContext& context, StatusScreen& screen) {
   // 7-10. The MONO bulletin.
   openBulletin(context, context.configuration.monoBulletinPath);
   checkBreakKey();
-  buildUsageTexts(context.doors);
+  const UsageTexts usageTexts = buildUsageTexts(context.doors, context.counts);
+  const BulletinContent content{context.configuration.title, context.doors, usageTexts,
+                                context.period, context.creditLine};
   screen.showStatus(StatusLine::kCreatingMono);
   std::string bulletin;
-  writeMonoBulletin(bulletin, context.configuration, context.doors, context.period,
-                    context.creditLine);
+  writeMonoBulletin(bulletin, content);
   writeAndClose(context, bulletin);
   checkBreakKey();
 
@@ -144,8 +142,7 @@ void runSteps(RunContext& context, StatusScreen& screen) {
   checkBreakKey();
   screen.showStatus(StatusLine::kCreatingAnsi);
   bulletin.clear();
-  writeAnsiBulletin(bulletin, context.configuration, context.doors, context.period,
-                    context.creditLine);
+  writeAnsiBulletin(bulletin, content);
   writeAndClose(context, bulletin);
   checkBreakKey();
 

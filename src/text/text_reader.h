@@ -51,9 +51,9 @@ class TextReader {
   bool skipByteOrderMark();
   bool byteOrderMarkSkipped() const { return byteOrderMarkSkipped_; }
   // The first kLeadingBytes bytes of the data (fewer in a shorter file), as
-  // skipByteOrderMark gathered them: enough to tell a UTF-16 or UTF-32 text.
+  // skipByteOrderMark gathered them, for unicodeWidth to tell UTF-16 or -32.
   std::string_view leadingBytes() const { return leadingBytes_; }
-  static constexpr size_t kLeadingBytes = 4;
+  static constexpr size_t kLeadingBytes = 16;
 
   const std::string& name() const { return name_; }
   // The number of lines begun so far; the current line's number during it.
