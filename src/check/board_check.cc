@@ -228,9 +228,17 @@ BoardReading readBoard() {
   return reading;
 }
 
-int runBoardCheck() {
+int runBoardCheck(bool quiet) {
   BoardReading reading = readBoard();
   std::vector<Finding> findings = findingsOf(reading);
+  if (quiet) {
+    // Only what is wrong, on standard error, as a quiet run writes it.
+    for (const Finding& finding : findings) {
+      if (finding.mistake) writeErrorLine("quenlark: finding: " + finding.text);
+    }
+    if (!reading.failure.empty()) writeErrorLine("quenlark: " + reading.failure);
+    return checkStatus(reading, findings);
+  }
   ConsoleWriter output;
   output.write(checkReport(reading, findings, kLineEnd));
   if (output.broken()) {

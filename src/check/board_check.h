@@ -13,6 +13,8 @@ BoardReading readBoard();
 
 // The check: reads the board, writes the report to standard output and
 // returns the exit status (0: no finding; 1: a finding or a failure).
-int runBoardCheck();
+// `quiet` (--quiet): no report, only each finding ("quenlark: finding: ...")
+// and the failure ("quenlark: ...") on standard error.
+int runBoardCheck(bool quiet = false);
 
 }  // namespace quenlark

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/file_messages.h"
 #include "platform/file_system_posix.h"
 #include "platform/folders.h"
 
@@ -21,6 +22,33 @@ std::string workingFolder() {
     if (errno != ERANGE || folder.size() > (1u << 20)) return "";
     folder.resize(folder.size() * 2);
   }
+}
+
+bool isRelativePath(const std::string& path) { return !path.starts_with('/'); }
+
+std::string missingPathHint(const std::string& path) {
+  if (path.find('\\') == std::string::npos) return "";
+  std::string slashed = path;
+  for (char& c : slashed) {
+    if (c == '\\') c = '/';
+  }
+  return "\\ is part of a name here, not a folder separator; write the path as " +
+         printablePath(slashed);
+}
+
+std::string writeRefusalHint(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return "";
+  // No write permission for anyone: read-only, even to root, which a run
+  // refuses to let write what its owner may not.
+  bool noWriter = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  if (noWriter || (info.st_uid == geteuid() && (info.st_mode & S_IWUSR) == 0)) {
+    return "the file is read-only; allow writing it with chmod u+w " +
+           printablePath(path);
+  }
+  if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return "";
+  return "this user may not write the file; let it (chmod, chown), or run as the "
+         "file's owner";
 }
 
 std::string enterFolder(const std::string& path) {

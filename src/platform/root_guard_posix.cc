@@ -85,14 +85,26 @@ OtherWriter writerFromAccessList(gid_t group, std::string_view list) {
   return groupWriter.kind != OtherWriter::Kind::kNone ? groupWriter : everyone;
 }
 
+// A user's name for the command line, or the number when it has none.
 std::string userName(unsigned id) {
   if (const struct passwd* user = getpwuid(static_cast<uid_t>(id))) return user->pw_name;
+  return std::to_string(id);
+}
+
+// Names in a sentence are quoted: "user 'nobody' may change ..." cannot be
+// read as "no one may change ...".
+std::string userShown(unsigned id) {
+  if (const struct passwd* user = getpwuid(static_cast<uid_t>(id))) {
+    return "user '" + printablePath(user->pw_name) + "'";
+  }
   return "user " + std::to_string(id);
 }
 
-std::string groupName(unsigned id) {
-  if (const struct group* found = getgrgid(static_cast<gid_t>(id))) return found->gr_name;
-  return std::to_string(id);
+std::string groupShown(unsigned id) {
+  if (const struct group* found = getgrgid(static_cast<gid_t>(id))) {
+    return "group '" + printablePath(found->gr_name) + "'";
+  }
+  return "group " + std::to_string(id);
 }
 
 // The board folder as the suggested command must name it: the run may have
@@ -121,12 +133,12 @@ std::string boardFolderWord() {
       "the board's user: runuser -u USER" + command + ", or from that user's crontab";
   switch (writer.kind) {
     case OtherWriter::Kind::kUser:
-      who = userName(writer.id);
-      runAs =
-          "that user: runuser -u " + who + command + ", or from " + who + "'s crontab";
+      who = userShown(writer.id);
+      runAs = "that user: runuser -u " + printablePath(userName(writer.id)) + command +
+              ", or from that user's crontab";
       break;
     case OtherWriter::Kind::kGroup:
-      who = "group " + groupName(writer.id);
+      who = groupShown(writer.id);
       break;
     case OtherWriter::Kind::kEveryone:
     case OtherWriter::Kind::kNone:

@@ -15,6 +15,7 @@
 #include "platform/keyboard.h"
 #include "platform/root_guard.h"
 #include "platform/run_stopped.h"
+#include "run/failure_origin.h"
 #include "run/run_context.h"
 #include "run/stop_run.h"
 #include "screen/status_screen.h"
@@ -69,14 +70,20 @@ void writeAndClose(RunContext& context, const std::string& bytes) {
   context.outputFile.reset();
 }
 
-StopReportPlaces stopReportPlaces() {
+StopReportPlaces stopReportPlaces(bool quiet) {
   StopReportPlaces places;
   bool output = standardOutputIsConsole();
   places.keyboard = standardInputIsConsole() && inForegroundOfConsole();
-  places.waitForKey = places.keyboard && output;
-  places.errorStream = !output && !errorStreamIsStandardOutput();
+  places.waitForKey = !quiet && places.keyboard && output;
+  places.errorStream = quiet || (!output && !errorStreamIsStandardOutput());
   return places;
 }
+
+// Where a quiet run's status screen and transcript go: nowhere.
+class SilentSink : public ConsoleSink {
+ public:
+  void write(std::string_view) override {}
+};
 
 void runSteps(RunContext& context, StatusScreen& screen) {
   std::optional<TextReader> reader;
@@ -87,14 +94,15 @@ void runSteps(RunContext& context, StatusScreen& screen) {
   checkBreakKey();
 
   // 3. The settings.
-  TextReader& settings = openForReading(context, kConfigurationFile, reader, true);
+  TextReader& configurationFile =
+      openForReading(context, kConfigurationFile, reader, true);
   try {
-    context.configuration = loadConfiguration(settings);
+    context.configuration = loadConfiguration(configurationFile);
   } catch (const RunStopped&) {
-    addEncodingWarning(settings, context.warnings);
+    addEncodingWarning(configurationFile, context.warnings);
     throw;
   }
-  addConfigurationWarnings(context.configuration, settings, context.warnings);
+  addConfigurationWarnings(context.configuration, configurationFile, context.warnings);
   context.inputFile.reset();
   checkBreakKey();
 
@@ -117,16 +125,19 @@ void runSteps(RunContext& context, StatusScreen& screen) {
 
   // 6. The caller log, read to its end.
   ScanStatus scanStatus(screen);
-  TextReader& callerLog =
-      openForReading(context, context.configuration.callerLogPath, reader);
-  addCallerLogWarnings(callerLog, context.warnings);
-  scanCallerLog(callerLog, context.doors, context.counts, context.period, scanStatus);
+  const Configuration& settings = context.configuration;
+  withOrigin({3, "the caller log", settings.callerLogPath}, [&] {
+    TextReader& callerLog = openForReading(context, settings.callerLogPath, reader);
+    addCallerLogWarnings(callerLog, context.warnings);
+    scanCallerLog(callerLog, context.doors, context.counts, context.period, scanStatus);
+  });
   reader.reset();
   context.inputFile.reset();
   checkBreakKey();
 
   // 7-10. The MONO bulletin.
-  openBulletin(context, context.configuration.monoBulletinPath);
+  const ConfiguredPath mono{4, "the MONO bulletin", settings.monoBulletinPath};
+  withOrigin(mono, [&] { openBulletin(context, settings.monoBulletinPath); });
   checkBreakKey();
   const UsageTexts usageTexts = buildUsageTexts(context.doors, context.counts);
   const BulletinContent content{context.configuration.title, context.doors, usageTexts,
@@ -134,16 +145,17 @@ void runSteps(RunContext& context, StatusScreen& screen) {
   screen.showStatus(StatusLine::kCreatingMono);
   std::string bulletin;
   writeMonoBulletin(bulletin, content);
-  writeAndClose(context, bulletin);
+  withOrigin(mono, [&] { writeAndClose(context, bulletin); });
   checkBreakKey();
 
   // 11-13. The ANSI bulletin.
-  openBulletin(context, context.configuration.ansiBulletinPath);
+  const ConfiguredPath ansi{5, "the ANSI bulletin", settings.ansiBulletinPath};
+  withOrigin(ansi, [&] { openBulletin(context, settings.ansiBulletinPath); });
   checkBreakKey();
   screen.showStatus(StatusLine::kCreatingAnsi);
   bulletin.clear();
   writeAnsiBulletin(bulletin, content);
-  writeAndClose(context, bulletin);
+  withOrigin(ansi, [&] { writeAndClose(context, bulletin); });
   checkBreakKey();
 
   // 14. Done.
@@ -152,49 +164,62 @@ void runSteps(RunContext& context, StatusScreen& screen) {
 
 // The warnings, on the error stream unless that is the terminal that shows
 // the status screen (or the very file the transcript goes to).
-void writeWarnings(const RunContext& context) {
-  if (context.warnings.empty() || errorStreamIsStandardOutput()) return;
-  if (standardOutputIsConsole() && standardErrorIsConsole()) return;
+void writeWarnings(const RunContext& context, bool quiet) {
+  if (context.warnings.empty()) return;
+  if (!quiet && errorStreamIsStandardOutput()) return;
+  if (!quiet && standardOutputIsConsole() && standardErrorIsConsole()) return;
   for (const BoardWarning& warning : context.warnings)
     writeErrorLine("quenlark: warning: " + warningText(warning));
 }
 
-int stopRunAndClose(RunContext& context, StatusScreen& screen, const RunStopped& stop) {
+int stopRunAndClose(RunContext& context, StatusScreen& screen, const RunStopped& stop,
+                    bool quiet) {
   // Close first: an unfinished bulletin's new file goes now.
   context.inputFile.reset();
   context.outputFile.reset();
-  writeWarnings(context);
-  return stopRun(screen, stop, stopReportPlaces());
+  writeWarnings(context, quiet);
+  int status = stopRun(screen, stop, stopReportPlaces(quiet));
+  // The screen's "*Break*" went nowhere: the error stream says it instead.
+  if (quiet && stop.kind != RunStopped::Kind::kFailure) {
+    writeErrorLine("quenlark: " + stop.message);
+  }
+  return status;
 }
 
-int runWithStatusScreen() {
+int runWithStatusScreen(bool quiet) {
   ConsoleWriter output;
-  StatusScreen screen(output, standardOutputIsConsole(), monotonicMilliseconds);
+  SilentSink silent;
+  StatusScreen screen(quiet ? static_cast<ConsoleSink&>(silent) : output,
+                      !quiet && standardOutputIsConsole(), monotonicMilliseconds);
   RunContext context;
   int status = kExitFinished;
   try {
     runSteps(context, screen);
   } catch (const RunStopped& stop) {
     bool terminated = stop.kind == RunStopped::Kind::kBreak && terminationRequested();
-    status =
-        stopRunAndClose(context, screen, terminated ? RunStopped::terminated() : stop);
+    status = stopRunAndClose(context, screen,
+                             terminated ? RunStopped::terminated() : stop, quiet);
   } catch (const std::bad_alloc&) {
-    status = stopRunAndClose(context, screen, RunStopped::outOfMemory());
+    status = stopRunAndClose(context, screen, RunStopped::outOfMemory(), quiet);
   }
   screen.finish();
-  if (status == kExitFinished) writeWarnings(context);
+  if (status == kExitFinished) writeWarnings(context, quiet);
   return status;
 }
 
 }  // namespace
 
-int runSequence() {
+int runSequence(bool quiet) {
   watchBreakKey();
   try {
-    return runWithStatusScreen();
+    return runWithStatusScreen(quiet);
   } catch (const std::bad_alloc&) {
     // Not even the status screen could be set up: the report alone.
-    ConsoleWriter().write("\r\nOut of memory\r\n");
+    if (quiet) {
+      writeErrorLine("quenlark: Out of memory");
+    } else {
+      ConsoleWriter().write("\r\nOut of memory\r\n");
+    }
     return kExitFailed;
   }
 }

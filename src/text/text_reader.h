@@ -58,6 +58,8 @@ class TextReader {
   const std::string& name() const { return name_; }
   // The number of lines begun so far; the current line's number during it.
   std::uint64_t lineNumber() const { return lineNumber_; }
+  // Whether a line readTextLine handed out held an LF byte.
+  bool linesHeldLf() const { return lfInTextLines_; }
 
  private:
   friend std::string readTextLine(TextReader& reader);
