@@ -2,6 +2,7 @@
 // failure ending in the fatal report.
 #include "run/run_sequence.h"
 
+#include <memory>
 #include <new>
 #include <string>
 
@@ -149,7 +150,9 @@ int stopRunAndClose(RunContext& context, StatusScreen& screen, const RunStopped&
 
 int runWithStatusScreen() {
   ConsoleWriter output;
-  StatusScreen screen(output, standardOutputIsConsole(), monotonicMilliseconds);
+  std::unique_ptr<StatusScreen> opened =
+      openStatusScreen(output, standardOutputIsConsole(), monotonicMilliseconds);
+  StatusScreen& screen = *opened;
   RunContext context;
   int status = kExitFinished;
   try {
