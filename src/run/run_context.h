@@ -7,6 +7,7 @@
 
 #include "analysis/door_counts.h"
 #include "analysis/report_period.h"
+#include "config/board_warnings.h"
 #include "config/configuration.h"
 #include "config/credit_line.h"
 #include "config/door_table.h"
@@ -25,6 +26,8 @@ struct RunContext {
   std::optional<OutputFile> outputFile;
   // The files read so far, which no bulletin may overwrite.
   std::vector<FileIdentity> inputs;
+  // What the run met on its way that makes a bulletin surely wrong.
+  BoardWarnings warnings;
 };
 
 }  // namespace quenlark

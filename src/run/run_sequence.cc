@@ -88,13 +88,21 @@ void runSteps(RunContext& context, StatusScreen& screen) {
   checkBreakKey();
 
   // 3. The settings.
-  context.configuration =
-      loadConfiguration(openForReading(context, kConfigurationFile, reader, true));
+  TextReader& settings = openForReading(context, kConfigurationFile, reader, true);
+  try {
+    context.configuration = loadConfiguration(settings);
+  } catch (const RunStopped&) {
+    addEncodingWarning(settings, context.warnings);
+    throw;
+  }
+  addConfigurationWarnings(context.configuration, settings, context.warnings);
   context.inputFile.reset();
   checkBreakKey();
 
   // 4. The door list.
-  loadDoorTable(openForReading(context, kDoorFile, reader, true), context.doors);
+  TextReader& doorFile = openForReading(context, kDoorFile, reader, true);
+  loadDoorTable(doorFile, context.doors);
+  addDoorFileWarnings(context.doors, doorFile, context.warnings);
   context.inputFile.reset();
   checkBreakKey();
   refuseSteeredRootRun(
@@ -110,8 +118,10 @@ void runSteps(RunContext& context, StatusScreen& screen) {
 
   // 6. The caller log, read to its end.
   ScanStatus scanStatus(screen);
-  scanCallerLog(openForReading(context, context.configuration.callerLogPath, reader),
-                context.doors, context.counts, context.period, scanStatus);
+  TextReader& callerLog =
+      openForReading(context, context.configuration.callerLogPath, reader);
+  addCallerLogWarnings(callerLog, context.warnings);
+  scanCallerLog(callerLog, context.doors, context.counts, context.period, scanStatus);
   reader.reset();
   context.inputFile.reset();
   checkBreakKey();
@@ -141,10 +151,20 @@ void runSteps(RunContext& context, StatusScreen& screen) {
   screen.showStatus(StatusLine::kFinished);
 }
 
+// The warnings, on the error stream unless that is the terminal that shows
+// the status screen (or the very file the transcript goes to).
+void writeWarnings(const RunContext& context) {
+  if (context.warnings.empty() || errorStreamIsStandardOutput()) return;
+  if (standardOutputIsConsole() && standardErrorIsConsole()) return;
+  for (const BoardWarning& warning : context.warnings)
+    writeErrorLine("quenlark: warning: " + warningText(warning));
+}
+
 int stopRunAndClose(RunContext& context, StatusScreen& screen, const RunStopped& stop) {
   // Close first: an unfinished bulletin's new file goes now.
   context.inputFile.reset();
   context.outputFile.reset();
+  writeWarnings(context);
   return stopRun(screen, stop, stopReportPlaces());
 }
 
@@ -165,6 +185,7 @@ int runWithStatusScreen() {
     status = stopRunAndClose(context, screen, RunStopped::outOfMemory());
   }
   screen.finish();
+  if (status == kExitFinished) writeWarnings(context);
   return status;
 }
 
