@@ -187,9 +187,9 @@ void readCallerLog(BoardReading& reading) {
 }
 
 BulletinReading readBulletin(const BoardReading& reading, const std::string& path) {
-  BulletinReading bulletin{path, BulletinPlace::kWritable, ""};
+  BulletinReading bulletin{path, NewFilePlace::kWritable, ""};
   if (path.empty()) return bulletin;
-  bulletin.place = bulletinPlace(path);
+  bulletin.place = newFilePlace(path);
   std::optional<FileIdentity> identity = identifyFile(path);
   if (!identity) return bulletin;
   const std::pair<std::string, std::string> inputs[] = {

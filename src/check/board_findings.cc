@@ -132,16 +132,16 @@ void bulletinFindings(const BulletinReading& bulletin, int line, std::string_vie
     return;
   }
   switch (bulletin.place) {
-    case BulletinPlace::kFolderMissing:
+    case NewFilePlace::kFolderMissing:
       findings.push_back({true, where + ": its folder does not exist"});
       break;
-    case BulletinPlace::kFolderReadOnly:
+    case NewFilePlace::kFolderReadOnly:
       findings.push_back({true, where + ": its folder cannot take a new file"});
       break;
-    case BulletinPlace::kNamesAFolder:
+    case NewFilePlace::kNamesAFolder:
       findings.push_back({true, where + ": names a folder"});
       break;
-    case BulletinPlace::kWritable:
+    case NewFilePlace::kWritable:
       break;
   }
   if (!bulletin.namesInput.empty()) {

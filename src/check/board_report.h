@@ -36,7 +36,7 @@ inline constexpr std::size_t kSightingBytes = 4096;
 
 struct BulletinReading {
   std::string path;
-  BulletinPlace place = BulletinPlace::kWritable;
+  NewFilePlace place = NewFilePlace::kWritable;
   std::string namesInput;  // the input file it names ("doors.cfg"), or empty
 };
 

@@ -25,8 +25,8 @@ BoardReading goodBoard() {
   reading.period = {"12-01-94", "12-02-94"};
   reading.logLines = 40;
   reading.doorOneFixedLines = 2;
-  reading.bulletins[0] = BulletinReading{"out/M.BBS", BulletinPlace::kWritable, ""};
-  reading.bulletins[1] = BulletinReading{"out/A.BBS", BulletinPlace::kWritable, ""};
+  reading.bulletins[0] = BulletinReading{"out/M.BBS", NewFilePlace::kWritable, ""};
+  reading.bulletins[1] = BulletinReading{"out/A.BBS", NewFilePlace::kWritable, ""};
   return reading;
 }
 
@@ -76,18 +76,18 @@ TEST(BoardReport, EachFindingAndNoteNamesItsPlace) {
       {"past the 100th", [](BoardReading& r) { r.doorLinesPastLimit = 5; }, true,
        "doors.cfg: 5 line(s) past the 100th, ignored"},
       {"folder missing",
-       [](BoardReading& r) { r.bulletins[0]->place = BulletinPlace::kFolderMissing; },
+       [](BoardReading& r) { r.bulletins[0]->place = NewFilePlace::kFolderMissing; },
        true,
        "quenlark.cfg line 4: the MONO bulletin \"out/M.BBS\": its folder does not exist"},
       {"folder read-only",
-       [](BoardReading& r) { r.bulletins[1]->place = BulletinPlace::kFolderReadOnly; },
+       [](BoardReading& r) { r.bulletins[1]->place = NewFilePlace::kFolderReadOnly; },
        true,
        "quenlark.cfg line 5: the ANSI bulletin \"out/A.BBS\": its folder cannot take a "
        "new "
        "file"},
       {"names a folder",
-       [](BoardReading& r) { r.bulletins[1]->place = BulletinPlace::kNamesAFolder; },
-       true, "quenlark.cfg line 5: the ANSI bulletin \"out/A.BBS\": names a folder"},
+       [](BoardReading& r) { r.bulletins[1]->place = NewFilePlace::kNamesAFolder; }, true,
+       "quenlark.cfg line 5: the ANSI bulletin \"out/A.BBS\": names a folder"},
       {"empty path", [](BoardReading& r) { r.bulletins[1]->path = ""; }, true,
        "quenlark.cfg line 5: the ANSI bulletin \"\": the path is empty"},
       {"names an input",
