@@ -104,8 +104,8 @@ void doorSection(const BoardReading& reading, ReportWriter& out) {
     std::string row =
         padLeft(std::to_string(number), 4) + "  " + padRight(text, textWidth);
     if (reading.logMarks.read) {
-      row += "  " + padLeft(std::to_string(door.useCount), 5) + "  " +
-             quotedValue(door.usageText) + "  ";
+      row += "  " + padLeft(std::to_string(reading.counts.door(number)), 5) + "  " +
+             quotedValue(reading.usageTexts.door(number)) + "  ";
       const auto& sighting = reading.firstLines[number - 1];
       row += sighting ? sightingText(*sighting,
                                      kScreenWidth - std::min(row.size(), kScreenWidth))
@@ -121,30 +121,6 @@ std::string counted(size_t count, std::string_view one, std::string_view many) {
 }
 
 }  // namespace
-
-std::string visibleBytes(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string shown;
-  shown.reserve(bytes.size());
-  for (char c : bytes) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      shown.push_back(c);
-      continue;
-    }
-    shown += "\\x";
-    shown.push_back(kHex[byte >> 4]);
-    shown.push_back(kHex[byte & 0xF]);
-  }
-  return shown;
-}
-
-std::string quotedValue(std::string_view value) {
-  std::string quoted = "\"";
-  quoted += visibleBytes(value);
-  quoted += '"';
-  return quoted;
-}
 
 std::string quotedPath(std::string_view path) { return '"' + printablePath(path) + '"'; }
 

@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "analysis/caller_log_scan.h"
+#include "analysis/door_counts.h"
+#include "bulletin/usage_text.h"
 #include "config/configuration.h"
 #include "config/door_table.h"
+#include "platform/file_messages.h"
 #include "platform/folders.h"
 
 namespace quenlark {
@@ -33,7 +36,7 @@ inline constexpr std::size_t kSightingBytes = 4096;
 
 struct BulletinReading {
   std::string path;
-  BulletinPlace place = BulletinPlace::kWritable;
+  NewFilePlace place = NewFilePlace::kWritable;
   std::string namesInput;  // the input file it names ("doors.cfg"), or empty
 };
 
@@ -41,7 +44,9 @@ struct BulletinReading {
 struct BoardReading {
   FileMarks configurationMarks, doorMarks, logMarks;
   Configuration configuration;
-  DoorTable doors;  // with the scan's counts and the usage texts
+  DoorTable doors;
+  DoorCounts counts;  // the scan's
+  UsageTexts usageTexts;
   std::uint64_t doorLinesPastLimit = 0;
   ReportPeriod period;
   std::uint64_t logLines = 0;
@@ -62,11 +67,6 @@ struct Finding {
 // The findings and notes about what was read, findings first.
 std::vector<Finding> findingsOf(const BoardReading& reading);
 
-// Bytes as the report shows them: printable ASCII as it is, the rest \xNN.
-std::string visibleBytes(std::string_view bytes);
-// A value as the report shows it: in double quotes, control bytes and bytes
-// outside ASCII as \xNN, so blanks at either end and odd bytes show.
-std::string quotedValue(std::string_view value);
 // A path as the report shows it: in double quotes, shown as the run's
 // messages show paths (UTF-8 names as they are, other odd bytes as \xNN).
 std::string quotedPath(std::string_view path);

@@ -34,6 +34,7 @@ void openClosedStandardStreams() {}
 
 bool standardInputIsConsole() { return isConsole(STD_INPUT_HANDLE); }
 bool standardOutputIsConsole() { return isConsole(STD_OUTPUT_HANDLE); }
+bool standardErrorIsConsole() { return isConsole(STD_ERROR_HANDLE); }
 
 bool inForegroundOfConsole() { return true; }
 
