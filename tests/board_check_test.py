@@ -65,23 +65,25 @@ CASES = [
     ("a byte-order mark in quenlark.cfg", {"quenlark.cfg": BOM + config()}, 0,
      b"note: quenlark.cfg: begins with a UTF-8 byte-order mark, which a run skips"),
     ("a trailing blank", with_doors(b"CHESS ", b"TW2002"), 1,
-     b"finding: doors.cfg line 1 (door 1): the text \"CHESS \" ends with a blank, which a"
-     b" log line must hold too"),
+     b"finding: doors.cfg line 1 (door 1): the text \"CHESS \" ends with a blank, so it"
+     b" counts only lines that hold the blank too: remove the blank"),
     ("a leading blank", with_doors(b"CHESS", b" TW2002"), 1,
-     b"finding: doors.cfg line 2 (door 2): the text \" TW2002\" begins with a blank, which"
-     b" a log line must hold too"),
+     b"finding: doors.cfg line 2 (door 2): the text \" TW2002\" begins with a blank, so it"
+     b" counts only lines that hold the blank too: remove the blank"),
     ("one character", with_doors(b"CHESS", b"TW2002", b"C"), 1,
-     b"finding: doors.cfg line 3 (door 3): the text \"C\" is one character: it counts"
-     b" nothing"),
+     b"finding: doors.cfg line 3 (door 3): the text \"C\" is one character, so it"
+     b" counts no line: give the door a text of two characters or more"),
     ("the same text twice", with_doors(b"CHESS", b"TW2002", b"", b"CHESS"), 1,
-     b"finding: doors.cfg line 4 (door 4): the text \"CHESS\" is door 1's too: both count"
-     b" the same lines"),
+     b"finding: doors.cfg line 4 (door 4): the text \"CHESS\" is door 1's too, so both"
+     b" count the same lines: remove one of them"),
     ("lines past the 100th",
      with_doors(*(DOORS + [b"DOOR%d" % n for n in range(3, 104)])), 1,
-     b"finding: doors.cfg: 3 lines past the 100th, which a run never reads"),
+     b"finding: doors.cfg: 3 lines past the 100th, so no door is read from them: keep to"
+     b" 100 lines"),
     ("a line past the 100th holding a NUL, counted once",
      {"doors.cfg": lines(*(DOORS + [b"DOOR%d" % n for n in range(3, 101)])) + b"X\0Y\r\n"},
-     1, b"finding: doors.cfg: 1 line past the 100th, which a run never reads"),
+     1, b"finding: doors.cfg: 1 line past the 100th, so no door is read from it: keep to 100"
+     b" lines"),
     ("line 100 with LF alone",
      {"doors.cfg": lines(*(DOORS + [b"DOOR%d" % n for n in range(3, 100)])) + b"LAST\n"},
      1, b"finding: doors.cfg" + LF_ENDS),

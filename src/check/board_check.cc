@@ -5,15 +5,15 @@
 #include "check/board_check.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 #include <optional>
 
 #include "analysis/caller_log_scan.h"
 #include "analysis/door_matcher.h"
 #include "analysis/long_text_matcher.h"
-#include "analysis/usage_text.h"
+#include "bulletin/usage_text.h"
 #include "config/board_files.h"
+#include "config/board_warnings.h"
 #include "platform/conventions.h"
 #include "platform/folders.h"
 #include "platform/root_guard.h"
@@ -26,7 +26,6 @@ namespace quenlark {
 namespace {
 
 constexpr int kFixedTextsTarget = kDoorCount + 1;
-constexpr size_t kUnicodeSample = 512;
 
 // One input file open for reading through the run's text reader.
 struct OpenText {
@@ -39,8 +38,6 @@ struct OpenText {
 
 class NoProgress : public ScanProgress {
  public:
-  void showStartDate(std::string_view) override {}
-  void showReadingLine(std::string_view) override {}
   void showReadingLines(std::string_view, std::uint64_t) override {}
 };
 
@@ -51,88 +48,34 @@ void keepIdentity(const InputFile& file, Inputs& inputs) {
   if (auto identity = file.identity()) inputs.push_back(*identity);
 }
 
-// A setting file saved as UTF-16 or UTF-32, by its first bytes as stored.
-// Only a regular file is opened again: a FIFO would give other bytes.
-int settingFileWidth(const std::string& path) {
-  if (!isRegularFile(path)) return 0;
-  try {
-    InputFile file = InputFile::open(path, true);
-    std::string head(kUnicodeSample, '\0');
-    size_t got = 0;
-    while (got < head.size()) {
-      size_t block = file.readBlock(head.data() + got, head.size() - got);
-      if (block == 0) break;
-      got += block;
-    }
-    head.resize(got);
-    return unicodeWidth(head);
-  } catch (const RunStopped&) {
-    return 0;
-  }
-}
-
-// The warnings of a setting file as a whole: UTF-16, or else LF line ends.
-void settingFileWarnings(const std::string& file, bool linesHoldLf,
-                         BoardWarnings& warnings) {
-  if (int width = settingFileWidth(file)) {
-    warnings.push_back(
-        {BoardWarning::Kind::kUtf16, file, 0, "", 0, static_cast<std::uint64_t>(width)});
-  } else if (linesHoldLf) {
-    warnings.push_back({BoardWarning::Kind::kLfLineEnds, file, 0, "", 0, 0});
-  }
-}
-
 void readConfiguration(BoardReading& reading, Inputs& inputs) {
-  bool linesHoldLf = false;
   try {
     OpenText input(kConfigurationFile, true);
     keepIdentity(input.file, inputs);
-    reading.configuration = loadConfiguration(input.reader);
+    try {
+      reading.configuration = loadConfiguration(input.reader);
+    } catch (const RunStopped&) {
+      addEncodingWarning(input.reader, reading.warnings);
+      throw;
+    }
     reading.configurationMark = input.reader.byteOrderMarkSkipped();
     reading.configurationRead = true;
-    const Configuration& c = reading.configuration;
-    for (const std::string* line : {&c.title, &c.reservedLine, &c.callerLogPath,
-                                    &c.monoBulletinPath, &c.ansiBulletinPath}) {
-      linesHoldLf = linesHoldLf || line->find('\n') != std::string::npos;
-    }
+    addConfigurationWarnings(reading.configuration, input.reader, reading.warnings);
   } catch (const RunStopped& stop) {
     reading.failures.push_back(stop.message);
-  }
-  if (reading.configurationRead)
-    settingFileWarnings(kConfigurationFile, linesHoldLf, reading.warnings);
-  else if (int width = settingFileWidth(kConfigurationFile)) {
-    reading.warnings.push_back({BoardWarning::Kind::kUtf16, kConfigurationFile, 0, "", 0,
-                                static_cast<std::uint64_t>(width)});
   }
 }
 
 void readDoors(BoardReading& reading, Inputs& inputs) {
-  std::uint64_t linesPastLimit = 0;
   try {
     OpenText input(kDoorFile, true);
     keepIdentity(input.file, inputs);
     loadDoorTable(input.reader, reading.doors);
     reading.doorMark = input.reader.byteOrderMarkSkipped();
-    // The lines a run never reads, counted.
-    while (!atEndOfText(input.reader)) {
-      while (!input.reader.readLinePiece().endsLine) {
-      }
-      ++linesPastLimit;
-    }
+    addDoorFileWarnings(reading.doors, input.reader, reading.warnings);
     reading.doorsRead = true;
   } catch (const RunStopped& stop) {
     reading.failures.push_back(stop.message);
-    return;
-  }
-  bool linesHoldLf = std::any_of(reading.doors.entries.begin(),
-                                 reading.doors.entries.end(), [](const DoorEntry& door) {
-                                   return door.matchText.find('\n') != std::string::npos;
-                                 });
-  settingFileWarnings(kDoorFile, linesHoldLf, reading.warnings);
-  addDoorTableWarnings(reading.doors, reading.warnings);
-  if (linesPastLimit > 0) {
-    reading.warnings.push_back(
-        {BoardWarning::Kind::kLinesPastLimit, kDoorFile, 0, "", 0, linesPastLimit});
   }
 }
 
@@ -191,7 +134,7 @@ class LineMatchers {
 };
 
 // The second pass: each door's first counting line, the lines door 1
-// counted through its fixed texts, and whether a line holds an LF.
+// counted through its fixed texts.
 class SightingPass {
  public:
   SightingPass(BoardReading& reading, const LineMatchers& matchers)
@@ -200,7 +143,6 @@ class SightingPass {
   void run(TextReader& log) {
     while (!atEndOfText(log)) line(log);
   }
-  bool lineHeldLf() const { return lineHeldLf_; }
 
  private:
   void line(TextReader& log) {
@@ -223,9 +165,6 @@ class SightingPass {
       if (fresh) locate(before, piece.bytes, offset);
       if (text_.size() < kSightingBytes) {
         text_.append(piece.bytes.substr(0, kSightingBytes - text_.size()));
-      }
-      if (!lineHeldLf_ && std::memchr(piece.bytes.data(), '\n', piece.bytes.size())) {
-        lineHeldLf_ = true;
       }
       offset += piece.bytes.size();
     } while (!piece.endsLine);
@@ -254,7 +193,6 @@ class SightingPass {
   const LineMatchers& matchers_;
   std::string text_;
   std::array<size_t, kDoorCount> pending_{};
-  bool lineHeldLf_ = false;
 };
 
 // Each door text fed as a line through the same matchers: the doors whose
@@ -281,10 +219,11 @@ void readCallerLog(BoardReading& reading, Inputs& inputs) {
     OpenText input(path);
     keepIdentity(input.file, inputs);
     NoProgress progress;
-    scanCallerLog(input.reader, reading.doors, reading.period, progress);
+    addCallerLogWarnings(input.reader, reading.warnings);
+    scanCallerLog(input.reader, reading.doors, reading.counts, reading.period, progress);
     reading.logLines = input.reader.lineNumber();
   }
-  buildUsageTexts(reading.doors);
+  reading.usageTexts = buildUsageTexts(reading.doors, reading.counts);
   reading.logRead = true;
   // A FIFO or a device could block, or give other bytes, when opened again.
   reading.logReadOnce = !isRegularFile(path);
@@ -293,9 +232,6 @@ void readCallerLog(BoardReading& reading, Inputs& inputs) {
   OpenText input(path);
   SightingPass pass(reading, matchers);
   pass.run(input.reader);
-  if (pass.lineHeldLf()) {
-    reading.warnings.push_back({BoardWarning::Kind::kLfLineEnds, path, 0, "", 0, 0});
-  }
 }
 
 BulletinReading readBulletin(const std::string& path, const Inputs& inputs) {

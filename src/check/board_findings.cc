@@ -55,7 +55,8 @@ void doorNotes(const BoardReading& reading, std::vector<Finding>& notes) {
   std::vector<int> idle;
   for (int number = 1; number <= kDoorCount; ++number) {
     const DoorEntry& door = doors.door(number);
-    if (door.matchText.size() >= 2 && door.useCount == 0) idle.push_back(number);
+    if (door.matchText.size() >= 2 && reading.counts.door(number) == 0)
+      idle.push_back(number);
   }
   if (!idle.empty()) {
     add(notes, Finding::Kind::kNote,

@@ -9,7 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/door_counts.h"
 #include "analysis/report_period.h"
+#include "bulletin/usage_text.h"
 #include "config/board_warnings.h"
 #include "config/configuration.h"
 #include "config/door_table.h"
@@ -39,7 +41,9 @@ struct BoardReading {
   // A UTF-8 byte-order mark the run skips.
   bool configurationMark = false, doorMark = false;
   Configuration configuration;
-  DoorTable doors;  // with the scan's counts and the usage texts, once the log is read
+  DoorTable doors;
+  DoorCounts counts;  // the scan's, once the log is read
+  UsageTexts usageTexts;
   ReportPeriod period;
   std::uint64_t logLines = 0;
   std::array<std::optional<Sighting>, kDoorCount> firstLines;

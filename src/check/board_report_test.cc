@@ -19,8 +19,8 @@ BoardReading goodBoard() {
   for (int number = 1; number <= 3; ++number) {
     DoorEntry& door = reading.doors.door(number);
     door.matchText = texts[number - 1];
-    door.useCount = 4;
-    door.usageText = "4      ";
+    reading.counts.door(number) = 4;
+    reading.usageTexts.door(number) = "4      ";
     std::string line = "  Executed door: C:\\" + door.matchText;
     reading.firstLines[number - 1] = Sighting{7, line, line.size()};
   }
@@ -59,8 +59,8 @@ TEST(BoardReport, EachFailureFindingAndNoteNamesItsPlace) {
        "doors.cfg: begins with a UTF-8 byte-order mark, which a run skips"},
       {"counted nothing",
        [](BoardReading& r) {
-         r.doors.door(3).useCount = 0;
-         r.doors.door(2).useCount = 0;
+         r.counts.door(3) = 0;
+         r.counts.door(2) = 0;
        },
        Kind::kNote,
        "2 doors counted no line: 2, 3 (nobody may have played it; or its text has the "
@@ -69,7 +69,7 @@ TEST(BoardReport, EachFailureFindingAndNoteNamesItsPlace) {
        [](BoardReading& r) {
          r.doors.door(5).matchText = "C";
          r.doors.door(4).matchText = "TW";
-         r.doors.door(4).useCount = 0;
+         r.counts.door(4) = 0;
        },
        Kind::kNote,
        "1 door counted no line: 4 (nobody may have played it; or its text has the wrong "
@@ -118,7 +118,7 @@ TEST(BoardReport, EachFailureFindingAndNoteNamesItsPlace) {
     SCOPED_TRACE(c.name);
     BoardReading reading = goodBoard();
     c.change(reading);
-    if (reading.doors.door(35).matchText == "LAST") reading.doors.door(35).useCount = 1;
+    if (reading.doors.door(35).matchText == "LAST") reading.counts.door(35) = 1;
     std::vector<Finding> findings = findingsOf(reading);
     ASSERT_EQ(findings.size(), 1u);
     EXPECT_EQ(findings[0].kind, c.kind);
@@ -131,7 +131,7 @@ TEST(BoardReport, AGoodBoardHasNoFindingAndTheTitleAtItsWidestFits) {
   BoardReading reading = goodBoard();
   reading.configuration.title = std::string(42, 'T');
   reading.doors.door(33).matchText = "LAST";  // door rows up to 34 fit
-  reading.doors.door(33).useCount = 1;
+  reading.counts.door(33) = 1;
   std::vector<Finding> findings = findingsOf(reading);
   EXPECT_TRUE(findings.empty());
   EXPECT_EQ(checkStatus(findings), 0);
@@ -149,12 +149,16 @@ TEST(BoardReport, FailuresComeFirstThenFindingsThenNotes) {
   EXPECT_EQ(findings[2].kind, Kind::kNote);
   EXPECT_EQ(checkReport(reading, findings, "\n", true),
             "failure: Path not found (writing out/M.BBS)\n"
-            "finding: doors.cfg: 2 lines past the 100th, which a run never reads\n");
+            "finding: doors.cfg: 2 lines past the 100th, so no door is read from them: "
+            "keep to 100 "
+            "lines\n");
   std::string report = checkReport(reading, findings, "\n");
   EXPECT_NE(
       report.find("\n"
                   "failure: Path not found (writing out/M.BBS)\n"
-                  "finding: doors.cfg: 2 lines past the 100th, which a run never reads\n"
+                  "finding: doors.cfg: 2 lines past the 100th, so no door is read from "
+                  "them: keep to 100 "
+                  "lines\n"
                   "note: doors.cfg: begins with a UTF-8 byte-order mark, which a run "
                   "skips\n"
                   "\n"
