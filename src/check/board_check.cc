@@ -242,7 +242,7 @@ BulletinReading readBulletin(const std::string& path, const Inputs& inputs) {
     bulletin.forecast.failure = stop.message;
     return bulletin;
   }
-  bulletin.forecast = forecastBulletin(path);
+  bulletin.forecast = forecastOutputFile(path);
   return bulletin;
 }
 

@@ -31,7 +31,7 @@ inline constexpr std::size_t kSightingBytes = 4096;
 
 struct BulletinReading {
   std::string path;
-  BulletinForecast forecast;  // what a run's open would meet
+  OutputForecast forecast;  // what a run's open would meet
 };
 
 // Everything the check read of a board, in the order a run reads it. Each

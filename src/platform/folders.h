@@ -1,5 +1,5 @@
-// Folders and files as the command line and the set-up check see them: enter
-// the board folder, and tell whether a file can be read twice.
+// Folders: the working folder, entering a folder, and whether a file can be
+// read twice.
 #pragma once
 
 #include <string>

@@ -3,6 +3,10 @@
 // otherwise the old file is rewritten. A new file is made unnamed
 // (O_TMPFILE) and named only when complete, so nothing half-made is ever
 // seen, even after SIGKILL or a power cut.
+// Linux: O_TMPFILE, linkat through /proc/self/fd, fallocate and getrandom.
+// A BSD or macOS port makes the new file under a random name (openat with
+// O_EXCL), reserves room with posix_fallocate or not at all, and takes
+// arc4random_buf for the name.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/random.h>
@@ -21,7 +25,7 @@
 #include "platform/file_system_posix.h"
 #include "platform/keyboard.h"
 #include "platform/path_walk_linux.h"
-#include "platform/root_guard_posix.h"
+#include "platform/root_guard_linux.h"
 #include "platform/run_stopped.h"
 
 namespace quenlark {
@@ -268,8 +272,8 @@ OutputFile OutputFile::open(const std::string& path) {
   return file;
 }
 
-BulletinForecast forecastBulletin(const std::string& path) {
-  BulletinForecast forecast;
+OutputForecast forecastOutputFile(const std::string& path) {
+  OutputForecast forecast;
   try {
     WalkedPath walked;
     walkBulletinPath(path, walked);
