@@ -15,6 +15,7 @@
 #include "platform/file_messages.h"
 #include "platform/keyboard.h"
 #include "platform/run_stopped.h"
+#include "run/input_guard.h"
 #include "run/root_rule.h"
 #include "run/run_context.h"
 #include "run/stop_run.h"
@@ -51,15 +52,7 @@ TextReader& openForReading(RunContext& context, const std::string& path,
 
 // Opens a bulletin, unless its path names a file this run reads.
 void openBulletin(RunContext& context, const std::string& path) {
-  if (auto identity = identifyFile(path)) {
-    for (const FileIdentity& input : context.inputs) {
-      if (input == *identity) {
-        throw RunStopped::failure(
-            describeFileFailure("Bulletin would overwrite an input file",
-                                FileOperation::kOpenForWriting, path));
-      }
-    }
-  }
+  refuseBulletinOverInput(path, context.inputs);
   context.outputFile.emplace(OutputFile::open(path));
 }
 
