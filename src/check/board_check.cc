@@ -17,6 +17,7 @@
 #include "platform/root_guard.h"
 #include "platform/run_stopped.h"
 #include "run/exit_status.h"
+#include "run/stop_run.h"
 
 namespace quenlark {
 
@@ -219,7 +220,7 @@ BoardReading readBoard() {
         {reading.configuration.monoBulletinPath, reading.configuration.ansiBulletinPath});
     readCallerLog(reading);
   } catch (const RunStopped& stop) {
-    reading.failure = stop.message;
+    reading.failure = stopMessage(stop);
   }
   if (reading.configurationMarks.read) {
     reading.bulletins[0] = readBulletin(reading, reading.configuration.monoBulletinPath);
