@@ -144,6 +144,10 @@ std::vector<DoorMatcher::Pattern> patternsBy(const std::vector<DoorMatcher::Patt
   return chosen;
 }
 
+// A log of unknown length is planned again only on a buffer at least this
+// long, so the sample is worth the care.
+constexpr size_t kReplanSample = 64 * 1024;
+
 // A piece of a line at least this long goes through the batch kernel.
 constexpr size_t kKernelPiece = 4 * kTrieTextLimit;
 
@@ -226,11 +230,24 @@ void scanCallerLog(TextReader& log, DoorTable& table, ReportPeriod& period,
   LineOutcome outcome(table, period, progress);
   BatchResult result;
 
+  // The fingerprints are chosen on the log's first buffer, as carefully as
+  // the log's length repays. A log of unknown length is planned quickly
+  // first and again, on the buffer at hand, each time the bytes scanned so
+  // far would repay four times the care.
+  const std::optional<std::uint64_t> logSize = log.sizeHint();
+  std::uint64_t scanned = 0;
+  auto planWanted = [&](std::string_view buffered) {
+    if (!batch) return true;
+    if (logSize || !batch->available() || buffered.size() < kReplanSample) return false;
+    return samplePlacesFor(scanned) >= 4 * route.samplePlaces;
+  };
+
   while (!atEndOfText(log)) {
     std::string_view buffered = log.bufferedLineBytes();
-    // The first buffer of the log is the sample its fingerprints are chosen by.
-    if (!batch) {
-      batch.emplace(patterns, buffered, route.kernel);
+    if (planWanted(buffered)) {
+      route.samplePlaces = samplePlacesFor(logSize ? *logSize : scanned);
+      batch.emplace(patterns, buffered, route.kernel, route.samplePlaces);
+      ++route.plans;
       if (batch->available()) matchers.batch = &*batch;
     }
     if (batch->available()) {
@@ -243,6 +260,7 @@ void scanCallerLog(TextReader& log, DoorTable& table, ReportPeriod& period,
       }
       outcome.plainLines(result.lines - done);
       log.consumeLines(consumed, result.lines, result.endsAtCr);
+      scanned += consumed;
       route.batchLines += result.lines;
       outcome.showProgress();
       if (result.lines > 0) continue;

@@ -54,6 +54,11 @@ struct ScanRoute {
   std::uint64_t batchLines = 0;
   std::uint64_t byteWiseLines = 0;
   std::uint64_t batchPieces = 0;
+  // How often the fingerprints were chosen, and on how many sample places
+  // the last time: by the log's size where it is known; else quickly first,
+  // and again as the log proves long.
+  int plans = 0;
+  size_t samplePlaces = 0;
 };
 // The scan above, by the route given.
 void scanCallerLog(TextReader& log, DoorTable& table, ReportPeriod& period,

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -548,6 +549,14 @@ std::vector<std::string> naiveLines(const std::string& bytes) {
   return lines;
 }
 
+// The lines of `log` (CR LF line ends alone) that hold `text`.
+std::uint64_t naiveScanCount(const std::string& log, const std::string& text) {
+  std::uint64_t count = 0;
+  for (const std::string& line : naiveLines(log))
+    count += line.find(text) != std::string::npos;
+  return count;
+}
+
 Outcome naiveScan(const std::string& log,
                   const std::array<std::string, kDoorCount>& texts) {
   Outcome outcome;
@@ -574,6 +583,66 @@ Outcome naiveScan(const std::string& log,
     }
   }
   return outcome;
+}
+
+// A byte source that says it holds `claimed` bytes (nullopt: says nothing),
+// whatever it holds.
+class ClaimingSource : public MemoryByteSource {
+ public:
+  ClaimingSource(std::string_view bytes, std::optional<std::uint64_t> claimed)
+      : MemoryByteSource(bytes), claimed_(claimed) {}
+  std::optional<std::uint64_t> sizeHint() const override { return claimed_; }
+
+ private:
+  std::optional<std::uint64_t> claimed_;
+};
+
+// The fingerprints are chosen once, as carefully as the log's size repays;
+// a log of unknown size is planned quickly and again as it proves long, and
+// every plan counts the same.
+TEST(CallerLogScan, PlansAsCarefullyAsTheLogRepays) {
+  std::string log;
+  for (int call = 0; log.size() < (17u << 20); ++call) {
+    log += "14:04:12 Executed door: D:\\DOORS\\LORD2\\START.BAT\r\n";
+    log += "14:20:44 Returned from door after " + std::to_string(call % 60) + " min\r\n";
+    log += "Fred logged off at 06-12-93 22:45h\r\n";
+    if (call % 7 == 0) log += "14:05:00 Executed door: D:\\DOORS\\LORD\\START.BAT\r\n";
+  }
+  const std::uint64_t lord2 = naiveScanCount(log, "LORD2");
+  const std::uint64_t lord = naiveScanCount(log, "LORD");
+  struct Case {
+    std::optional<std::uint64_t> claimed;
+    int plans;
+    size_t places;
+  };
+  const Case cases[] = {
+      {log.size(), 1, 4096},
+      {1 << 20, 1, kLeastSamplePlaces},
+      {std::uint64_t{1} << 30, 1, kFullSamplePlaces},
+      {std::nullopt, 2, 4096},  // quickly first, again past 16 MiB
+  };
+  for (const NamedScanPath& path : kPaths) {
+    if (path.kernel == nullptr) continue;
+    for (const Case& row : cases) {
+      SCOPED_TRACE(path.name + ", claimed " +
+                   (row.claimed ? std::to_string(*row.claimed) : std::string("nothing")));
+      DoorTable table;
+      table.door(2).matchText = "LORD2";
+      table.door(3).matchText = "LORD";
+      ClaimingSource source(log, row.claimed);
+      TextReader reader(source, "CALLER.LOG");
+      ReportPeriod period;
+      RecordingProgress progress;
+      ScanRoute route;
+      route.kernel = path.kernel;
+      scanCallerLog(reader, table, period, progress, route);
+      EXPECT_EQ(route.plans, row.plans);
+      EXPECT_EQ(route.samplePlaces, row.places);
+      EXPECT_EQ(table.door(2).useCount, static_cast<float>(lord2));
+      EXPECT_EQ(table.door(3).useCount, static_cast<float>(lord));
+      EXPECT_EQ(period.endDate, "06-12-93");
+    }
+  }
 }
 
 // Random logs of every byte-level feature: CR, LF, CR LF, LF CR, NUL, Ctrl-Z,

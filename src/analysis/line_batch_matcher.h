@@ -86,8 +86,18 @@ struct FingerprintPlan {
 // false leaves that out, to see what it gains). Of a sample of more than
 // 16 K places, 16 K spread evenly over it are looked at. Takes time linear
 // in the patterns' bytes and memory bounded by their count.
+// `samplePlaces` bounds the places looked at (the planning's time is about
+// proportional to it).
+inline constexpr size_t kFullSamplePlaces = 16 << 10;
+inline constexpr size_t kLeastSamplePlaces = 1 << 10;
+// The sample places worth looking at for a log of `logBytes`: a better plan
+// saves scanning time in proportion to the log, so a short log gets a quick
+// plan and a long one the full one (one place per 4 KiB of log, a power of
+// two from kLeastSamplePlaces to kFullSamplePlaces).
+size_t samplePlacesFor(std::uint64_t logBytes);
 FingerprintPlan planFingerprints(const std::vector<DoorMatcher::Pattern>& patterns,
-                                 std::string_view sample, bool placeAgain = true);
+                                 std::string_view sample, bool placeAgain = true,
+                                 size_t samplePlaces = kFullSamplePlaces);
 
 class LineBatchMatcher;
 
@@ -107,7 +117,8 @@ class LineBatchMatcher {
   // to choose rare fingerprints. `kernel`: one of batchKernels(); with
   // nullptr nothing is scanned.
   LineBatchMatcher(const std::vector<DoorMatcher::Pattern>& patterns,
-                   std::string_view sample, const BatchKernel* kernel);
+                   std::string_view sample, const BatchKernel* kernel,
+                   size_t samplePlaces = kFullSamplePlaces);
 
   // False without a kernel; then nothing is scanned.
   bool available() const { return kernel_ != nullptr; }
