@@ -33,6 +33,10 @@ class ScanProgress {
   virtual void showReadingLines(std::string_view endDate, std::uint64_t count) {
     for (std::uint64_t i = 0; i < count; ++i) showReadingLine(endDate);
   }
+  // Now and then inside a long line (after each piece of it the reader
+  // hands out, a buffer at most), where no line ends for a while: the run
+  // looks for the break key here as it does after every line.
+  virtual void lookForBreak() {}
 };
 
 // The date in a line that holds the phrase: of its last 15 characters (all
@@ -59,6 +63,9 @@ struct ScanRoute {
   // and again as the log proves long.
   int plans = 0;
   size_t samplePlaces = 0;
+  // How often the kernel met dense candidates and left the next stretch of
+  // the log to the byte-wise path.
+  std::uint64_t denseStretches = 0;
 };
 // The scan above, by the route given.
 void scanCallerLog(TextReader& log, DoorTable& table, ReportPeriod& period,

@@ -52,7 +52,17 @@ struct BatchResult {
   std::array<std::uint64_t, 128> linesWith{};
   std::uint64_t lines = 0;  // the whole lines consumed
   bool endsAtCr = false;    // the last of them ended at the data's last byte, a CR
+  // The batch stopped where its candidates came too thick (see
+  // kDenseCandidates): the lines from there are the byte-wise path's.
+  bool dense = false;
 };
+
+// Where the fingerprints pass more than this many candidates and checks in
+// 4 KiB of the log (one in 8 bytes; a caller log has a few dozen), the
+// batch stops and leaves that part of the log to the byte-wise automaton,
+// whose cost does not depend on the texts.
+inline constexpr std::uint64_t kDenseCandidates = 512;
+inline constexpr size_t kDenseWindow = 4096;
 
 // How many bytes a fingerprint holds at most.
 inline constexpr int kBatchFingerprintLength = 4;
@@ -107,8 +117,8 @@ struct BatchKernel {
   const char* name;
   size_t (*scanLines)(const LineBatchMatcher& matcher, std::string_view bytes,
                       BatchResult& result);
-  void (*scanText)(const LineBatchMatcher& matcher, std::string_view bytes,
-                   TargetBits& found);
+  size_t (*scanText)(const LineBatchMatcher& matcher, std::string_view bytes,
+                     TargetBits& found);
 };
 
 class LineBatchMatcher {
@@ -136,8 +146,11 @@ class LineBatchMatcher {
   // Sets in `found` the targets whose texts stand wholly in `bytes`, all of
   // them bytes of one line (none ends a line), followed in memory by at
   // least 128 readable bytes. Targets already in `found` are not looked for.
-  void scanText(std::string_view bytes, TargetBits& found) const {
-    kernel_->scanText(*this, bytes, found);
+  // Returns how many bytes it covered: bytes.size(), or less where the
+  // candidates came too thick; a text whose fingerprint stands past them
+  // may have been missed.
+  size_t scanText(std::string_view bytes, TargetBits& found) const {
+    return kernel_->scanText(*this, bytes, found);
   }
 
   // One 64-byte stride: bit i of `cr` set where byte i is a CR; of

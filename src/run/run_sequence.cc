@@ -38,6 +38,7 @@ class ScanStatus : public ScanProgress {
     screen_.showReadingRow(endDate, count);
     checkBreakKey();
   }
+  void lookForBreak() override { checkBreakKey(); }
 
  private:
   StatusScreen& screen_;
