@@ -192,13 +192,15 @@ std::uint64_t streamLine(TextReader& log, const StreamMatchers& matchers,
   do {
     piece = log.readLinePiece();
     std::string_view bytes = piece.bytes;
-    if (matchers.batch != nullptr && byteWiseBudget == 0 && bytes.size() >= kKernelPiece) {
+    if (matchers.batch != nullptr && byteWiseBudget == 0 &&
+        bytes.size() >= kKernelPiece) {
       if (reach > 1)
         state = matchers.automaton.feed(state, bytes.substr(0, reach - 1), onTarget);
       const size_t covered = matchers.batch->scanText(bytes, found);
       if (covered < bytes.size()) {
         const size_t from = covered > reach - 1 ? covered - (reach - 1) : 0;
-        state = matchers.automaton.feed(DoorMatcher::kStart, bytes.substr(from), onTarget);
+        state =
+            matchers.automaton.feed(DoorMatcher::kStart, bytes.substr(from), onTarget);
         byteWiseBudget = kDenseStretch;
         ++route.denseStretches;
       } else {

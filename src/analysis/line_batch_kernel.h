@@ -294,7 +294,7 @@ inline size_t LineBatchKernel<V>::scanLines(const LineBatchMatcher& m,
 // caller when the line ends, so the walk's counts here go nowhere.
 template <typename V>
 inline size_t LineBatchKernel<V>::scanText(const LineBatchMatcher& m,
-                                         std::string_view bytes, TargetBits& found) {
+                                           std::string_view bytes, TargetBits& found) {
   const Index& index = m.index();
   BatchResult uncounted;
   State s{bytes.data(), bytes.size(), uncounted.linesWith.data(), uncounted, 0, 0, found};
