@@ -141,9 +141,8 @@ BENCHMARK(BM_TextReaderPieces)->Unit(benchmark::kMillisecond);
 
 class CountingProgress : public quenlark::ScanProgress {
  public:
-  void showStartDate(std::string_view) override {}
-  void showReadingLine(std::string_view endDate) override {
-    ++lines;
+  void showReadingLines(std::string_view endDate, std::uint64_t count) override {
+    lines += count;
     benchmark::DoNotOptimize(endDate.data());
   }
   std::uint64_t lines = 0;
@@ -155,7 +154,7 @@ void scanBenchmark(benchmark::State& state, const std::string& log,
   CountingProgress progress;
   for (auto _ : state) {
     state.PauseTiming();
-    quenlark::DoorTable table = benchDoors();
+    quenlark::DoorCounts counts;
     quenlark::ReportPeriod period;
     progress.lines = 0;
     state.ResumeTiming();
@@ -163,8 +162,8 @@ void scanBenchmark(benchmark::State& state, const std::string& log,
     quenlark::TextReader reader(source, "CALLER.LOG");
     quenlark::ScanRoute route;
     route.kernel = kernel;
-    quenlark::scanCallerLog(reader, table, period, progress, route);
-    benchmark::DoNotOptimize(table.entries[0].useCount);
+    quenlark::scanCallerLog(reader, benchDoors(), counts, period, progress, route);
+    benchmark::DoNotOptimize(counts.perDoor[0]);
   }
   reportRate(state, log.size(), progress.lines);
 }

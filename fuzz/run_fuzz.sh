@@ -35,9 +35,9 @@ sources=(
   src/analysis/line_batch_matcher.cc
   src/analysis/long_text_matcher.cc
   "${kernel[@]}"
-  src/analysis/usage_text.cc
   src/bulletin/ansi_bulletin.cc
   src/bulletin/mono_bulletin.cc
+  src/bulletin/usage_text.cc
   src/config/configuration.cc
   src/config/door_table.cc
   src/text/text_reader.cc

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/door_counts.h"
 #include "analysis/line_batch_matcher.h"
 #include "analysis/report_period.h"
 #include "config/door_table.h"
@@ -21,18 +22,17 @@ inline constexpr std::string_view kDoorOneTexts[] = {
 };
 
 // What the scan shows as it goes; the run puts it on the status screen and
-// looks for the break key there.
+// looks for the break key there. Only the reading lines must be shown.
 class ScanProgress {
  public:
   virtual ~ScanProgress() = default;
+  // The lines read since the last call, `count` of them (at least 1), all
+  // with this end date (empty before the start date is taken). Called after
+  // each buffer of whole lines, after each line read piece by piece, and
+  // before the end date changes.
+  virtual void showReadingLines(std::string_view endDate, std::uint64_t count) = 0;
   // Once, when the start date is taken.
-  virtual void showStartDate(std::string_view startDate) = 0;
-  // After every line, with the end date as it stands.
-  virtual void showReadingLine(std::string_view endDate) = 0;
-  // After each of `count` lines in a row, all with this end date.
-  virtual void showReadingLines(std::string_view endDate, std::uint64_t count) {
-    for (std::uint64_t i = 0; i < count; ++i) showReadingLine(endDate);
-  }
+  virtual void showStartDate(std::string_view /*startDate*/) {}
   // Now and then inside a long line (after each piece of it the reader
   // hands out, a buffer at most), where no line ends for a while: the run
   // looks for the break key here as it does after every line.
@@ -44,10 +44,10 @@ class ScanProgress {
 std::string_view dateText(std::string_view line);
 
 // Reads the log to its end, line by line, each line whole however long, in
-// pieces so memory stays bounded. Adds to the doors' useCount and sets the
-// period; expects the counts 0 and the period empty.
-void scanCallerLog(TextReader& log, DoorTable& table, ReportPeriod& period,
-                   ScanProgress& progress);
+// pieces so memory stays bounded. Adds each door's use count to `counts`
+// and sets the period; expects the counts 0 and the period empty.
+void scanCallerLog(TextReader& log, const DoorTable& doors, DoorCounts& counts,
+                   ReportPeriod& period, ScanProgress& progress);
 
 // The path lines take: the batch path with `kernel` (one of batchKernels()),
 // or, when it is null, the byte-wise path for every line. The scan counts
@@ -68,7 +68,7 @@ struct ScanRoute {
   std::uint64_t denseStretches = 0;
 };
 // The scan above, by the route given.
-void scanCallerLog(TextReader& log, DoorTable& table, ReportPeriod& period,
-                   ScanProgress& progress, ScanRoute& route);
+void scanCallerLog(TextReader& log, const DoorTable& doors, DoorCounts& counts,
+                   ReportPeriod& period, ScanProgress& progress, ScanRoute& route);
 
 }  // namespace quenlark

@@ -45,8 +45,10 @@ class RecordingProgress : public ScanProgress {
   void showStartDate(std::string_view startDate) override {
     events.push_back("start " + std::string(startDate));
   }
-  void showReadingLine(std::string_view endDate) override {
-    events.push_back("read " + std::string(endDate));
+  // One event a line, however the scan groups them.
+  void showReadingLines(std::string_view endDate, std::uint64_t count) override {
+    for (std::uint64_t i = 0; i < count; ++i)
+      events.push_back("read " + std::string(endDate));
   }
   std::vector<std::string> events;
 };
@@ -72,7 +74,8 @@ Outcome scan(const std::string& log, const Doors& doors, Seams seams,
   RecordingProgress progress;
   ScanRoute route;
   route.kernel = path.kernel;
-  scanCallerLog(reader, table, period, progress, route);
+  DoorCounts counts;
+  scanCallerLog(reader, table, counts, period, progress, route);
   if (taken != nullptr) *taken = route;
   EXPECT_TRUE(atEndOfText(reader)) << "the scan stops before the end of the log";
   if (path.kernel == nullptr) {
@@ -81,7 +84,7 @@ Outcome scan(const std::string& log, const Doors& doors, Seams seams,
   }
   Outcome outcome;
   for (int number = 1; number <= kDoorCount; ++number) {
-    outcome.counts[number - 1] = table.door(number).useCount;
+    outcome.counts[number - 1] = counts.door(number);
   }
   outcome.startDate = period.startDate;
   outcome.endDate = period.endDate;
@@ -636,11 +639,12 @@ TEST(CallerLogScan, PlansAsCarefullyAsTheLogRepays) {
       RecordingProgress progress;
       ScanRoute route;
       route.kernel = path.kernel;
-      scanCallerLog(reader, table, period, progress, route);
+      DoorCounts counts;
+      scanCallerLog(reader, table, counts, period, progress, route);
       EXPECT_EQ(route.plans, row.plans);
       EXPECT_EQ(route.samplePlaces, row.places);
-      EXPECT_EQ(table.door(2).useCount, static_cast<float>(lord2));
-      EXPECT_EQ(table.door(3).useCount, static_cast<float>(lord));
+      EXPECT_EQ(counts.door(2), lord2);
+      EXPECT_EQ(counts.door(3), lord);
       EXPECT_EQ(period.endDate, "06-12-93");
     }
   }

@@ -23,8 +23,7 @@ namespace {
 
 class NoProgress : public ScanProgress {
  public:
-  void showStartDate(std::string_view) override {}
-  void showReadingLine(std::string_view) override {}
+  void showReadingLines(std::string_view, std::uint64_t) override {}
 };
 
 struct Scanned {
@@ -42,10 +41,9 @@ Scanned scanWith(const std::string& log, const std::vector<std::string>& doorTex
   NoProgress progress;
   Scanned scanned;
   scanned.route.kernel = kernel;
-  scanCallerLog(reader, table, period, progress, scanned.route);
-  for (const DoorEntry& door : table.entries) {
-    scanned.counts.push_back(static_cast<std::uint64_t>(door.useCount));
-  }
+  DoorCounts counts;
+  scanCallerLog(reader, table, counts, period, progress, scanned.route);
+  scanned.counts.assign(counts.perDoor.begin(), counts.perDoor.end());
   return scanned;
 }
 
@@ -105,19 +103,20 @@ TEST(LineBatchMatcher, TheBatchPathIsTakenWhereAKernelIsBuilt) {
     NoProgress progress;
     ScanRoute route;
     route.kernel = kernel;
-    scanCallerLog(reader, table, period, progress, route);
+    DoorCounts counts;
+    scanCallerLog(reader, table, counts, period, progress, route);
     EXPECT_EQ(route.batchLines, 1000u);
     EXPECT_EQ(route.byteWiseLines, 0u);
-    EXPECT_EQ(table.entries[4].useCount, 500.0f);
+    EXPECT_EQ(counts.door(5), 500u);
     // A line longer than the buffer: its long pieces go through the kernel.
     MemoryByteSource longSource(longLine);
     TextReader longReader(longSource, "CALLER.LOG");
     ScanRoute longRoute;
     longRoute.kernel = kernel;
-    scanCallerLog(longReader, table, period, progress, longRoute);
+    scanCallerLog(longReader, table, counts, period, progress, longRoute);
     EXPECT_EQ(longRoute.byteWiseLines, 1u);
     EXPECT_GE(longRoute.batchPieces, 2u);
-    EXPECT_EQ(table.entries[4].useCount, 501.0f);
+    EXPECT_EQ(counts.door(5), 501u);
 
     const std::vector<DoorMatcher::Pattern> none;
     LineBatchMatcher matcher(none, "", kernel);

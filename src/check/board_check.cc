@@ -8,7 +8,7 @@
 
 #include "analysis/caller_log_scan.h"
 #include "analysis/door_matcher.h"
-#include "analysis/usage_text.h"
+#include "bulletin/usage_text.h"
 #include "config/board_files.h"
 #include "platform/console.h"
 #include "platform/conventions.h"
@@ -35,8 +35,6 @@ struct OpenText {
 
 class NoProgress : public ScanProgress {
  public:
-  void showStartDate(std::string_view) override {}
-  void showReadingLine(std::string_view) override {}
   void showReadingLines(std::string_view, std::uint64_t) override {}
 };
 
@@ -176,10 +174,10 @@ void readCallerLog(BoardReading& reading) {
   {
     OpenText input(path);
     NoProgress progress;
-    scanCallerLog(input.reader, reading.doors, reading.period, progress);
+    scanCallerLog(input.reader, reading.doors, reading.counts, reading.period, progress);
     reading.logLines = input.reader.lineNumber();
   }
-  buildUsageTexts(reading.doors);
+  reading.usageTexts = buildUsageTexts(reading.doors, reading.counts);
   reading.logMarks.read = true;
   // A FIFO or a device could block, or give other bytes, when opened again.
   reading.logReadOnce = !isRegularFile(path);
@@ -189,9 +187,9 @@ void readCallerLog(BoardReading& reading) {
 }
 
 BulletinReading readBulletin(const BoardReading& reading, const std::string& path) {
-  BulletinReading bulletin{path, BulletinPlace::kWritable, ""};
+  BulletinReading bulletin{path, NewFilePlace::kWritable, ""};
   if (path.empty()) return bulletin;
-  bulletin.place = bulletinPlace(path);
+  bulletin.place = newFilePlace(path);
   std::optional<FileIdentity> identity = identifyFile(path);
   if (!identity) return bulletin;
   const std::pair<std::string, std::string> inputs[] = {

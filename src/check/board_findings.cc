@@ -87,7 +87,8 @@ void doorFindings(const BoardReading& reading, std::vector<Finding>& findings) {
     if (door.matchText.empty()) continue;
     doorTextFindings(doors, number, findings);
     insideNotes(doors, number, findings);
-    if (reading.logMarks.read && door.matchText.size() >= 2 && door.useCount == 0) {
+    if (reading.logMarks.read && door.matchText.size() >= 2 &&
+        reading.counts.door(number) == 0) {
       findings.push_back({false, doorName(number, door) +
                                      ": counted no line (nobody may have played it; "
                                      "or its text has the wrong case)"});
@@ -131,16 +132,16 @@ void bulletinFindings(const BulletinReading& bulletin, int line, std::string_vie
     return;
   }
   switch (bulletin.place) {
-    case BulletinPlace::kFolderMissing:
+    case NewFilePlace::kFolderMissing:
       findings.push_back({true, where + ": its folder does not exist"});
       break;
-    case BulletinPlace::kFolderReadOnly:
+    case NewFilePlace::kFolderReadOnly:
       findings.push_back({true, where + ": its folder cannot take a new file"});
       break;
-    case BulletinPlace::kNamesAFolder:
+    case NewFilePlace::kNamesAFolder:
       findings.push_back({true, where + ": names a folder"});
       break;
-    case BulletinPlace::kWritable:
+    case NewFilePlace::kWritable:
       break;
   }
   if (!bulletin.namesInput.empty()) {

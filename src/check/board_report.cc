@@ -104,8 +104,8 @@ void doorSection(const BoardReading& reading, ReportWriter& out) {
     std::string row =
         padLeft(std::to_string(number), 4) + "  " + padRight(text, textWidth);
     if (reading.logMarks.read) {
-      row += "  " + padLeft(std::to_string(door.useCount), 5) + "  " +
-             quotedValue(door.usageText) + "  ";
+      row += "  " + padLeft(std::to_string(reading.counts.door(number)), 5) + "  " +
+             quotedValue(reading.usageTexts.door(number)) + "  ";
       const auto& sighting = reading.firstLines[number - 1];
       row += sighting ? sightingText(*sighting,
                                      kScreenWidth - std::min(row.size(), kScreenWidth))

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "analysis/caller_log_scan.h"
+#include "analysis/door_counts.h"
+#include "bulletin/usage_text.h"
 #include "config/configuration.h"
 #include "config/door_table.h"
 #include "platform/file_messages.h"
@@ -34,7 +36,7 @@ inline constexpr std::size_t kSightingBytes = 4096;
 
 struct BulletinReading {
   std::string path;
-  BulletinPlace place = BulletinPlace::kWritable;
+  NewFilePlace place = NewFilePlace::kWritable;
   std::string namesInput;  // the input file it names ("doors.cfg"), or empty
 };
 
@@ -42,7 +44,9 @@ struct BulletinReading {
 struct BoardReading {
   FileMarks configurationMarks, doorMarks, logMarks;
   Configuration configuration;
-  DoorTable doors;  // with the scan's counts and the usage texts
+  DoorTable doors;
+  DoorCounts counts;  // the scan's
+  UsageTexts usageTexts;
   std::uint64_t doorLinesPastLimit = 0;
   ReportPeriod period;
   std::uint64_t logLines = 0;

@@ -17,16 +17,16 @@ BoardReading goodBoard() {
   for (int number = 1; number <= 3; ++number) {
     DoorEntry& door = reading.doors.door(number);
     door.matchText = texts[number - 1];
-    door.useCount = 4;
-    door.usageText = "4      ";
+    reading.counts.door(number) = 4;
+    reading.usageTexts.door(number) = "4      ";
     std::string line = "  Executed door: C:\\" + door.matchText;
     reading.firstLines[number - 1] = Sighting{7, line, line.size()};
   }
   reading.period = {"12-01-94", "12-02-94"};
   reading.logLines = 40;
   reading.doorOneFixedLines = 2;
-  reading.bulletins[0] = BulletinReading{"out/M.BBS", BulletinPlace::kWritable, ""};
-  reading.bulletins[1] = BulletinReading{"out/A.BBS", BulletinPlace::kWritable, ""};
+  reading.bulletins[0] = BulletinReading{"out/M.BBS", NewFilePlace::kWritable, ""};
+  reading.bulletins[1] = BulletinReading{"out/A.BBS", NewFilePlace::kWritable, ""};
   return reading;
 }
 
@@ -67,7 +67,7 @@ TEST(BoardReport, EachFindingAndNoteNamesItsPlace) {
       {"one character",
        [](BoardReading& r) {
          r.doors.door(3).matchText.assign(1, 'C');
-         r.doors.door(3).useCount = 0;
+         r.counts.door(3) = 0;
        },
        true,
        "doors.cfg line 3 (door 3): the text \"C\" is one character: it counts nothing"},
@@ -76,25 +76,25 @@ TEST(BoardReport, EachFindingAndNoteNamesItsPlace) {
       {"past the 100th", [](BoardReading& r) { r.doorLinesPastLimit = 5; }, true,
        "doors.cfg: 5 line(s) past the 100th, ignored"},
       {"folder missing",
-       [](BoardReading& r) { r.bulletins[0]->place = BulletinPlace::kFolderMissing; },
+       [](BoardReading& r) { r.bulletins[0]->place = NewFilePlace::kFolderMissing; },
        true,
        "quenlark.cfg line 4: the MONO bulletin \"out/M.BBS\": its folder does not exist"},
       {"folder read-only",
-       [](BoardReading& r) { r.bulletins[1]->place = BulletinPlace::kFolderReadOnly; },
+       [](BoardReading& r) { r.bulletins[1]->place = NewFilePlace::kFolderReadOnly; },
        true,
        "quenlark.cfg line 5: the ANSI bulletin \"out/A.BBS\": its folder cannot take a "
        "new "
        "file"},
       {"names a folder",
-       [](BoardReading& r) { r.bulletins[1]->place = BulletinPlace::kNamesAFolder; },
-       true, "quenlark.cfg line 5: the ANSI bulletin \"out/A.BBS\": names a folder"},
+       [](BoardReading& r) { r.bulletins[1]->place = NewFilePlace::kNamesAFolder; }, true,
+       "quenlark.cfg line 5: the ANSI bulletin \"out/A.BBS\": names a folder"},
       {"empty path", [](BoardReading& r) { r.bulletins[1]->path = ""; }, true,
        "quenlark.cfg line 5: the ANSI bulletin \"\": the path is empty"},
       {"names an input",
        [](BoardReading& r) { r.bulletins[0]->namesInput = "doors.cfg"; }, true,
        "quenlark.cfg line 4: the MONO bulletin \"out/M.BBS\": names the input doors.cfg, "
        "which a run refuses to overwrite"},
-      {"counted nothing", [](BoardReading& r) { r.doors.door(3).useCount = 0; }, false,
+      {"counted nothing", [](BoardReading& r) { r.counts.door(3) = 0; }, false,
        "door 3 \"CHESS\": counted no line (nobody may have played it; or its text has "
        "the "
        "wrong case)"},

@@ -6,9 +6,12 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "config/configuration.h"
 #include "config/door_table.h"
+#include "text/text_reader.h"
 
 namespace quenlark {
 
@@ -39,8 +42,33 @@ using BoardWarnings = std::vector<BoardWarning>;
 // it reads as one line: save it with CR LF line ends".
 std::string warningText(const BoardWarning& warning);
 
+// Whether the first bytes of a setting file, as stored (NULs and all), are
+// UTF-16 or UTF-32 text: a byte-order mark of either, or a NUL in every
+// other byte (three in every four), with some byte that is not. Returns 16,
+// 32 or 0. A file saved so warns of that alone, not of its LF bytes too.
+int unicodeWidth(std::string_view head);
+
 // The door table's own warnings, door by door in order: a text with a blank
 // at either end, of one character, or the same as an earlier door's.
 void addDoorTableWarnings(const DoorTable& doors, BoardWarnings& warnings);
+
+// quenlark.cfg as loadConfiguration left it: saved as UTF-16 or UTF-32, or
+// else a line holding an LF.
+void addConfigurationWarnings(const Configuration& configuration,
+                              const TextReader& configurationFile,
+                              BoardWarnings& warnings);
+// The encoding alone, for a setting file whose load stopped the run.
+void addEncodingWarning(const TextReader& settingFile, BoardWarnings& warnings);
+
+// doors.cfg as loadDoorTable left it: saved as UTF-16 or UTF-32 (and then
+// nothing more), else a door text holding an LF, the door table's own
+// warnings, and the lines past the 100th, which this reads to count.
+void addDoorFileWarnings(const DoorTable& doors, TextReader& doorFile,
+                         BoardWarnings& warnings);
+
+// The caller log before the scan: its first line, as far as the first
+// buffer holds it, holding an LF. Only looks at that buffer: the scan then
+// reads the log from its start as before.
+void addCallerLogWarnings(TextReader& callerLog, BoardWarnings& warnings);
 
 }  // namespace quenlark

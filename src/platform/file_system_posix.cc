@@ -1,6 +1,8 @@
 // POSIX files: block reads; bulletins put in place whole, by rename when that
 // keeps the old file's identity and by rewriting it when not; errno mapped to
 // the board's messages.
+// Portable POSIX but for posix_fadvise, which macOS lacks (fcntl F_RDAHEAD
+// there).
 #include "platform/file_system_posix.h"
 
 #include <fcntl.h>

@@ -306,6 +306,33 @@ OutputFile OutputFile::open(const std::string& path) {
   return OutputFile(toDescriptor(file), path, target, temporary);
 }
 
+BulletinForecast forecastBulletin(const std::string& path) {
+  constexpr FileOperation kOpen = FileOperation::kOpenForWriting;
+  BulletinForecast forecast;
+  try {
+    checkPathGiven(path, kOpen);
+    useOemFileNames();
+    // The steps of OutputFile::open, short of making a file.
+    HANDLE existing = CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (existing == INVALID_HANDLE_VALUE) {
+      DWORD error = GetLastError();
+      if (error != ERROR_FILE_NOT_FOUND) failWith(error, kOpen, path);
+      if (parentMissing(path)) failWith(ERROR_PATH_NOT_FOUND, kOpen, path);
+    } else if (GetFileType(existing) != FILE_TYPE_DISK) {
+      CloseHandle(existing);
+      forecast.stream = true;
+    } else {
+      std::string target = resolveTarget(path, existing);
+      CloseHandle(existing);
+      replaceableAttributes(target, path);
+    }
+  } catch (const RunStopped& stop) {
+    forecast.failure = stop.message;
+  }
+  return forecast;
+}
+
 void OutputFile::flush() {
   const char* next = buffer_.data();
   size_t left = buffer_.size();

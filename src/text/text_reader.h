@@ -51,6 +51,10 @@ class TextReader {
   // before anything else is read. Returns whether there was one.
   bool skipByteOrderMark();
   bool byteOrderMarkSkipped() const { return byteOrderMarkSkipped_; }
+  // The first kLeadingBytes bytes of the data (fewer in a shorter file), as
+  // skipByteOrderMark gathered them, for unicodeWidth to tell UTF-16 or -32.
+  std::string_view leadingBytes() const { return leadingBytes_; }
+  static constexpr size_t kLeadingBytes = 16;
 
   const std::string& name() const { return name_; }
   // The source's size, where it is known (ByteSource::sizeHint).
@@ -77,6 +81,7 @@ class TextReader {
   bool lastWasStoredLf_ = false;
   std::uint64_t lineNumber_ = 0;
   bool byteOrderMarkSkipped_ = false;
+  std::string leadingBytes_;
   bool lfInTextLines_ = false;  // a line readTextLine handed out held an LF
 };
 

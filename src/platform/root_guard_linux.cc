@@ -1,6 +1,9 @@
-// The root rule on POSIX: who may change each setting file, each folder and
+// The root rule on Linux: who may change each setting file, each folder and
 // each link on the run's paths, from owners, modes and ACLs.
-#include "platform/root_guard_posix.h"
+// Linux: the ACL in the kernel's attribute form (version 2, little-endian
+// entries), and the walk of path_walk_linux. A BSD or macOS port reads the
+// ACL with acl_get_fd and walks with its own path walk.
+#include "platform/root_guard_linux.h"
 
 #include <fcntl.h>
 #include <grp.h>
