@@ -19,30 +19,7 @@ namespace quenlark {
 namespace {
 
 constexpr std::string_view kPhrase = "logged off at";
-constexpr int kPhraseTarget = 0;
 constexpr size_t kTailLength = 15;
-// Texts up to this long go into the door automaton, longer ones each into
-// a matcher of its own: the automaton's trie takes tens of bytes per text
-// byte, which 100 texts of 32,767 bytes would make a hundred megabytes.
-constexpr size_t kTrieTextLimit = 64;
-
-// The phrase as target 0, door i as target i, as views of the table's texts.
-// A door counts only with a text of two bytes or more; door 1 then also
-// counts its two fixed texts. With a shorter text door 1 counts nothing,
-// like every other door.
-std::vector<DoorMatcher::Pattern> patternsFor(const DoorTable& table) {
-  std::vector<DoorMatcher::Pattern> patterns;
-  patterns.push_back({kPhrase, kPhraseTarget});
-  for (int number = 1; number <= kDoorCount; ++number) {
-    const std::string& text = table.door(number).matchText;
-    if (text.size() < 2) continue;
-    patterns.push_back({text, number});
-    if (number == 1) {
-      for (std::string_view fixed : kDoorOneTexts) patterns.push_back({fixed, 1});
-    }
-  }
-  return patterns;
-}
 
 // The last kTailLength bytes of the line read so far.
 class LineTail {
@@ -223,6 +200,20 @@ std::uint64_t streamLine(TextReader& log, const StreamMatchers& matchers,
 
 }  // namespace
 
+std::vector<DoorMatcher::Pattern> scanPatterns(const DoorTable& table) {
+  std::vector<DoorMatcher::Pattern> patterns;
+  patterns.push_back({kPhrase, kPhraseTarget});
+  for (int number = 1; number <= kDoorCount; ++number) {
+    const std::string& text = table.door(number).matchText;
+    if (text.size() < 2) continue;
+    patterns.push_back({text, number});
+    if (number == 1) {
+      for (std::string_view fixed : kDoorOneTexts) patterns.push_back({fixed, 1});
+    }
+  }
+  return patterns;
+}
+
 std::string_view dateText(std::string_view line) {
   if (line.size() > kTailLength) line.remove_prefix(line.size() - kTailLength);
   return line.substr(0, 8);
@@ -236,7 +227,7 @@ void scanCallerLog(TextReader& log, const DoorTable& doors, DoorCounts& counts,
 
 void scanCallerLog(TextReader& log, const DoorTable& doors, DoorCounts& counts,
                    ReportPeriod& period, ScanProgress& progress, ScanRoute& route) {
-  std::vector<DoorMatcher::Pattern> patterns = patternsFor(doors);
+  std::vector<DoorMatcher::Pattern> patterns = scanPatterns(doors);
   const DoorMatcher automaton(patternsBy(patterns, kTrieTextLimit, true));
   const std::vector<DoorMatcher::Pattern> longPatterns =
       patternsBy(patterns, kTrieTextLimit, false);

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analysis/door_counts.h"
+#include "analysis/door_matcher.h"
 #include "analysis/line_batch_matcher.h"
 #include "analysis/report_period.h"
 #include "config/door_table.h"
@@ -20,6 +22,18 @@ inline constexpr std::string_view kDoorOneTexts[] = {
     "Executed door: C:\\WELKAN\\MESST.BAT",
     "Executed door: D:\\WELKAN\\MESST.BAT",
 };
+
+// The texts the scan looks for, as views of the table's texts and these
+// constants: the phrase as target 0 and door i as target i. A door counts
+// only with a text of two bytes or more; door 1 then also counts its two
+// fixed texts (target 1 too). With a shorter text door 1 counts nothing,
+// like every other door. Texts of up to kTrieTextLimit bytes go into the
+// door automaton, longer ones each into a matcher of its own (the
+// automaton's trie takes tens of bytes per text byte, which 100 texts of
+// 32,767 bytes would make a hundred megabytes).
+inline constexpr int kPhraseTarget = 0;
+inline constexpr size_t kTrieTextLimit = 64;
+std::vector<DoorMatcher::Pattern> scanPatterns(const DoorTable& table);
 
 // What the scan shows as it goes; the run puts it on the status screen and
 // looks for the break key there. Only the reading lines must be shown.

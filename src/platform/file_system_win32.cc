@@ -306,9 +306,9 @@ OutputFile OutputFile::open(const std::string& path) {
   return OutputFile(toDescriptor(file), path, target, temporary);
 }
 
-BulletinForecast forecastBulletin(const std::string& path) {
+OutputForecast forecastOutputFile(const std::string& path) {
   constexpr FileOperation kOpen = FileOperation::kOpenForWriting;
-  BulletinForecast forecast;
+  OutputForecast forecast;
   try {
     checkPathGiven(path, kOpen);
     useOemFileNames();

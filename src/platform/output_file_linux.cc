@@ -272,8 +272,8 @@ OutputFile OutputFile::open(const std::string& path) {
   return file;
 }
 
-BulletinForecast forecastBulletin(const std::string& path) {
-  BulletinForecast forecast;
+OutputForecast forecastOutputFile(const std::string& path) {
+  OutputForecast forecast;
   try {
     WalkedPath walked;
     walkBulletinPath(path, walked);

@@ -16,6 +16,7 @@
 #include "platform/keyboard.h"
 #include "platform/root_guard.h"
 #include "platform/run_stopped.h"
+#include "run/input_guard.h"
 #include "run/run_context.h"
 #include "run/stop_run.h"
 #include "screen/status_screen.h"
@@ -52,15 +53,7 @@ TextReader& openForReading(RunContext& context, const std::string& path,
 
 // Opens a bulletin, unless its path names a file this run reads.
 void openBulletin(RunContext& context, const std::string& path) {
-  if (auto identity = identifyFile(path)) {
-    for (const FileIdentity& input : context.inputs) {
-      if (input == *identity) {
-        throw RunStopped::failure(
-            describeFileFailure("Bulletin would overwrite an input file",
-                                FileOperation::kOpenForWriting, path));
-      }
-    }
-  }
+  refuseBulletinOverInput(path, context.inputs);
   context.outputFile.emplace(OutputFile::open(path));
 }
 
