@@ -36,6 +36,8 @@ class InputFile : public ByteSource {
   // Reads up to `capacity` bytes into `buffer`; returns 0 at the end of the
   // file. A refused read, or the break key during a blocked read, throws.
   size_t readBlock(char* buffer, size_t capacity) override;
+  // A regular file's size when it was opened.
+  std::optional<std::uint64_t> sizeHint() const override { return size_; }
   void close();
 
   // Device and inode of the open file.
@@ -46,6 +48,7 @@ class InputFile : public ByteSource {
   int descriptor_;
   std::string path_;
   bool waits_ = false;  // not a regular file: a read may wait for ever
+  std::optional<std::uint64_t> size_;
 };
 
 // A bulletin open for writing. Its bytes are held until commit(), which puts

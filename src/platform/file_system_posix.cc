@@ -86,7 +86,8 @@ InputFile::InputFile(int descriptor, std::string path)
 InputFile::InputFile(InputFile&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, -1)),
       path_(std::move(other.path_)),
-      waits_(other.waits_) {}
+      waits_(other.waits_),
+      size_(other.size_) {}
 
 InputFile::~InputFile() { close(); }
 
@@ -100,6 +101,7 @@ InputFile InputFile::open(const std::string& path, bool nameFolder) {
   }
   struct stat info;
   bool regular = true;
+  std::optional<std::uint64_t> size;
   if (fstat(descriptor, &info) == 0) {
     if (S_ISDIR(info.st_mode)) {
       ::close(descriptor);
@@ -107,12 +109,14 @@ InputFile InputFile::open(const std::string& path, bool nameFolder) {
                nameFolder ? workingFolder() : std::string());
     }
     regular = S_ISREG(info.st_mode);
+    if (regular && info.st_size >= 0) size = static_cast<std::uint64_t>(info.st_size);
   }
 #ifdef POSIX_FADV_SEQUENTIAL
   posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
   InputFile file(descriptor, path);
   file.waits_ = !regular;
+  file.size_ = size;
   return file;
 }
 
