@@ -120,6 +120,10 @@ std::vector<DoorMatcher::Pattern> patternsBy(const std::vector<DoorMatcher::Patt
   return chosen;
 }
 
+// A log of unknown length is planned again only on a buffer at least this
+// long, so the sample is worth the care.
+constexpr size_t kReplanSample = 64 * 1024;
+
 // A piece of a line at least this long goes through the batch kernel.
 constexpr size_t kKernelPiece = 4 * kTrieTextLimit;
 
@@ -134,15 +138,24 @@ struct StreamMatchers {
   const LineBatchMatcher* batch;  // or nullptr
 };
 
+// After the batch kernel met dense candidates, this many bytes of the log
+// go through the automaton alone before the kernel is tried again.
+constexpr std::uint64_t kDenseStretch = 256 * 1024;
+
 // One line, piece by piece, through the matchers. A long piece goes through
 // the batch kernel, which finds the texts that stand wholly in it; a text
 // that began before the piece ends within its first automatonReach - 1
 // bytes, where the automaton goes on from where it stood; and after the
 // piece the automaton starts afresh on its last automatonReach bytes, all
-// of the line it can need. A door found once in the line is not looked for
-// again there.
-void streamLine(TextReader& log, const StreamMatchers& matchers, LineOutcome& outcome,
-                ScanRoute& route) {
+// of the line it can need. Where the kernel stops at dense candidates, the
+// automaton starts afresh automatonReach - 1 bytes before that and goes on
+// to the piece's end, and the next kDenseStretch bytes (`byteWiseBudget`)
+// are its alone. A door found once in the line is not looked for again
+// there. Between pieces the run may look for the break key. Returns the
+// line's bytes.
+std::uint64_t streamLine(TextReader& log, const StreamMatchers& matchers,
+                         LineOutcome& outcome, ScanProgress& progress, ScanRoute& route,
+                         std::uint64_t& byteWiseBudget) {
   TargetBits found;
   LineTail tail;
   DoorMatcher::State state = DoorMatcher::kStart;
@@ -151,24 +164,38 @@ void streamLine(TextReader& log, const StreamMatchers& matchers, LineOutcome& ou
   const bool withLong = !matchers.longTexts.empty();
   if (withLong) matchers.longTexts.startLine(matchers.longLine);
   const size_t reach = matchers.automatonReach;
+  std::uint64_t lineBytes = 0;
   do {
     piece = log.readLinePiece();
     std::string_view bytes = piece.bytes;
-    if (matchers.batch != nullptr && bytes.size() >= kKernelPiece) {
+    if (matchers.batch != nullptr && byteWiseBudget == 0 &&
+        bytes.size() >= kKernelPiece) {
       if (reach > 1)
         state = matchers.automaton.feed(state, bytes.substr(0, reach - 1), onTarget);
-      matchers.batch->scanText(bytes, found);
-      state = matchers.automaton.feed(DoorMatcher::kStart,
-                                      bytes.substr(bytes.size() - reach), onTarget);
+      const size_t covered = matchers.batch->scanText(bytes, found);
+      if (covered < bytes.size()) {
+        const size_t from = covered > reach - 1 ? covered - (reach - 1) : 0;
+        state =
+            matchers.automaton.feed(DoorMatcher::kStart, bytes.substr(from), onTarget);
+        byteWiseBudget = kDenseStretch;
+        ++route.denseStretches;
+      } else {
+        state = matchers.automaton.feed(DoorMatcher::kStart,
+                                        bytes.substr(bytes.size() - reach), onTarget);
+      }
       ++route.batchPieces;
     } else {
       state = matchers.automaton.feed(state, bytes, onTarget);
+      byteWiseBudget -= std::min<std::uint64_t>(byteWiseBudget, bytes.size());
     }
     if (withLong) matchers.longTexts.feed(matchers.longLine, bytes, onTarget);
     tail.add(bytes);
+    lineBytes += bytes.size();
+    if (!piece.endsLine) progress.lookForBreak();
   } while (!piece.endsLine);
   outcome.countDoors(found);
   outcome.lineEnded(tail.view(), found.has(kPhraseTarget));
+  return lineBytes;
 }
 
 }  // namespace
@@ -216,14 +243,29 @@ void scanCallerLog(TextReader& log, const DoorTable& doors, DoorCounts& counts,
   LineOutcome outcome(counts, period, progress);
   BatchResult result;
 
+  // The fingerprints are chosen on the log's first buffer, as carefully as
+  // the log's length repays. A log of unknown length is planned quickly
+  // first and again, on the buffer at hand, each time the bytes scanned so
+  // far would repay four times the care.
+  const std::optional<std::uint64_t> logSize = log.sizeHint();
+  std::uint64_t scanned = 0;
+  auto planWanted = [&](std::string_view buffered) {
+    if (!batch) return true;
+    if (logSize || !batch->available() || buffered.size() < kReplanSample) return false;
+    return samplePlacesFor(scanned) >= 4 * route.samplePlaces;
+  };
+
+  // Bytes still to go byte-wise after the kernel met dense candidates.
+  std::uint64_t byteWiseBudget = 0;
   while (!atEndOfText(log)) {
     std::string_view buffered = log.bufferedLineBytes();
-    // The first buffer of the log is the sample its fingerprints are chosen by.
-    if (!batch) {
-      batch.emplace(patterns, buffered, route.kernel);
+    if (planWanted(buffered)) {
+      route.samplePlaces = samplePlacesFor(logSize ? *logSize : scanned);
+      batch.emplace(patterns, buffered, route.kernel, route.samplePlaces);
+      ++route.plans;
       if (batch->available()) matchers.batch = &*batch;
     }
-    if (batch->available()) {
+    if (batch->available() && byteWiseBudget == 0) {
       size_t consumed = batch->scanLines(buffered, result);
       std::uint64_t done = 0;
       for (const ListedLine& line : result.listed) {
@@ -233,11 +275,16 @@ void scanCallerLog(TextReader& log, const DoorTable& doors, DoorCounts& counts,
       }
       outcome.plainLines(result.lines - done);
       log.consumeLines(consumed, result.lines, result.endsAtCr);
+      scanned += consumed;
       route.batchLines += result.lines;
+      if (result.dense) {
+        byteWiseBudget = kDenseStretch;
+        ++route.denseStretches;
+      }
       outcome.showProgress();
       if (result.lines > 0) continue;
     }
-    streamLine(log, matchers, outcome, route);
+    streamLine(log, matchers, outcome, progress, route, byteWiseBudget);
     ++route.byteWiseLines;
     outcome.showProgress();
   }

@@ -47,6 +47,10 @@ class ScanProgress {
   virtual void showReadingLines(std::string_view endDate, std::uint64_t count) = 0;
   // Once, when the start date is taken.
   virtual void showStartDate(std::string_view /*startDate*/) {}
+  // Now and then inside a long line (after each piece of it the reader
+  // hands out, a buffer at most), where no line ends for a while: the run
+  // looks for the break key here as it does after every line.
+  virtual void lookForBreak() {}
 };
 
 // The date in a line that holds the phrase: of its last 15 characters (all
@@ -68,6 +72,14 @@ struct ScanRoute {
   std::uint64_t batchLines = 0;
   std::uint64_t byteWiseLines = 0;
   std::uint64_t batchPieces = 0;
+  // How often the fingerprints were chosen, and on how many sample places
+  // the last time: by the log's size where it is known; else quickly first,
+  // and again as the log proves long.
+  int plans = 0;
+  size_t samplePlaces = 0;
+  // How often the kernel met dense candidates and left the next stretch of
+  // the log to the byte-wise path.
+  std::uint64_t denseStretches = 0;
 };
 // The scan above, by the route given.
 void scanCallerLog(TextReader& log, const DoorTable& doors, DoorCounts& counts,

@@ -39,6 +39,8 @@ class InputFile : public ByteSource {
   // Reads up to `capacity` bytes into `buffer`; returns 0 at the end of the
   // file. A refused read, or the break key during a blocked read, throws.
   size_t readBlock(char* buffer, size_t capacity) override;
+  // A regular file's size when it was opened.
+  std::optional<std::uint64_t> sizeHint() const override { return size_; }
   void close();
 
   // Device and inode of the open file.
@@ -49,6 +51,7 @@ class InputFile : public ByteSource {
   int descriptor_;
   std::string path_;
   bool waits_ = false;  // a FIFO: each read waits in poll(2) for its writer
+  std::optional<std::uint64_t> size_;
 };
 
 // A bulletin open for writing. Its bytes are held until commit(), which puts

@@ -86,7 +86,8 @@ InputFile::InputFile(int descriptor, std::string path)
 InputFile::InputFile(InputFile&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, -1)),
       path_(std::move(other.path_)),
-      waits_(other.waits_) {}
+      waits_(other.waits_),
+      size_(other.size_) {}
 
 InputFile::~InputFile() { close(); }
 
@@ -145,6 +146,8 @@ InputFile InputFile::open(const std::string& path, bool nameFolder) {
     ::close(descriptor);
     refuseInput(info.st_mode, path, folder);
   }
+  std::optional<std::uint64_t> size;
+  if (regular && info.st_size >= 0) size = static_cast<std::uint64_t>(info.st_size);
 #ifdef POSIX_FADV_SEQUENTIAL
   if (regular) posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
@@ -152,6 +155,7 @@ InputFile InputFile::open(const std::string& path, bool nameFolder) {
   // The FIFO stays non-blocking: each read waits in poll(2), which the
   // break key ends, until its writer has written or gone.
   file.waits_ = !regular;
+  file.size_ = size;
   return file;
 }
 

@@ -33,6 +33,7 @@ class ScanStatus : public ScanProgress {
     screen_.showReadingRow(endDate, count);
     checkBreakKey();
   }
+  void lookForBreak() override { checkBreakKey(); }
   void showStartDate(std::string_view startDate) override {
     screen_.showStatus(StatusLine::kStartLabel);
     screen_.showStatus(StatusLine::kStartDate, startDate);
