@@ -20,6 +20,7 @@
 #include "platform/run_stopped.h"
 #include "run/exit_status.h"
 #include "run/input_guard.h"
+#include "run/stop_run.h"
 
 namespace quenlark {
 
@@ -62,7 +63,7 @@ void readConfiguration(BoardReading& reading, Inputs& inputs) {
     reading.configurationRead = true;
     addConfigurationWarnings(reading.configuration, input.reader, reading.warnings);
   } catch (const RunStopped& stop) {
-    reading.failures.push_back(stop.message);
+    reading.failures.push_back(stopMessage(stop));
   }
 }
 
@@ -75,7 +76,7 @@ void readDoors(BoardReading& reading, Inputs& inputs) {
     addDoorFileWarnings(reading.doors, input.reader, reading.warnings);
     reading.doorsRead = true;
   } catch (const RunStopped& stop) {
-    reading.failures.push_back(stop.message);
+    reading.failures.push_back(stopMessage(stop));
   }
 }
 
@@ -239,7 +240,7 @@ BulletinReading readBulletin(const std::string& path, const Inputs& inputs) {
   try {
     refuseBulletinOverInput(path, inputs);
   } catch (const RunStopped& stop) {
-    bulletin.forecast.failure = stop.message;
+    bulletin.forecast.failure = stopMessage(stop);
     return bulletin;
   }
   bulletin.forecast = forecastOutputFile(path);
@@ -259,13 +260,13 @@ void readAll(BoardReading& reading) {
         {kConfigurationFile, kDoorFile},
         {reading.configuration.monoBulletinPath, reading.configuration.ansiBulletinPath});
   } catch (const RunStopped& stop) {
-    reading.failures.push_back(stop.message);
+    reading.failures.push_back(stopMessage(stop));
     return;
   }
   try {
     readCallerLog(reading, inputs);
   } catch (const RunStopped& stop) {
-    reading.failures.push_back(stop.message);
+    reading.failures.push_back(stopMessage(stop));
   }
   const Configuration& c = reading.configuration;
   reading.bulletins[0] = readBulletin(c.monoBulletinPath, inputs);

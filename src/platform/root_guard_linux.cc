@@ -14,7 +14,6 @@
 #include <optional>
 
 #include "platform/file_messages.h"
-#include "platform/folders.h"
 #include "platform/root_guard.h"
 #include "platform/run_stopped.h"
 
@@ -98,35 +97,12 @@ std::string groupName(unsigned id) {
   return std::to_string(id);
 }
 
-// The board folder as the suggested command must name it: the run may have
-// been started elsewhere with the folder on its command line. Quoted for the
-// shell unless it holds only characters no shell treats specially.
-std::string boardFolderWord() {
-  std::string folder = workingFolder();
-  if (folder.empty()) return "FOLDER";
-  bool plain = true;
-  for (unsigned char c : folder) {
-    bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                (c >= '0' && c <= '9') || c == '/' || c == '.' || c == '_' || c == '-' ||
-                c == '+' || c == ',';
-    if (!safe) plain = false;
-  }
-  if (plain) return printablePath(folder);
-  std::string quoted = "'";
-  for (char c : folder) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return printablePath(quoted + "'");
-}
-
 [[noreturn]] void refuse(OtherWriter writer, const std::string& doing) {
   std::string who;
-  std::string command = " -- quenlark " + boardFolderWord();
-  std::string runAs =
-      "the board's user: runuser -u USER" + command + ", or from that user's crontab";
+  std::string user;
   switch (writer.kind) {
     case OtherWriter::Kind::kUser:
-      who = userName(writer.id);
-      runAs =
-          "that user: runuser -u " + who + command + ", or from " + who + "'s crontab";
+      who = user = userName(writer.id);
       break;
     case OtherWriter::Kind::kGroup:
       who = "group " + groupName(writer.id);
@@ -136,8 +112,7 @@ std::string boardFolderWord() {
       who = "every user";
       break;
   }
-  throw RunStopped::failure("Refused to run as root: " + who + " " + doing +
-                            "; run Quenlark as " + runAs);
+  throw RunStopped::refusedAsRoot("Refused to run as root: " + who + " " + doing, user);
 }
 
 std::string folderShown(const PathStep& folder) {
