@@ -118,6 +118,16 @@ class Board:
         for file_name in ("quenlark.cfg", "doors.cfg", "CALLER.LOG"):
             self.write(file_name, read(os.path.join(BOARDS_DIR, name, file_name)))
 
+    def give_to_nobody(self):
+        """The whole folder to `nobody`, as a BBS that runs as that user has
+        it (nothing when this is not root): for runs as that user."""
+        if os.geteuid() != 0:
+            return
+        for directory, subdirectories, files in os.walk(self.dir):
+            for name in [directory] + [os.path.join(directory, n)
+                                       for n in subdirectories + files]:
+                os.chown(name, NOBODY, NOBODY, follow_symlinks=False)
+
     def set_bulletin_paths(self, mono, ansi):
         cfg = self.read("quenlark.cfg").split(CRLF)
         cfg[3], cfg[4] = mono, ansi
@@ -514,12 +524,15 @@ def located(board, message, line=None):
     With no `line`: the line whose path the message names (the caller log
     for a read, the MONO bulletin before the ANSI one for a write), or the
     message as it is when it names none (a setting file)."""
+    settings_path = board.path("quenlark.cfg")
+    if line is None and not os.path.isfile(settings_path):
+        return message  # no quenlark.cfg to read (a folder, a device): its own failure
     try:
-        settings = read(board.path("quenlark.cfg")).split(CRLF)
+        settings = read(settings_path).split(CRLF)
     except OSError:
         if line is not None:
             raise
-        return message  # no quenlark.cfg to read: the failure is with it
+        return message
     for verb in (b" (reading ", b" (writing "):
         at = message.find(verb)
         if at < 0:

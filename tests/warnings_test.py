@@ -179,7 +179,7 @@ class Quiet(unittest.TestCase):
         self.assertEqual((result.returncode, result.output), (1, b""), result)
         self.assertEqual(result.stderr, testlib_lines_of_stderr(
             [b"quenlark: File not found (reading CALLER.LOG, the caller log named on line 3 "
-             b"of quenlark.cfg, in " + os.fsencode(testlib.shown_folder(board.dir)) + b")"]))
+             b"of quenlark.cfg, in " + testlib.shown_folder(board.dir) + b")"]))
         self.assertEqual(testlib.snapshot(board.dir), before)
 
     def test_warnings_before_a_failure(self):
@@ -199,8 +199,12 @@ class Quiet(unittest.TestCase):
         self.assertEqual(result, testlib.Run(0, b"", b""))
         board.remove("CALLER.LOG")
         result = testlib.run(board, args=["--check", "--quiet"])
-        self.assertEqual((result.returncode, result.output), (1, b""), result)
-        self.assertIn(b"quenlark: File not found (reading CALLER.LOG", result.stderr)
+        # The failure alone, as the check words it, and as a run would on
+        # standard error; no report around it.
+        message = testlib.located(board, b"File not found (reading CALLER.LOG)", 3)
+        self.assertEqual(result.returncode, 1, result)
+        self.assertEqual(result.output.splitlines(), [b"failure: " + message])
+        self.assertEqual(result.stderr, testlib_lines_of_stderr([b"quenlark: " + message]))
 
     def test_no_key_wait_on_a_console_input(self):
         # Standard input a terminal would bring the key wait: a pseudo-terminal

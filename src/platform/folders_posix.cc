@@ -1,4 +1,5 @@
-// POSIX folders: chdir, and faccessat for what a bulletin's folder allows.
+// POSIX folders: chdir, stat for what a path names, and the words for a path
+// not found or a bulletin refused.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +8,6 @@
 #include <cstring>
 
 #include "platform/file_messages.h"
-#include "platform/file_system_posix.h"
 #include "platform/folders.h"
 
 namespace quenlark {
@@ -65,23 +65,6 @@ std::string enterFolder(const std::string& path) {
     default:
       return std::strerror(errno);
   }
-}
-
-BulletinPlace bulletinPlace(const std::string& path) {
-  struct stat info;
-  if (!path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    return BulletinPlace::kNamesAFolder;
-  }
-  std::string folder = directoryOf(path);
-  if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    return BulletinPlace::kFolderMissing;
-  }
-  // The effective ids, as the run's open would be judged; a read-only mount
-  // refuses even the superuser.
-  if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-    return BulletinPlace::kFolderReadOnly;
-  }
-  return BulletinPlace::kWritable;
 }
 
 bool isRegularFile(const std::string& path) {

@@ -24,14 +24,16 @@ struct ConfiguredPath {
 std::string locatedFailure(const std::string& message, const ConfiguredPath& origin);
 
 // Runs `step`; a failure it stops the run with is stopped again with the
-// located message. The break key and the rest pass as they are.
+// located message. The break key and a root refusal pass as they are.
 template <typename Step>
 auto withOrigin(const ConfiguredPath& origin, Step&& step) {
   try {
     return step();
   } catch (const RunStopped& stop) {
-    if (stop.kind != RunStopped::Kind::kFailure) throw;
-    throw RunStopped::failure(locatedFailure(stop.message, origin));
+    if (stop.kind != RunStopped::Kind::kFailure || stop.rootRunRefused) throw;
+    RunStopped located = stop;
+    located.message = locatedFailure(stop.message, origin);
+    throw located;
   }
 }
 

@@ -2,6 +2,7 @@
 // failure ending in the fatal report.
 #include "run/run_sequence.h"
 
+#include <memory>
 #include <new>
 #include <string>
 
@@ -12,10 +13,12 @@
 #include "config/board_files.h"
 #include "platform/console.h"
 #include "platform/file_messages.h"
+#include "platform/folders.h"
 #include "platform/keyboard.h"
-#include "platform/root_guard.h"
 #include "platform/run_stopped.h"
 #include "run/failure_origin.h"
+#include "run/input_guard.h"
+#include "run/root_rule.h"
 #include "run/run_context.h"
 #include "run/stop_run.h"
 #include "screen/status_screen.h"
@@ -32,6 +35,7 @@ class ScanStatus : public ScanProgress {
     screen_.showReadingRow(endDate, count);
     checkBreakKey();
   }
+  void lookForBreak() override { checkBreakKey(); }
   void showStartDate(std::string_view startDate) override {
     screen_.showStatus(StatusLine::kStartLabel);
     screen_.showStatus(StatusLine::kStartDate, startDate);
@@ -51,15 +55,7 @@ TextReader& openForReading(RunContext& context, const std::string& path,
 
 // Opens a bulletin, unless its path names a file this run reads.
 void openBulletin(RunContext& context, const std::string& path) {
-  if (auto identity = identifyFile(path)) {
-    for (const FileIdentity& input : context.inputs) {
-      if (input == *identity) {
-        throw RunStopped::failure(
-            describeFileFailure("Bulletin would overwrite an input file",
-                                FileOperation::kOpenForWriting, path));
-      }
-    }
-  }
+  refuseBulletinOverInput(path, context.inputs);
   context.outputFile.emplace(OutputFile::open(path));
 }
 
@@ -92,6 +88,8 @@ void runSteps(RunContext& context, StatusScreen& screen) {
   screen.clearScreen();
   context.period = ReportPeriod{};
   checkBreakKey();
+  // As root, nothing is read that another user could change.
+  refuseSteeredSettings();
 
   // 3. The settings.
   TextReader& configurationFile =
@@ -109,12 +107,11 @@ void runSteps(RunContext& context, StatusScreen& screen) {
   // 4. The door list.
   TextReader& doorFile = openForReading(context, kDoorFile, reader, true);
   loadDoorTable(doorFile, context.doors);
-  addDoorFileWarnings(context.doors, doorFile, context.warnings);
+  addDoorFileWarnings(context.doors, doorFile, context.warnings,
+                      isRegularFile(kDoorFile));
   context.inputFile.reset();
   checkBreakKey();
-  refuseSteeredRootRun(
-      {kConfigurationFile, kDoorFile},
-      {context.configuration.monoBulletinPath, context.configuration.ansiBulletinPath});
+  refuseSteeredBoard(context.configuration);
 
   // 5. Who we are, and what comes next.
   screen.showStatus(StatusLine::kIdentification1);
@@ -189,8 +186,10 @@ int stopRunAndClose(RunContext& context, StatusScreen& screen, const RunStopped&
 int runWithStatusScreen(bool quiet) {
   ConsoleWriter output;
   SilentSink silent;
-  StatusScreen screen(quiet ? static_cast<ConsoleSink&>(silent) : output,
-                      !quiet && standardOutputIsConsole(), monotonicMilliseconds);
+  std::unique_ptr<StatusScreen> opened =
+      openStatusScreen(quiet ? static_cast<ConsoleSink&>(silent) : output,
+                       !quiet && standardOutputIsConsole(), monotonicMilliseconds);
+  StatusScreen& screen = *opened;
   RunContext context;
   int status = kExitFinished;
   try {
