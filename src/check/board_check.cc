@@ -254,7 +254,7 @@ BulletinReading readBulletin(const std::string& path, const Inputs& inputs) {
   try {
     refuseBulletinOverInput(path, inputs);
   } catch (const RunStopped& stop) {
-    bulletin.forecast.failure = stopMessage(stop);
+    bulletin.forecast.failure = stop;
     return bulletin;
   }
   bulletin.forecast = forecastOutputFile(path);
@@ -286,8 +286,8 @@ void readAll(BoardReading& reading) {
   reading.bulletins[0] = readBulletin(c.monoBulletinPath, inputs);
   reading.bulletins[1] = readBulletin(c.ansiBulletinPath, inputs);
   for (const auto& bulletin : reading.bulletins) {
-    if (!bulletin->forecast.failure.empty())
-      reading.failures.push_back(bulletin->forecast.failure);
+    if (bulletin->forecast.failure)
+      reading.failures.push_back(stopMessage(*bulletin->forecast.failure));
   }
 }
 

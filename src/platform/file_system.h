@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/run_stopped.h"
 #include "text/byte_source.h"
 
 namespace quenlark {
@@ -92,11 +93,11 @@ class OutputFile {
 };
 
 // What OutputFile::open(path) would meet, looked at without writing anything:
-// the message it would stop the run with (empty when it would go through),
-// and how an existing file would be written. Only what can be seen
+// the stop it would end the run with (none when it would go through), and
+// how an existing file would be written. Only what can be seen
 // beforehand: a full disk or a failing drive cannot.
 struct OutputForecast {
-  std::string failure;
+  std::optional<RunStopped> failure;
   bool inPlace = false;  // the old file rewritten, not replaced by a new one
   bool stream = false;   // a device or a FIFO, written as it stands
 };

@@ -328,7 +328,7 @@ OutputForecast forecastOutputFile(const std::string& path) {
       replaceableAttributes(target, path);
     }
   } catch (const RunStopped& stop) {
-    forecast.failure = stop.message;
+    forecast.failure = stop;
   }
   return forecast;
 }

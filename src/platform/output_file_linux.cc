@@ -295,7 +295,7 @@ OutputForecast forecastOutputFile(const std::string& path) {
          faccessat(walked.folder, ".", W_OK | X_OK, AT_EACCESS) != 0 ||
          faccessat(walked.folder, walked.name.c_str(), R_OK, AT_EACCESS) != 0);
   } catch (const RunStopped& stop) {
-    forecast.failure = stop.message;
+    forecast.failure = stop;
   }
   return forecast;
 }
