@@ -200,8 +200,13 @@ class NotARegularFile(unittest.TestCase):
         del files["CALLER.LOG"]
         board = testlib.Board(self, files, prefix="quenlark-chk-")
         os.mkfifo(board.path("CALLER.LOG"))
+        # As root a FIFO is refused, as a run refuses it: the board user's check.
+        reason = testlib.UnprivilegedProgram.prepare(type(self))
+        if reason:
+            self.skipTest(reason)
+        board.give_to_nobody()
         before = snapshot(board.dir)
-        process = testlib.start(board, args=["--check"])
+        process = testlib.start(board, args=["--check"], unprivileged=True)
         # Opening blocks until the check has opened the other end.
         with open(board.path("CALLER.LOG"), "wb") as fifo:
             fifo.write(LOG)

@@ -27,7 +27,10 @@ class InputFile : public ByteSource {
  public:
   // `path` as it stands. With `nameFolder`, a failed open's message also
   // names the working folder, which a bare setting-file name is read from:
-  // "File not found (reading quenlark.cfg in /srv/bbs)".
+  // "File not found (reading quenlark.cfg in /srv/bbs)". Opened without
+  // waiting and without taking a terminal; only a regular file, or a FIFO
+  // for a run that is not root, is read: a device or a socket (and a FIFO
+  // as root) is refused before a byte of it is read.
   static InputFile open(const std::string& path, bool nameFolder = false);
 
   InputFile(InputFile&& other) noexcept;
@@ -48,7 +51,7 @@ class InputFile : public ByteSource {
   InputFile(int descriptor, std::string path);
   int descriptor_;
   std::string path_;
-  bool waits_ = false;  // not a regular file: a read may wait for ever
+  bool waits_ = false;  // a FIFO: each read waits in poll(2) for its writer
   std::optional<std::uint64_t> size_;
 };
 

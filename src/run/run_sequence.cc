@@ -14,9 +14,9 @@
 #include "platform/console.h"
 #include "platform/file_messages.h"
 #include "platform/keyboard.h"
-#include "platform/root_guard.h"
 #include "platform/run_stopped.h"
 #include "run/input_guard.h"
+#include "run/root_rule.h"
 #include "run/run_context.h"
 #include "run/stop_run.h"
 #include "screen/status_screen.h"
@@ -80,6 +80,8 @@ void runSteps(RunContext& context, StatusScreen& screen) {
   screen.clearScreen();
   context.period = ReportPeriod{};
   checkBreakKey();
+  // As root, nothing is read that another user could change.
+  refuseSteeredSettings();
 
   // 3. The settings.
   TextReader& settings = openForReading(context, kConfigurationFile, reader, true);
@@ -99,9 +101,7 @@ void runSteps(RunContext& context, StatusScreen& screen) {
   addDoorFileWarnings(context.doors, doorFile, context.warnings);
   context.inputFile.reset();
   checkBreakKey();
-  refuseSteeredRootRun(
-      {kConfigurationFile, kDoorFile},
-      {context.configuration.monoBulletinPath, context.configuration.ansiBulletinPath});
+  refuseSteeredBoard(context.configuration);
 
   // 5. Who we are, and what comes next.
   screen.showStatus(StatusLine::kIdentification1);
