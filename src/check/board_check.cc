@@ -17,10 +17,10 @@
 #include "config/board_warnings.h"
 #include "platform/conventions.h"
 #include "platform/folders.h"
-#include "platform/root_guard.h"
 #include "platform/run_stopped.h"
 #include "run/exit_status.h"
 #include "run/input_guard.h"
+#include "run/root_rule.h"
 #include "run/stop_run.h"
 
 namespace quenlark {
@@ -263,16 +263,21 @@ BulletinReading readBulletin(const std::string& path, const Inputs& inputs) {
 
 void readAll(BoardReading& reading) {
   Inputs inputs;
+  try {
+    // As root, a run reads nothing another user could change.
+    refuseSteeredSettings();
+  } catch (const RunStopped& stop) {
+    reading.failures.push_back(stopMessage(stop));
+    return;
+  }
   readConfiguration(reading, inputs);
   readDoors(reading, inputs);
   if (reading.doorsRead) findTextsInside(reading, LineMatchers(reading.doors));
   if (!reading.configurationRead) return;
   try {
-    // As root, a run stops here when another user could steer its writing;
-    // nothing more of the board is read then.
-    refuseSteeredRootRun(
-        {kConfigurationFile, kDoorFile},
-        {reading.configuration.monoBulletinPath, reading.configuration.ansiBulletinPath});
+    // As root, a run stops here when another user could change the caller
+    // log or steer its writing; nothing more of the board is read then.
+    refuseSteeredBoard(reading.configuration);
   } catch (const RunStopped& stop) {
     reading.failures.push_back(stopMessage(stop));
     return;
