@@ -81,17 +81,9 @@ class SilentSink : public ConsoleSink {
   void write(std::string_view) override {}
 };
 
-void runSteps(RunContext& context, StatusScreen& screen) {
+// 3. The settings.
+void readSettings(RunContext& context) {
   std::optional<TextReader> reader;
-
-  // 1-2. A clear screen; the report period starts empty.
-  screen.clearScreen();
-  context.period = ReportPeriod{};
-  checkBreakKey();
-  // As root, nothing is read that another user could change.
-  refuseSteeredSettings();
-
-  // 3. The settings.
   TextReader& configurationFile =
       openForReading(context, kConfigurationFile, reader, true);
   try {
@@ -103,25 +95,32 @@ void runSteps(RunContext& context, StatusScreen& screen) {
   addConfigurationWarnings(context.configuration, configurationFile, context.warnings);
   context.inputFile.reset();
   checkBreakKey();
+}
 
-  // 4. The door list.
+// 4. The door list.
+void readDoorList(RunContext& context) {
+  std::optional<TextReader> reader;
   TextReader& doorFile = openForReading(context, kDoorFile, reader, true);
   loadDoorTable(doorFile, context.doors);
   addDoorFileWarnings(context.doors, doorFile, context.warnings,
                       isRegularFile(kDoorFile));
   context.inputFile.reset();
   checkBreakKey();
-  refuseSteeredBoard(context.configuration);
+}
 
-  // 5. Who we are, and what comes next.
+// 5. Who we are, and what comes next.
+void showIdentification(StatusScreen& screen) {
   screen.showStatus(StatusLine::kIdentification1);
   screen.showStatus(StatusLine::kIdentification2);
   screen.showStatus(StatusLine::kIdentification3);
   screen.showStatus(StatusLine::kAnalyzing);
   checkBreakKey();
+}
 
-  // 6. The caller log, read to its end.
+// 6. The caller log, read to its end.
+void scanLog(RunContext& context, StatusScreen& screen) {
   ScanStatus scanStatus(screen);
+  std::optional<TextReader> reader;
   const Configuration& settings = context.configuration;
   withOrigin({3, "the caller log", settings.callerLogPath}, [&] {
     TextReader& callerLog = openForReading(context, settings.callerLogPath, reader);
@@ -131,8 +130,12 @@ void runSteps(RunContext& context, StatusScreen& screen) {
   reader.reset();
   context.inputFile.reset();
   checkBreakKey();
+}
 
-  // 7-10. The MONO bulletin.
+// 7-13. The MONO bulletin, then the ANSI one, each opened, made and put in
+// place before the next is opened.
+void writeBulletins(RunContext& context, StatusScreen& screen) {
+  const Configuration& settings = context.configuration;
   const ConfiguredPath mono{4, "the MONO bulletin", settings.monoBulletinPath};
   withOrigin(mono, [&] { openBulletin(context, settings.monoBulletinPath); });
   checkBreakKey();
@@ -145,7 +148,6 @@ void runSteps(RunContext& context, StatusScreen& screen) {
   withOrigin(mono, [&] { writeAndClose(context, bulletin); });
   checkBreakKey();
 
-  // 11-13. The ANSI bulletin.
   const ConfiguredPath ansi{5, "the ANSI bulletin", settings.ansiBulletinPath};
   withOrigin(ansi, [&] { openBulletin(context, settings.ansiBulletinPath); });
   checkBreakKey();
@@ -154,7 +156,22 @@ void runSteps(RunContext& context, StatusScreen& screen) {
   writeAnsiBulletin(bulletin, content);
   withOrigin(ansi, [&] { writeAndClose(context, bulletin); });
   checkBreakKey();
+}
 
+void runSteps(RunContext& context, StatusScreen& screen) {
+  // 1-2. A clear screen; the report period starts empty.
+  screen.clearScreen();
+  context.period = ReportPeriod{};
+  checkBreakKey();
+  // As root, nothing is read that another user could change.
+  refuseSteeredSettings();
+  readSettings(context);
+  readDoorList(context);
+  // As root, the caller log and the bulletins' paths judged the same way.
+  refuseSteeredBoard(context.configuration);
+  showIdentification(screen);
+  scanLog(context, screen);
+  writeBulletins(context, screen);
   // 14. Done.
   screen.showStatus(StatusLine::kFinished);
 }
