@@ -2,7 +2,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/program.h"
+#include "program/program.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string_view> arguments(argv + 1, argv + argc);

@@ -47,7 +47,6 @@ std::vector<DoorMatcher::Pattern> patternsFor(const DoorTable& table) {
 // The last kTailLength bytes of the line read so far.
 class LineTail {
  public:
-  void clear() { length_ = 0; }
   void add(std::string_view bytes) {
     if (bytes.empty()) return;
     if (bytes.size() >= kTailLength) {
@@ -80,20 +79,20 @@ bool sameDate(std::string_view a, std::string_view b) {
 // progress item shown (lines in a row with the same end date shown at once).
 class LineOutcome {
  public:
-  LineOutcome(DoorTable& table, ReportPeriod& period, ScanProgress& progress)
-      : table_(table), period_(period), progress_(progress) {}
+  LineOutcome(DoorCounts& counts, ReportPeriod& period, ScanProgress& progress)
+      : counts_(counts), period_(period), progress_(progress) {}
 
   // A door line counted for each door in `targets`.
   void countDoors(const TargetBits& targets) {
     targets.forEach([&](int target) {
-      if (target != kPhraseTarget) ++table_.entries[target - 1].useCount;
+      if (target != kPhraseTarget) ++counts_.door(target);
     });
   }
 
   // Lines counted by the batch scan, `linesWith[target]` for each door.
-  void countDoors(const std::array<std::uint64_t, 128>& linesWith) {
+  void countDoors(const std::array<std::uint64_t, kTargetCount>& linesWith) {
     for (int number = 1; number <= kDoorCount; ++number) {
-      table_.entries[number - 1].useCount += linesWith[number];
+      counts_.door(number) += linesWith[number];
     }
   }
 
@@ -128,7 +127,7 @@ class LineOutcome {
   }
 
  private:
-  DoorTable& table_;
+  DoorCounts& counts_;
   ReportPeriod& period_;
   ScanProgress& progress_;
   std::uint64_t unshownLines_ = 0;
@@ -202,15 +201,15 @@ std::string_view dateText(std::string_view line) {
   return line.substr(0, 8);
 }
 
-void scanCallerLog(TextReader& log, DoorTable& table, ReportPeriod& period,
-                   ScanProgress& progress) {
+void scanCallerLog(TextReader& log, const DoorTable& doors, DoorCounts& counts,
+                   ReportPeriod& period, ScanProgress& progress) {
   ScanRoute route;
-  scanCallerLog(log, table, period, progress, route);
+  scanCallerLog(log, doors, counts, period, progress, route);
 }
 
-void scanCallerLog(TextReader& log, DoorTable& table, ReportPeriod& period,
-                   ScanProgress& progress, ScanRoute& route) {
-  std::vector<DoorMatcher::Pattern> patterns = patternsFor(table);
+void scanCallerLog(TextReader& log, const DoorTable& doors, DoorCounts& counts,
+                   ReportPeriod& period, ScanProgress& progress, ScanRoute& route) {
+  std::vector<DoorMatcher::Pattern> patterns = patternsFor(doors);
   const DoorMatcher automaton(patternsBy(patterns, kTrieTextLimit, true));
   const std::vector<DoorMatcher::Pattern> longPatterns =
       patternsBy(patterns, kTrieTextLimit, false);
@@ -223,7 +222,7 @@ void scanCallerLog(TextReader& log, DoorTable& table, ReportPeriod& period,
   }
   std::optional<LineBatchMatcher> batch;
   StreamMatchers matchers{automaton, automatonReach, longTexts, longLine, nullptr};
-  LineOutcome outcome(table, period, progress);
+  LineOutcome outcome(counts, period, progress);
   BatchResult result;
 
   while (!atEndOfText(log)) {

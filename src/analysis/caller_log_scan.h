@@ -6,10 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/door_counts.h"
 #include "analysis/line_batch_matcher.h"
 #include "analysis/report_period.h"
 #include "config/door_table.h"
-#include "config/text_reader.h"
+#include "text/text_reader.h"
 
 namespace quenlark {
 
@@ -21,18 +22,17 @@ inline constexpr std::string_view kDoorOneTexts[] = {
 };
 
 // What the scan shows as it goes; the run puts it on the status screen and
-// looks for the break key there.
+// looks for the break key there. Only the reading lines must be shown.
 class ScanProgress {
  public:
   virtual ~ScanProgress() = default;
+  // The lines read since the last call, `count` of them (at least 1), all
+  // with this end date (empty before the start date is taken). Called after
+  // each buffer of whole lines, after each line read piece by piece, and
+  // before the end date changes.
+  virtual void showReadingLines(std::string_view endDate, std::uint64_t count) = 0;
   // Once, when the start date is taken.
-  virtual void showStartDate(std::string_view startDate) = 0;
-  // After every line, with the end date as it stands.
-  virtual void showReadingLine(std::string_view endDate) = 0;
-  // After each of `count` lines in a row, all with this end date.
-  virtual void showReadingLines(std::string_view endDate, std::uint64_t count) {
-    for (std::uint64_t i = 0; i < count; ++i) showReadingLine(endDate);
-  }
+  virtual void showStartDate(std::string_view /*startDate*/) {}
 };
 
 // The date in a line that holds the phrase: of its last 15 characters (all
@@ -40,23 +40,23 @@ class ScanProgress {
 std::string_view dateText(std::string_view line);
 
 // Reads the log to its end, line by line, each line whole however long, in
-// pieces so memory stays bounded. Adds to the doors' useCount and sets the
-// period; expects the counts 0 and the period empty.
-void scanCallerLog(TextReader& log, DoorTable& table, ReportPeriod& period,
-                   ScanProgress& progress);
+// pieces so memory stays bounded. Adds each door's use count to `counts`
+// and sets the period; expects the counts 0 and the period empty.
+void scanCallerLog(TextReader& log, const DoorTable& doors, DoorCounts& counts,
+                   ReportPeriod& period, ScanProgress& progress);
 
 // The path lines take: the batch path with `kernel` (one of batchKernels()),
 // or, when it is null, the byte-wise path for every line. The scan counts
 // the lines each path finished, and the pieces of lines too long for a
 // buffer that the kernel scanned.
 struct ScanRoute {
-  const BatchKernel* kernel = fastestBatchKernel();
+  const BatchKernel* kernel = defaultBatchKernel();
   std::uint64_t batchLines = 0;
   std::uint64_t byteWiseLines = 0;
   std::uint64_t batchPieces = 0;
 };
 // The scan above, by the route given.
-void scanCallerLog(TextReader& log, DoorTable& table, ReportPeriod& period,
-                   ScanProgress& progress, ScanRoute& route);
+void scanCallerLog(TextReader& log, const DoorTable& doors, DoorCounts& counts,
+                   ReportPeriod& period, ScanProgress& progress, ScanRoute& route);
 
 }  // namespace quenlark

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "analysis/scan_paths_testing.h"
-#include "platform/byte_source.h"
+#include "text/byte_source.h"
 
 namespace quenlark {
 namespace {
@@ -44,8 +44,10 @@ class RecordingProgress : public ScanProgress {
   void showStartDate(std::string_view startDate) override {
     events.push_back("start " + std::string(startDate));
   }
-  void showReadingLine(std::string_view endDate) override {
-    events.push_back("read " + std::string(endDate));
+  // One event a line, however the scan groups them.
+  void showReadingLines(std::string_view endDate, std::uint64_t count) override {
+    for (std::uint64_t i = 0; i < count; ++i)
+      events.push_back("read " + std::string(endDate));
   }
   std::vector<std::string> events;
 };
@@ -71,7 +73,8 @@ Outcome scan(const std::string& log, const Doors& doors, Seams seams,
   RecordingProgress progress;
   ScanRoute route;
   route.kernel = path.kernel;
-  scanCallerLog(reader, table, period, progress, route);
+  DoorCounts counts;
+  scanCallerLog(reader, table, counts, period, progress, route);
   EXPECT_TRUE(atEndOfText(reader)) << "the scan stops before the end of the log";
   if (path.kernel == nullptr) {
     EXPECT_EQ(route.batchLines, 0u);
@@ -79,7 +82,7 @@ Outcome scan(const std::string& log, const Doors& doors, Seams seams,
   }
   Outcome outcome;
   for (int number = 1; number <= kDoorCount; ++number) {
-    outcome.counts[number - 1] = table.door(number).useCount;
+    outcome.counts[number - 1] = counts.door(number);
   }
   outcome.startDate = period.startDate;
   outcome.endDate = period.endDate;

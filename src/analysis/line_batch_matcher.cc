@@ -5,8 +5,11 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <utility>
+
+#include "platform/debug_setting.h"
 
 namespace quenlark {
 
@@ -417,6 +420,18 @@ void LineBatchMatcher::fillTables(const FingerprintPlan& plan) {
 const BatchKernel* fastestBatchKernel() {
   std::span<const BatchKernel> kernels = batchKernels();
   return kernels.empty() ? nullptr : &kernels.front();
+}
+
+const BatchKernel* defaultBatchKernel() {
+  static const BatchKernel* const chosen = [] {
+    const std::string name = debugSetting("QUENLARK_KERNEL");
+    if (name == "none") return static_cast<const BatchKernel*>(nullptr);
+    for (const BatchKernel& kernel : batchKernels()) {
+      if (name == kernel.name) return &kernel;
+    }
+    return fastestBatchKernel();
+  }();
+  return chosen;
 }
 
 }  // namespace quenlark

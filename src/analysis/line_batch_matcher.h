@@ -5,38 +5,15 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "analysis/door_matcher.h"
+#include "analysis/target_bits.h"
 
 namespace quenlark {
-
-// The targets found in one line: bit t set for target t (0 to 127). Two
-// named words rather than an array, so a line's targets can stay in registers.
-struct TargetBits {
-  std::uint64_t low = 0;   // targets 0 to 63
-  std::uint64_t high = 0;  // targets 64 to 127
-  void set(int target) {
-    std::uint64_t bit = std::uint64_t{1} << (target & 63);
-    std::uint64_t inHigh = std::uint64_t{0} - static_cast<std::uint64_t>(target >> 6);
-    low |= bit & ~inHigh;
-    high |= bit & inHigh;
-  }
-  bool has(int target) const { return ((target < 64 ? low : high) >> (target & 63)) & 1; }
-  // Calls onTarget(t) for each target t, in order.
-  template <typename OnTarget>
-  void forEach(OnTarget&& onTarget) const {
-    for (std::uint64_t bits = low; bits != 0; bits &= bits - 1)
-      onTarget(std::countr_zero(bits));
-    for (std::uint64_t bits = high; bits != 0; bits &= bits - 1) {
-      onTarget(64 + std::countr_zero(bits));
-    }
-  }
-};
 
 // A whole line of a batch that holds target 0.
 struct ListedLine {
@@ -49,7 +26,7 @@ struct ListedLine {
 struct BatchResult {
   std::vector<ListedLine> listed;  // the lines holding target 0, in order
   // For each target, how many whole lines hold it; added to, never cleared.
-  std::array<std::uint64_t, 128> linesWith{};
+  std::array<std::uint64_t, kTargetCount> linesWith{};
   std::uint64_t lines = 0;  // the whole lines consumed
   bool endsAtCr = false;    // the last of them ended at the data's last byte, a CR
 };
@@ -206,5 +183,9 @@ class LineBatchMatcher {
 std::span<const BatchKernel> batchKernels();
 // The fastest of them, or nullptr.
 const BatchKernel* fastestBatchKernel();
+// The kernel a run takes: the fastest, unless the debug setting
+// QUENLARK_KERNEL names another of batchKernels() ("ssse3"), or "none" for
+// the byte-wise path; a name this processor cannot run is not taken.
+const BatchKernel* defaultBatchKernel();
 
 }  // namespace quenlark

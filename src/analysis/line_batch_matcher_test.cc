@@ -13,15 +13,15 @@
 
 #include "analysis/caller_log_scan.h"
 #include "analysis/scan_paths_testing.h"
-#include "platform/byte_source.h"
+#include "platform/debug_setting.h"
+#include "text/byte_source.h"
 
 namespace quenlark {
 namespace {
 
 class NoProgress : public ScanProgress {
  public:
-  void showStartDate(std::string_view) override {}
-  void showReadingLine(std::string_view) override {}
+  void showReadingLines(std::string_view, std::uint64_t) override {}
 };
 
 struct Scanned {
@@ -39,15 +39,42 @@ Scanned scanWith(const std::string& log, const std::vector<std::string>& doorTex
   NoProgress progress;
   Scanned scanned;
   scanned.route.kernel = kernel;
-  scanCallerLog(reader, table, period, progress, scanned.route);
-  for (const DoorEntry& door : table.entries) {
-    scanned.counts.push_back(static_cast<std::uint64_t>(door.useCount));
-  }
+  DoorCounts counts;
+  scanCallerLog(reader, table, counts, period, progress, scanned.route);
+  scanned.counts.assign(counts.perDoor.begin(), counts.perDoor.end());
   return scanned;
 }
 
+// The names of the kernels this processor runs, fastest first, as one text.
+std::string kernelNames() {
+  std::string names;
+  for (const BatchKernel& kernel : batchKernels()) {
+    names += (names.empty() ? "" : " ") + std::string(kernel.name);
+  }
+  return names;
+}
+
+// Every kernel this processor runs is one the build has; and where the test
+// is told which kernels this processor must run (QUENLARK_EXPECT_KERNELS,
+// e.g. "avx2 ssse3", or "ssse3" under an emulated processor without AVX2),
+// those are the ones, the first the one taken.
+TEST(LineBatchMatcher, TheKernelsRunAreTheOnesThisProcessorShouldRun) {
+  const std::string built = " " + std::string(QUENLARK_BUILT_KERNELS) + " ";
+  for (const BatchKernel& kernel : batchKernels()) {
+    EXPECT_NE(built.find(" " + std::string(kernel.name) + " "), std::string::npos)
+        << kernel.name << " is not among the kernels built: " << built;
+  }
+  const std::string expected = debugSetting("QUENLARK_EXPECT_KERNELS");
+  if (expected.empty()) GTEST_SKIP() << "QUENLARK_EXPECT_KERNELS is not set";
+  EXPECT_EQ(kernelNames(), expected);
+  ASSERT_NE(fastestBatchKernel(), nullptr);
+  EXPECT_EQ(std::string(fastestBatchKernel()->name),
+            expected.substr(0, expected.find(' ')));
+}
+
 // Where the build has a kernel for this processor family, the scan's own
-// default must take it: whole lines in the buffer never go byte-wise.
+// default must take it, and each kernel by name takes the batch path: whole
+// lines in the buffer never go byte-wise.
 TEST(LineBatchMatcher, TheBatchPathIsTakenWhereAKernelIsBuilt) {
 #ifndef QUENLARK_BATCH_KERNEL_BUILT
   GTEST_SKIP() << "no batch kernel is built for this processor family";
@@ -59,32 +86,40 @@ TEST(LineBatchMatcher, TheBatchPathIsTakenWhereAKernelIsBuilt) {
   for (int call = 0; call < 500; ++call) {
     log += "Executed door: LORD\r\nFred logged off at 06-12-93 22:45h\r\n";
   }
-  DoorTable table;
-  table.entries[4].matchText = "LORD";
-  MemoryByteSource source(log);
-  TextReader reader(source, "CALLER.LOG");
-  ReportPeriod period;
-  NoProgress progress;
-  ScanRoute route;  // as the run takes it
-  scanCallerLog(reader, table, period, progress, route);
-  EXPECT_EQ(route.batchLines, 1000u);
-  EXPECT_EQ(route.byteWiseLines, 0u);
-  EXPECT_EQ(table.entries[4].useCount, 500.0f);
-  // A line longer than the buffer: its long pieces go through the kernel.
   std::string longLine;
   while (longLine.size() < 600'000) longLine += "Executed door: LORD\nreturned\n";
   longLine += "\r\n";
-  MemoryByteSource longSource(longLine);
-  TextReader longReader(longSource, "CALLER.LOG");
-  ScanRoute longRoute;
-  scanCallerLog(longReader, table, period, progress, longRoute);
-  EXPECT_EQ(longRoute.byteWiseLines, 1u);
-  EXPECT_GE(longRoute.batchPieces, 2u);
-  EXPECT_EQ(table.entries[4].useCount, 501.0f);
+  std::vector<const BatchKernel*> kernels = {ScanRoute{}.kernel};  // as the run takes it
+  for (const BatchKernel& kernel : batchKernels()) kernels.push_back(&kernel);
+  for (const BatchKernel* kernel : kernels) {
+    SCOPED_TRACE(kernel->name);
+    DoorTable table;
+    table.entries[4].matchText = "LORD";
+    MemoryByteSource source(log);
+    TextReader reader(source, "CALLER.LOG");
+    ReportPeriod period;
+    NoProgress progress;
+    ScanRoute route;
+    route.kernel = kernel;
+    DoorCounts counts;
+    scanCallerLog(reader, table, counts, period, progress, route);
+    EXPECT_EQ(route.batchLines, 1000u);
+    EXPECT_EQ(route.byteWiseLines, 0u);
+    EXPECT_EQ(counts.door(5), 500u);
+    // A line longer than the buffer: its long pieces go through the kernel.
+    MemoryByteSource longSource(longLine);
+    TextReader longReader(longSource, "CALLER.LOG");
+    ScanRoute longRoute;
+    longRoute.kernel = kernel;
+    scanCallerLog(longReader, table, counts, period, progress, longRoute);
+    EXPECT_EQ(longRoute.byteWiseLines, 1u);
+    EXPECT_GE(longRoute.batchPieces, 2u);
+    EXPECT_EQ(counts.door(5), 501u);
 
-  const std::vector<DoorMatcher::Pattern> none;
-  LineBatchMatcher matcher(none, "", ScanRoute{}.kernel);
-  EXPECT_TRUE(matcher.available());
+    const std::vector<DoorMatcher::Pattern> none;
+    LineBatchMatcher matcher(none, "", kernel);
+    EXPECT_TRUE(matcher.available());
+  }
 }
 
 std::uint32_t fingerprintOffset(const FingerprintPlan& plan, std::uint32_t pattern) {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "config/text_reader.h"
+#include "text/text_reader.h"
 
 namespace quenlark {
 

@@ -9,10 +9,10 @@
 
 #include "config/configuration.h"
 #include "config/door_table.h"
-#include "config/stop_message_testing.h"
-#include "config/text_reader.h"
-#include "platform/byte_source.h"
 #include "platform/run_stopped.h"
+#include "text/byte_source.h"
+#include "text/stop_message_testing.h"
+#include "text/text_reader.h"
 
 namespace quenlark {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/byte_source.h"
+#include "text/byte_source.h"
 
 namespace quenlark {
 
@@ -87,6 +87,17 @@ class OutputFile {
   Placement placement_ = Placement::kStream;
   int folder_ = -1;  // POSIX: the open folder that holds the bulletin
 };
+
+// What OutputFile::open(path) would meet, looked at without writing anything:
+// the message it would stop the run with (empty when it would go through),
+// and how an existing bulletin would be written. Only what can be seen
+// beforehand: a full disk or a failing drive cannot.
+struct BulletinForecast {
+  std::string failure;
+  bool inPlace = false;  // the old file rewritten, not replaced by a new one
+  bool stream = false;   // a device or a FIFO, written as it stands
+};
+BulletinForecast forecastBulletin(const std::string& path);
 
 // Device and inode of an existing file (symbolic links followed), or none.
 std::optional<FileIdentity> identifyFile(const std::string& path);

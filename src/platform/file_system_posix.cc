@@ -1,6 +1,8 @@
 // POSIX files: block reads; bulletins put in place whole, by rename when that
 // keeps the old file's identity and by rewriting it when not; errno mapped to
 // the board's messages.
+// Portable POSIX but for posix_fadvise, which macOS lacks (fcntl F_RDAHEAD
+// there).
 #include "platform/file_system_posix.h"
 
 #include <fcntl.h>
@@ -41,7 +43,7 @@ std::string directoryOf(const std::string& path) {
 void waitReadyOrBreak(int descriptor, short events, FileOperation operation,
                       const std::string& path) {
   for (;;) {
-    if (breakKeyPressed()) throw RunStopped::breakKey();
+    checkBreakKey();
     struct pollfd waits[2] = {{descriptor, events, 0},
                               {breakKeyWakeDescriptor(), POLLIN, 0}};
     int ready = poll(waits, waits[1].fd >= 0 ? 2 : 1, -1);
@@ -60,7 +62,7 @@ void waitReadyOrBreak(int descriptor, short events, FileOperation operation,
 
 int openOrBreak(int folder, const char* name, int flags, mode_t mode) {
   for (;;) {
-    if (breakKeyPressed()) throw RunStopped::breakKey();
+    checkBreakKey();
     int descriptor = openat(folder, name, flags, mode);
     if (descriptor >= 0 || errno != EINTR) return descriptor;
   }
@@ -120,7 +122,7 @@ size_t InputFile::readBlock(char* buffer, size_t capacity) {
     ssize_t got = ::read(descriptor_, buffer, capacity);
     if (got >= 0) return static_cast<size_t>(got);
     if (errno == EINTR) {
-      if (breakKeyPressed()) throw RunStopped::breakKey();
+      checkBreakKey();
       continue;
     }
     failWith(errno, FileOperation::kRead, path_);

@@ -300,6 +300,33 @@ OutputFile OutputFile::open(const std::string& path) {
   return OutputFile(toDescriptor(file), path, target, temporary);
 }
 
+BulletinForecast forecastBulletin(const std::string& path) {
+  constexpr FileOperation kOpen = FileOperation::kOpenForWriting;
+  BulletinForecast forecast;
+  try {
+    checkPathGiven(path, kOpen);
+    useOemFileNames();
+    // The steps of OutputFile::open, short of making a file.
+    HANDLE existing = CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (existing == INVALID_HANDLE_VALUE) {
+      DWORD error = GetLastError();
+      if (error != ERROR_FILE_NOT_FOUND) failWith(error, kOpen, path);
+      if (parentMissing(path)) failWith(ERROR_PATH_NOT_FOUND, kOpen, path);
+    } else if (GetFileType(existing) != FILE_TYPE_DISK) {
+      CloseHandle(existing);
+      forecast.stream = true;
+    } else {
+      std::string target = resolveTarget(path, existing);
+      CloseHandle(existing);
+      replaceableAttributes(target, path);
+    }
+  } catch (const RunStopped& stop) {
+    forecast.failure = stop.message;
+  }
+  return forecast;
+}
+
 void OutputFile::flush() {
   const char* next = buffer_.data();
   size_t left = buffer_.size();
@@ -315,7 +342,7 @@ void OutputFile::flush() {
     left -= put;
     // A device or a pipe that takes the bytes slowly: the break key still
     // stops the run between two pieces.
-    if (left > 0 && breakKeyPressed()) throw RunStopped::breakKey();
+    if (left > 0) checkBreakKey();
   }
   buffer_.clear();
 }

@@ -1,4 +1,4 @@
-// POSIX folders: chdir, and faccessat for what a bulletin's folder allows.
+// POSIX folders: chdir, and faccessat for what a new file's folder allows.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,21 +39,21 @@ std::string enterFolder(const std::string& path) {
   }
 }
 
-BulletinPlace bulletinPlace(const std::string& path) {
+NewFilePlace newFilePlace(const std::string& path) {
   struct stat info;
   if (!path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    return BulletinPlace::kNamesAFolder;
+    return NewFilePlace::kNamesAFolder;
   }
   std::string folder = directoryOf(path);
   if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    return BulletinPlace::kFolderMissing;
+    return NewFilePlace::kFolderMissing;
   }
   // The effective ids, as the run's open would be judged; a read-only mount
   // refuses even the superuser.
   if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-    return BulletinPlace::kFolderReadOnly;
+    return NewFilePlace::kFolderReadOnly;
   }
-  return BulletinPlace::kWritable;
+  return NewFilePlace::kWritable;
 }
 
 bool isRegularFile(const std::string& path) {

@@ -1,4 +1,4 @@
-// Windows folders: SetCurrentDirectory, and the attributes of a bulletin's
+// Windows folders: SetCurrentDirectory, and the attributes of a new file's
 // folder (a folder's read-only attribute does not stop new files in it).
 #include <windows.h>
 
@@ -47,18 +47,18 @@ std::string enterFolder(const std::string& path) {
   }
 }
 
-BulletinPlace bulletinPlace(const std::string& path) {
+NewFilePlace newFilePlace(const std::string& path) {
   DWORD attributes =
       path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    return BulletinPlace::kNamesAFolder;
+    return NewFilePlace::kNamesAFolder;
   }
   attributes = GetFileAttributesA(folderOf(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES ||
       (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    return BulletinPlace::kFolderMissing;
+    return NewFilePlace::kFolderMissing;
   }
-  return BulletinPlace::kWritable;
+  return NewFilePlace::kWritable;
 }
 
 bool isRegularFile(const std::string& path) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/path_walk_posix.h"
+#include "platform/path_walk_linux.h"
 
 namespace quenlark {
 namespace {

@@ -2,14 +2,10 @@
 #pragma once
 
 #include "platform/run_stopped.h"
-#include "run/status_screen.h"
+#include "run/exit_status.h"
+#include "screen/status_screen.h"
 
 namespace quenlark {
-
-inline constexpr int kExitFinished = 0;
-inline constexpr int kExitFailed = 1;
-inline constexpr int kExitBreak = 130;
-inline constexpr int kExitTerminated = 143;  // 128 + SIGTERM, as the shell reports it
 
 // Where the report goes besides the screen, from what the standard streams are.
 struct StopReportPlaces {

@@ -1,0 +1,96 @@
+// Copying a file's identity to the file that replaces it, with the plain
+// xattr calls: the ACL travels as system.posix_acl_access.
+// Linux: flistxattr, fgetxattr, fsetxattr, fremovexattr. macOS's calls take
+// one more (options) argument; FreeBSD has extattr_*_fd and acl_get_fd /
+// acl_set_fd instead.
+#include "platform/file_identity_linux.h"
+
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quenlark {
+
+namespace {
+
+// The attribute names of an open file, or none when they cannot be listed.
+std::optional<std::vector<std::string>> attributeNames(int descriptor) {
+  std::string list(1024, '\0');
+  for (;;) {
+    ssize_t got = flistxattr(descriptor, list.data(), list.size());
+    if (got >= 0) {
+      list.resize(static_cast<size_t>(got));
+      break;
+    }
+    if (errno == ENOTSUP) return std::vector<std::string>{};
+    if (errno != ERANGE) return std::nullopt;
+    list.resize(list.size() * 4);
+  }
+  std::vector<std::string> names;
+  for (size_t at = 0; at < list.size();) {
+    size_t end = list.find('\0', at);
+    if (end == std::string::npos) end = list.size();
+    if (end > at) names.emplace_back(list, at, end - at);
+    at = end + 1;
+  }
+  return names;
+}
+
+std::optional<std::string> attributeValue(int descriptor, const std::string& name) {
+  std::string value(256, '\0');
+  for (;;) {
+    ssize_t got = fgetxattr(descriptor, name.c_str(), value.data(), value.size());
+    if (got >= 0) {
+      value.resize(static_cast<size_t>(got));
+      return value;
+    }
+    if (errno != ERANGE) return std::nullopt;
+    value.resize(value.size() * 4);
+  }
+}
+
+bool contains(const std::vector<std::string>& names, const std::string& name) {
+  for (const std::string& each : names) {
+    if (each == name) return true;
+  }
+  return false;
+}
+
+// The new file ends with exactly the old one's attributes: those it got at
+// its creation (a folder's default ACL, a security label) are set or removed.
+bool carryAttributes(int original, int copy) {
+  auto oldNames = attributeNames(original);
+  auto newNames = attributeNames(copy);
+  if (!oldNames || !newNames) return false;
+  for (const std::string& name : *newNames) {
+    if (!contains(*oldNames, name) && fremovexattr(copy, name.c_str()) != 0) return false;
+  }
+  for (const std::string& name : *oldNames) {
+    auto value = attributeValue(original, name);
+    if (!value) return false;
+    if (contains(*newNames, name) && attributeValue(copy, name) == value) continue;
+    if (fsetxattr(copy, name.c_str(), value->data(), value->size(), 0) != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool carryIdentity(int original, const struct stat& info, int copy) {
+  struct stat fresh;
+  if (fstat(copy, &fresh) != 0) return false;
+  // The owner first: a change of owner clears set-id bits and capabilities.
+  if ((fresh.st_uid != info.st_uid || fresh.st_gid != info.st_gid) &&
+      fchown(copy, info.st_uid, info.st_gid) != 0) {
+    return false;
+  }
+  if (!carryAttributes(original, copy)) return false;
+  // Last, so the mode is the old one exactly, ACL mask included.
+  return fchmod(copy, info.st_mode & 07777) == 0;
+}
+
+}  // namespace quenlark

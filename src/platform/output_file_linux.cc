@@ -1,0 +1,377 @@
+// POSIX bulletins put in place whole. A bulletin is replaced by a new file
+// renamed over it only when the new file can keep all the old one has;
+// otherwise the old file is rewritten. A new file is made unnamed
+// (O_TMPFILE) and named only when complete, so nothing half-made is ever
+// seen, even after SIGKILL or a power cut.
+// Linux: O_TMPFILE, linkat through /proc/self/fd, fallocate and getrandom.
+// A BSD or macOS port makes the new file under a random name (openat with
+// O_EXCL), reserves room with posix_fallocate or not at all, and takes
+// arc4random_buf for the name.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/random.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <utility>
+
+#include "platform/file_identity_linux.h"
+#include "platform/file_messages.h"
+#include "platform/file_system.h"
+#include "platform/file_system_posix.h"
+#include "platform/keyboard.h"
+#include "platform/path_walk_linux.h"
+#include "platform/root_guard_linux.h"
+#include "platform/run_stopped.h"
+
+namespace quenlark {
+
+namespace {
+
+constexpr FileOperation kOpen = FileOperation::kOpenForWriting;
+constexpr FileOperation kWrite = FileOperation::kWrite;
+constexpr const char kTemporaryPrefix[] = ".quenlark-";
+
+// A new file in a bulletin's folder: unnamed (`name` empty) or named.
+struct NewFile {
+  int descriptor = -1;
+  std::string name;
+};
+
+// An unnamed file is linked in through its /proc/self/fd entry (linkat with
+// AT_EMPTY_PATH is for privileged callers only), so it is used only where
+// that entry is there.
+std::string unnamedPath(int descriptor) {
+  char path[32];
+  snprintf(path, sizeof path, "/proc/self/fd/%d", descriptor);
+  return path;
+}
+
+std::string randomTemporaryName() {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[6];
+  if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != sizeof bytes) {
+    unsigned long seed = static_cast<unsigned long>(time(nullptr)) ^
+                         static_cast<unsigned long>(getpid()) << 16 ^
+                         reinterpret_cast<unsigned long>(&bytes);
+    for (unsigned char& byte : bytes) byte = static_cast<unsigned char>(seed >>= 5);
+  }
+  std::string name = kTemporaryPrefix;
+  for (unsigned char byte : bytes) name.push_back(kLetters[byte % (sizeof kLetters - 1)]);
+  return name;
+}
+
+// Gives the unnamed file `descriptor` a fresh temporary name in `folder`.
+// Returns 0 or the errno.
+int linkTemporary(int folder, int descriptor, std::string& name) {
+  std::string unnamed = unnamedPath(descriptor);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = randomTemporaryName();
+    if (linkat(AT_FDCWD, unnamed.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      return 0;
+    }
+    if (errno != EEXIST) break;
+  }
+  int error = errno;
+  name.clear();
+  return error;
+}
+
+// A new file under a fresh temporary name in `folder`, where no unnamed
+// file can be made. Returns its descriptor, or -1 with errno set.
+int createTemporary(int folder, mode_t mode, std::string& name) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = randomTemporaryName();
+    int made = openOrBreak(folder, name.c_str(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (made >= 0) return made;
+    if (errno != EEXIST) break;
+  }
+  int error = errno;
+  name.clear();
+  errno = error;
+  return -1;
+}
+
+// A new file in `folder` with `mode` before the umask and any default ACL.
+// Returns it, or one with descriptor -1 and errno set.
+NewFile createNewFile(int folder, mode_t mode) {
+  NewFile made;
+  made.descriptor = openOrBreak(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (made.descriptor >= 0) {
+    if (access(unnamedPath(made.descriptor).c_str(), F_OK) == 0) return made;
+    close(made.descriptor);
+    made.descriptor = -1;
+  } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    return made;  // a real failure; the others: no O_TMPFILE (EISDIR: older kernels)
+  }
+  made.descriptor = createTemporary(folder, mode, made.name);
+  return made;
+}
+
+void dropNewFile(NewFile& made, int folder) {
+  if (made.descriptor >= 0) close(made.descriptor);
+  if (!made.name.empty()) unlinkat(folder, made.name.c_str(), 0);
+  made = NewFile{};
+}
+
+// A new file to take the place of `name`, carrying its identity; or none
+// when a rename would lose something of the old file.
+NewFile replacementFor(int folder, const std::string& name, const struct stat& info) {
+  NewFile made;
+  if (info.st_nlink != 1) return made;  // the other links would keep the old bytes
+  if (faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0) return made;
+  int original = openOrBreak(folder, name.c_str(),
+                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (original < 0) return made;  // its attributes cannot be read, so not kept
+  struct stat now;
+  if (fstat(original, &now) == 0 && now.st_dev == info.st_dev &&
+      now.st_ino == info.st_ino) {
+    made = createNewFile(folder, 0600);
+    if (made.descriptor >= 0 && !carryIdentity(original, now, made.descriptor)) {
+      dropNewFile(made, folder);
+    }
+  }
+  close(original);
+  return made;
+}
+
+// Whether the file size limit lets a file grow to `size` bytes.
+int sizeAllowed(size_t size) {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      size > limit.rlim_cur) {
+    return EFBIG;
+  }
+  return 0;
+}
+
+// Room for the whole bulletin before any byte of the old one changes, so a
+// full disk leaves it as it was.
+int reserveSpace(int descriptor, size_t size) {
+  if (size == 0 ||
+      fallocate(descriptor, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0) {
+    return 0;
+  }
+  return errno == ENOSPC || errno == EDQUOT ? errno : 0;
+}
+
+// Gives the complete new file `descriptor` the name `target` in `folder`:
+// linked in when the bulletin is new, renamed over the old one when
+// `replacing`. A named new file (`temporary`) is renamed; its name is
+// cleared once it is gone.
+void nameNewFile(int descriptor, bool replacing, int folder, const std::string& target,
+                 std::string& temporary, const std::string& path) {
+  if (temporary.empty() && !replacing) {
+    // Not over a file that appeared meanwhile: that one is someone's.
+    if (linkat(AT_FDCWD, unnamedPath(descriptor).c_str(), folder, target.c_str(),
+               AT_SYMLINK_FOLLOW) != 0) {
+      failWith(errno == EEXIST ? EACCES : errno, kOpen, path);
+    }
+    return;
+  }
+  // rename(2) replaces a name at once; an unnamed file needs a name first.
+  if (temporary.empty()) {
+    if (int error = linkTemporary(folder, descriptor, temporary))
+      failWith(error, kOpen, path);
+  }
+  if (renameat(folder, temporary.c_str(), folder, target.c_str()) != 0) {
+    failWith(errno, kWrite, path);
+  }
+  temporary.clear();
+}
+
+void syncOrFail(int descriptor, const std::string& path) {
+  while (fsync(descriptor) != 0) {
+    if (errno != EINTR) failWith(errno, kWrite, path);
+    checkBreakKey();
+  }
+}
+
+}  // namespace
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)),
+      path_(std::move(other.path_)),
+      targetPath_(std::move(other.targetPath_)),
+      temporaryPath_(std::exchange(other.temporaryPath_, std::string())),
+      buffer_(std::move(other.buffer_)),
+      placement_(other.placement_),
+      folder_(std::exchange(other.folder_, -1)) {}
+
+OutputFile::~OutputFile() { discard(); }
+
+namespace {
+
+// The first steps of opening a bulletin, shared with the forecast: the path
+// walked to its folder, and the root rule for what was met on the way.
+void walkBulletinPath(const std::string& path, WalkedPath& walked) {
+  checkPathGiven(path, kOpen);
+  checkBreakKey();
+  if (int error = walkPath(path, walked, geteuid() == 0)) {
+    if (error == ELOOP) {
+      throw RunStopped::failure(describeFileFailure("Bad file name", kOpen, path) +
+                                ": its symbolic links form a loop");
+    }
+    failWith(error, kOpen, path);
+  }
+  refuseSteeredBulletin(walked, path);
+}
+
+// What an existing bulletin must allow before it is written.
+void vetExistingBulletin(const WalkedPath& walked, const std::string& path) {
+  const struct stat& info = walked.info;
+  if (S_ISDIR(info.st_mode)) failWith(EISDIR, kOpen, path);
+  // A file nobody may write is read-only, to root as well.
+  if ((info.st_mode & 0222) == 0) failWith(EACCES, kOpen, path);
+  // Asked, not tried: opening the old bulletin for writing would tell a
+  // watcher that it had been written.
+  if (faccessat(walked.folder, walked.name.c_str(), W_OK, AT_EACCESS) != 0) {
+    failWith(errno, kOpen, path);
+  }
+}
+
+}  // namespace
+
+OutputFile OutputFile::open(const std::string& path) {
+  WalkedPath walked;
+  walkBulletinPath(path, walked);
+
+  OutputFile file(-1, path, walked.name, "");
+  if (!walked.exists) {
+    // As any new file: the umask and the folder's default ACL decide its mode.
+    NewFile made = createNewFile(walked.folder, 0666);
+    if (made.descriptor < 0) failWith(errno == EEXIST ? EACCES : errno, kOpen, path);
+    file.descriptor_ = made.descriptor;
+    file.temporaryPath_ = std::move(made.name);
+    file.placement_ = Placement::kNewFile;
+    file.folder_ = walked.releaseFolder();
+    return file;
+  }
+
+  const struct stat& info = walked.info;
+  vetExistingBulletin(walked, path);
+  if (!S_ISREG(info.st_mode)) {
+    // A device or a FIFO is written as it stands (a FIFO waits for a reader).
+    file.descriptor_ = openOrBreak(walked.folder, walked.name.c_str(),
+                                   O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (file.descriptor_ < 0) failWith(errno, kOpen, path);
+    file.placement_ = Placement::kStream;
+    return file;
+  }
+  NewFile made = replacementFor(walked.folder, walked.name, info);
+  file.placement_ = made.descriptor >= 0 ? Placement::kReplace : Placement::kInPlace;
+  file.descriptor_ = made.descriptor;
+  file.temporaryPath_ = std::move(made.name);
+  file.folder_ = walked.releaseFolder();
+  return file;
+}
+
+BulletinForecast forecastBulletin(const std::string& path) {
+  BulletinForecast forecast;
+  try {
+    WalkedPath walked;
+    walkBulletinPath(path, walked);
+    if (!walked.exists) {
+      // The new file the run would make there.
+      if (faccessat(walked.folder, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+        failWith(errno, kOpen, path);
+      }
+      return forecast;
+    }
+    vetExistingBulletin(walked, path);
+    forecast.stream = !S_ISREG(walked.info.st_mode);
+    // What keeps replacementFor() from making a new file to rename over it.
+    const struct stat& info = walked.info;
+    bool owned = geteuid() == 0 || info.st_uid == geteuid();
+    forecast.inPlace =
+        !forecast.stream &&
+        (info.st_nlink != 1 || !owned ||
+         faccessat(walked.folder, ".", W_OK | X_OK, AT_EACCESS) != 0 ||
+         faccessat(walked.folder, walked.name.c_str(), R_OK, AT_EACCESS) != 0);
+  } catch (const RunStopped& stop) {
+    forecast.failure = stop.message;
+  }
+  return forecast;
+}
+
+void OutputFile::flush() {
+  const char* next = buffer_.data();
+  size_t left = buffer_.size();
+  while (left > 0) {
+    // A FIFO or a device may keep a write waiting.
+    if (placement_ == Placement::kStream) {
+      waitReadyOrBreak(descriptor_, POLLOUT, kWrite, path_);
+    }
+    ssize_t put = ::write(descriptor_, next, left);
+    if (put < 0) {
+      if (errno == EINTR) {
+        checkBreakKey();
+        continue;
+      }
+      failWith(errno, kWrite, path_);
+    }
+    // A disk that stores nothing more is full.
+    if (put == 0) failWith(ENOSPC, kWrite, path_);
+    next += put;
+    left -= static_cast<size_t>(put);
+    // The break key cuts a write blocked on a FIFO or a slow device short
+    // rather than failing it; the next write would block again.
+    if (left > 0) checkBreakKey();
+  }
+  buffer_.clear();
+}
+
+void OutputFile::commit() {
+  size_t size = buffer_.size();
+  if (placement_ == Placement::kInPlace) {
+    // The old file itself, opened for writing only now that every byte is
+    // ready: one write, one cut of the old tail, one sync.
+    if (int error = sizeAllowed(size)) failWith(error, kWrite, path_);
+    descriptor_ = openOrBreak(folder_, targetPath_.c_str(),
+                              O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor_ < 0) failWith(errno, kOpen, path_);
+    if (int error = reserveSpace(descriptor_, size)) failWith(error, kWrite, path_);
+  }
+  flush();
+  if (placement_ == Placement::kInPlace &&
+      ftruncate(descriptor_, static_cast<off_t>(size)) != 0) {
+    failWith(errno, kWrite, path_);
+  }
+  if (placement_ != Placement::kStream) syncOrFail(descriptor_, path_);
+  // The last moment the old bulletin can still stay as it was.
+  if (placement_ != Placement::kInPlace) checkBreakKey();
+
+  bool newFile = placement_ == Placement::kNewFile || placement_ == Placement::kReplace;
+  if (newFile) {
+    bool replacing = placement_ == Placement::kReplace;
+    nameNewFile(descriptor_, replacing, folder_, targetPath_, temporaryPath_, path_);
+  }
+  int descriptor = std::exchange(descriptor_, -1);
+  if (::close(descriptor) != 0 && errno != EINTR) failWith(errno, kWrite, path_);
+  if (newFile) {
+    // Make the new name last through a power cut too.
+    int folder = openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+      fsync(folder);
+      ::close(folder);
+    }
+  }
+  discard();
+}
+
+void OutputFile::discard() noexcept {
+  if (descriptor_ >= 0) ::close(descriptor_);
+  descriptor_ = -1;
+  if (!temporaryPath_.empty()) unlinkat(folder_, temporaryPath_.c_str(), 0);
+  temporaryPath_.clear();
+  if (folder_ >= 0) ::close(folder_);
+  folder_ = -1;
+}
+
+}  // namespace quenlark

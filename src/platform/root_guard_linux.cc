@@ -1,0 +1,229 @@
+// The root rule on Linux: who may change each setting file, each folder and
+// each link on the run's paths, from owners, modes and ACLs.
+// Linux: the ACL in the kernel's attribute form (version 2, little-endian
+// entries), and the walk of path_walk_linux. A BSD or macOS port reads the
+// ACL with acl_get_fd and walks with its own path walk.
+#include "platform/root_guard_linux.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/file_messages.h"
+#include "platform/folders.h"
+#include "platform/root_guard.h"
+#include "platform/run_stopped.h"
+
+namespace quenlark {
+
+namespace {
+
+// The ACL entry tags (the owner's own entry needs none) and the write bit of the kernel's
+// xattr form.
+constexpr std::uint16_t kAclUser = 0x02;
+constexpr std::uint16_t kAclGroupObject = 0x04;
+constexpr std::uint16_t kAclGroup = 0x08;
+constexpr std::uint16_t kAclMask = 0x10;
+constexpr std::uint16_t kAclOther = 0x20;
+constexpr std::uint16_t kAclWrite = 0x02;
+constexpr size_t kAclHeaderSize = 4;
+constexpr size_t kAclEntrySize = 8;
+
+struct AclEntry {
+  std::uint16_t tag;
+  std::uint16_t permissions;
+  std::uint32_t id;
+};
+
+// The xattr form is little-endian whatever the machine.
+std::uint32_t littleEndian(std::string_view bytes, size_t at, size_t size) {
+  std::uint32_t value = 0;
+  for (size_t i = size; i-- > 0;) {
+    value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  }
+  return value;
+}
+
+AclEntry aclEntry(std::string_view list, size_t index) {
+  size_t at = kAclHeaderSize + index * kAclEntrySize;
+  return AclEntry{static_cast<std::uint16_t>(littleEndian(list, at, 2)),
+                  static_cast<std::uint16_t>(littleEndian(list, at + 2, 2)),
+                  littleEndian(list, at + 4, 4)};
+}
+
+OtherWriter writerFromAccessList(gid_t group, std::string_view list) {
+  if (list.size() < kAclHeaderSize ||
+      (list.size() - kAclHeaderSize) % kAclEntrySize != 0 ||
+      littleEndian(list, 0, 4) != 2) {
+    return {OtherWriter::Kind::kEveryone, 0};  // a list we cannot read: trust nobody
+  }
+  size_t count = (list.size() - kAclHeaderSize) / kAclEntrySize;
+  std::uint16_t mask = 0xFFFF;
+  for (size_t i = 0; i < count; ++i) {
+    AclEntry entry = aclEntry(list, i);
+    if (entry.tag == kAclMask) mask = entry.permissions;
+  }
+  OtherWriter groupWriter, everyone;
+  for (size_t i = 0; i < count; ++i) {
+    AclEntry entry = aclEntry(list, i);
+    bool writes = (entry.permissions & kAclWrite) != 0;
+    bool masked = writes && (mask & kAclWrite) != 0;
+    if (entry.tag == kAclUser && masked && entry.id != 0) {
+      return {OtherWriter::Kind::kUser, entry.id};
+    }
+    if (entry.tag == kAclGroupObject && masked && group != 0 &&
+        groupWriter.kind == OtherWriter::Kind::kNone) {
+      groupWriter = {OtherWriter::Kind::kGroup, static_cast<unsigned>(group)};
+    }
+    if (entry.tag == kAclGroup && masked && entry.id != 0 &&
+        groupWriter.kind == OtherWriter::Kind::kNone) {
+      groupWriter = {OtherWriter::Kind::kGroup, entry.id};
+    }
+    if (entry.tag == kAclOther && writes) everyone = {OtherWriter::Kind::kEveryone, 0};
+  }
+  return groupWriter.kind != OtherWriter::Kind::kNone ? groupWriter : everyone;
+}
+
+std::string userName(unsigned id) {
+  if (const struct passwd* user = getpwuid(static_cast<uid_t>(id))) return user->pw_name;
+  return "user " + std::to_string(id);
+}
+
+std::string groupName(unsigned id) {
+  if (const struct group* found = getgrgid(static_cast<gid_t>(id))) return found->gr_name;
+  return std::to_string(id);
+}
+
+// The board folder as the suggested command must name it: the run may have
+// been started elsewhere with the folder on its command line. Quoted for the
+// shell unless it holds only characters no shell treats specially.
+std::string boardFolderWord() {
+  std::string folder = workingFolder();
+  if (folder.empty()) return "FOLDER";
+  bool plain = true;
+  for (unsigned char c : folder) {
+    bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                (c >= '0' && c <= '9') || c == '/' || c == '.' || c == '_' || c == '-' ||
+                c == '+' || c == ',';
+    if (!safe) plain = false;
+  }
+  if (plain) return printablePath(folder);
+  std::string quoted = "'";
+  for (char c : folder) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return printablePath(quoted + "'");
+}
+
+[[noreturn]] void refuse(OtherWriter writer, const std::string& doing) {
+  std::string who;
+  std::string command = " -- quenlark " + boardFolderWord();
+  std::string runAs =
+      "the board's user: runuser -u USER" + command + ", or from that user's crontab";
+  switch (writer.kind) {
+    case OtherWriter::Kind::kUser:
+      who = userName(writer.id);
+      runAs =
+          "that user: runuser -u " + who + command + ", or from " + who + "'s crontab";
+      break;
+    case OtherWriter::Kind::kGroup:
+      who = "group " + groupName(writer.id);
+      break;
+    case OtherWriter::Kind::kEveryone:
+    case OtherWriter::Kind::kNone:
+      who = "every user";
+      break;
+  }
+  throw RunStopped::failure("Refused to run as root: " + who + " " + doing +
+                            "; run Quenlark as " + runAs);
+}
+
+std::string folderShown(const PathStep& folder) {
+  return folder.shown == "." ? "the board folder"
+                             : "the folder " + printablePath(folder.shown);
+}
+
+// Folders and links on the way; returns whether others may write the folder
+// that holds the file (allowed only because it is sticky).
+bool refuseSteeredWay(const WalkedPath& walked) {
+  bool openToOthers = false;
+  for (const PathStep& folder : walked.folders) {
+    const struct stat& info = folder.info;
+    OtherWriter writer =
+        otherWriter(info.st_uid, info.st_gid, info.st_mode, folder.accessList);
+    openToOthers = writer.kind != OtherWriter::Kind::kNone;
+    // Others may add entries to a sticky folder but not move root's away.
+    if (writer.kind != OtherWriter::Kind::kNone && (info.st_mode & S_ISVTX) != 0 &&
+        info.st_uid == 0) {
+      continue;
+    }
+    if (writer.kind != OtherWriter::Kind::kNone)
+      refuse(writer, "may change " + folderShown(folder));
+  }
+  for (const PathStep& link : walked.links) {
+    if (link.info.st_uid != 0) {
+      refuse({OtherWriter::Kind::kUser, static_cast<unsigned>(link.info.st_uid)},
+             "owns the link " + printablePath(link.shown));
+    }
+  }
+  return openToOthers;
+}
+
+void refuseSteeredSettingFile(const std::string& path) {
+  WalkedPath walked;
+  int error = walkPath(path, walked, true);
+  refuseSteeredWay(walked);
+  if (error != 0 || !walked.exists) return;
+  int descriptor = openat(walked.folder, walked.name.c_str(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0) return;
+  struct stat info;
+  std::string list = accessListOf(descriptor);
+  bool known = fstat(descriptor, &info) == 0;
+  close(descriptor);
+  if (!known) return;
+  OtherWriter writer = otherWriter(info.st_uid, info.st_gid, info.st_mode, list);
+  if (writer.kind != OtherWriter::Kind::kNone) {
+    refuse(writer, "may change " + printablePath(path));
+  }
+}
+
+}  // namespace
+
+OtherWriter otherWriter(uid_t owner, gid_t group, mode_t mode,
+                        std::string_view accessList) {
+  if (owner != 0) return {OtherWriter::Kind::kUser, static_cast<unsigned>(owner)};
+  if (!accessList.empty()) return writerFromAccessList(group, accessList);
+  if ((mode & S_IWGRP) != 0 && group != 0) {
+    return {OtherWriter::Kind::kGroup, static_cast<unsigned>(group)};
+  }
+  if ((mode & S_IWOTH) != 0) return {OtherWriter::Kind::kEveryone, 0};
+  return {};
+}
+
+void refuseSteeredBulletin(const WalkedPath& walked, const std::string& what) {
+  if (geteuid() != 0) return;
+  bool openToOthers = refuseSteeredWay(walked);
+  // In a folder others may add to, a bulletin someone else owns was put there
+  // by that user, perhaps as a link to a file they could not write.
+  if (openToOthers && walked.exists && walked.info.st_uid != 0) {
+    refuse({OtherWriter::Kind::kUser, static_cast<unsigned>(walked.info.st_uid)},
+           "owns " + printablePath(what) + " in a folder others may write");
+  }
+}
+
+void refuseSteeredRootRun(const std::vector<std::string>& settingFiles,
+                          const std::vector<std::string>& bulletinPaths) {
+  if (geteuid() != 0) return;
+  for (const std::string& file : settingFiles) refuseSteeredSettingFile(file);
+  for (const std::string& path : bulletinPaths) {
+    if (path.empty()) continue;
+    WalkedPath walked;
+    walkPath(path, walked, true);
+    refuseSteeredBulletin(walked, path);
+  }
+}
+
+}  // namespace quenlark

@@ -1,0 +1,31 @@
+// The parts of the root rule that the bulletin writer applies again when it
+// opens a bulletin, and the judgement of one file's rights, kept pure.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/path_walk_linux.h"
+
+namespace quenlark {
+
+// Who besides root may change a file: its owner, a user or group that its
+// mode or ACL (`accessList`, the raw system.posix_acl_access value) lets
+// write, or every user. A group of id 0 is root's own and does not count.
+struct OtherWriter {
+  enum class Kind { kNone, kUser, kGroup, kEveryone };
+  Kind kind = Kind::kNone;
+  unsigned id = 0;
+  bool operator==(const OtherWriter&) const = default;
+};
+
+OtherWriter otherWriter(uid_t owner, gid_t group, mode_t mode,
+                        std::string_view accessList);
+
+// As root: throws RunStopped when another user could steer the walk that
+// reached a bulletin (`what` names it in the message). Nothing otherwise.
+void refuseSteeredBulletin(const WalkedPath& walked, const std::string& what);
+
+}  // namespace quenlark

@@ -1,0 +1,56 @@
+// The program: the command line, the board folder entered, then the run or
+// the check.
+#include "program/program.h"
+
+#include "check/board_check.h"
+#include "platform/console.h"
+#include "platform/conventions.h"
+#include "platform/file_messages.h"
+#include "platform/folders.h"
+#include "program/command_line.h"
+#include "run/exit_status.h"
+#include "run/run_sequence.h"
+
+namespace quenlark {
+
+namespace {
+
+// Writes what was asked for; its exit status, a failure when it was lost.
+int writeOutput(const std::string& text) {
+  ConsoleWriter output;
+  output.write(text);
+  if (!output.broken()) return kExitFinished;
+  writeErrorLine(kOutputLostLine);
+  return kExitFailed;
+}
+
+}  // namespace
+
+int runProgram(std::span<const std::string_view> arguments) {
+  CommandLine commandLine = parseCommandLine(arguments, kSlashHelp);
+  switch (commandLine.action) {
+    case CommandLine::Action::kHelp:
+      return writeOutput(helpText(kLineEnd, kSlashHelp));
+    case CommandLine::Action::kVersion:
+      return writeOutput(versionText(kLineEnd));
+    case CommandLine::Action::kMistake:
+      writeErrorLine(mistakeLine(commandLine));
+      writeErrorLine(kTryHelpLine);
+      return kExitCommandLine;
+    case CommandLine::Action::kRun:
+    case CommandLine::Action::kCheck:
+      break;
+  }
+  if (commandLine.folderGiven) {
+    std::string reason = enterFolder(commandLine.folder);
+    if (!reason.empty()) {
+      writeErrorLine("quenlark: cannot enter the board folder '" +
+                     printablePath(commandLine.folder) + "': " + reason);
+      return kExitFailed;
+    }
+  }
+  if (commandLine.action == CommandLine::Action::kCheck) return runBoardCheck();
+  return runSequence();
+}
+
+}  // namespace quenlark

@@ -1,0 +1,93 @@
+// The one text-line reader of the board's files: lines end at CR or CR LF, an
+// LF alone is text (and a CR right after a stored LF too), NUL bytes are
+// dropped, and a Ctrl-Z ends the file for good. Reads in large blocks.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "text/byte_source.h"
+
+namespace quenlark {
+
+// The longest line readTextLine hands out; a longer one stops the run.
+inline constexpr size_t kMaxTextLength = 32767;
+
+class TextReader {
+ public:
+  // `name` names the file in messages, e.g. "doors.cfg".
+  TextReader(ByteSource& source, std::string name, size_t blockSize = 256 * 1024);
+
+  // True when no byte is left or the next byte is a Ctrl-Z. Consumes nothing
+  // but the LF that completes a CR LF line end.
+  bool atEndOfText();
+
+  // A run of bytes of the current line, NULs dropped; `endsLine` on the last
+  // run of a line. The bytes stay valid until the next call. A line is begun
+  // by the first call after the previous line ended; call only when
+  // atEndOfText() was false before that first call.
+  struct Piece {
+    std::string_view bytes;
+    bool endsLine;
+  };
+  Piece readLinePiece();
+
+  // For scanning many lines at once. Between lines: the buffered bytes from
+  // the start of the next line to the end of the buffer (refilled when
+  // empty), followed in memory by kReadPadding readable bytes. Empty only at
+  // the end of the data.
+  std::string_view bufferedLineBytes();
+  // Marks as read the first `byteCount` bytes of bufferedLineBytes(): whole
+  // lines, `lineCount` of them, NUL- and Ctrl-Z-free. `endsAtCr`: the last
+  // ended with a CR that was the last byte given, so an LF next belongs to it.
+  void consumeLines(size_t byteCount, std::uint64_t lineCount, bool endsAtCr);
+  static constexpr size_t kReadPadding = 128;
+
+  // Skips a UTF-8 byte-order mark (EF BB BF) at the very start of the data,
+  // which an editor may write before a setting file's first line. Call
+  // before anything else is read. Returns whether there was one.
+  bool skipByteOrderMark();
+  bool byteOrderMarkSkipped() const { return byteOrderMarkSkipped_; }
+  // The first kLeadingBytes bytes of the data (fewer in a shorter file), as
+  // skipByteOrderMark gathered them, for unicodeWidth to tell UTF-16 or -32.
+  std::string_view leadingBytes() const { return leadingBytes_; }
+  static constexpr size_t kLeadingBytes = 16;
+
+  const std::string& name() const { return name_; }
+  // The number of lines begun so far; the current line's number during it.
+  std::uint64_t lineNumber() const { return lineNumber_; }
+
+ private:
+  friend std::string readTextLine(TextReader& reader);
+
+  bool fill();
+  void settleLineEnd();
+
+  ByteSource& source_;
+  std::string name_;
+  std::unique_ptr<char[]> buffer_;
+  size_t capacity_;
+  size_t position_ = 0;
+  size_t end_ = 0;
+  bool dataEnded_ = false;  // the source has no more bytes
+  bool ctrlZMet_ = false;   // a Ctrl-Z ended the file
+  bool afterCr_ = false;    // a CR ended the last line; an LF next belongs to it
+  bool inLine_ = false;
+  bool lastWasStoredLf_ = false;
+  std::uint64_t lineNumber_ = 0;
+  bool byteOrderMarkSkipped_ = false;
+  std::string leadingBytes_;
+  bool lfInTextLines_ = false;  // a line readTextLine handed out held an LF
+};
+
+// The next whole line, without its line end. At the end of the file it stops
+// the run with "Input past end of file", saying how many lines the file had
+// when they held LF bytes (a file saved with LF line ends alone reads as one
+// line); a line over kMaxTextLength bytes stops it with a message naming the
+// file and the line number.
+std::string readTextLine(TextReader& reader);
+inline bool atEndOfText(TextReader& reader) { return reader.atEndOfText(); }
+
+}  // namespace quenlark
