@@ -8,6 +8,7 @@ set(QUENLARK_MAINTAINER "Quenlark developers <maintainers@quenlark.org>"
 set(QUENLARK_EXAMPLE_FILES
   examples/board/quenlark.cfg examples/board/doors.cfg examples/board/CALLER.LOG)
 set(QUENLARK_PACKAGE_FILES ${PROJECT_BINARY_DIR}/package)
+file(MAKE_DIRECTORY ${QUENLARK_PACKAGE_FILES})
 
 if(WIN32)
   # The zip's folder: everything side by side, the board beneath.
@@ -83,7 +84,6 @@ else()
     message(FATAL_ERROR "debian/changelog does not begin with version "
       "${PROJECT_VERSION}: ${QUENLARK_CHANGELOG_TOP}")
   endif()
-  file(MAKE_DIRECTORY ${QUENLARK_PACKAGE_FILES})
   add_custom_command(OUTPUT ${QUENLARK_PACKAGE_FILES}/changelog.gz
     COMMAND gzip -9 -n -c ${PROJECT_SOURCE_DIR}/debian/changelog
       > ${QUENLARK_PACKAGE_FILES}/changelog.gz
