@@ -51,14 +51,14 @@ class Board(testlib.Board):
     def __init__(self, test, files=None):
         super().__init__(test, files, prefix="quenlark-run-")
 
-    def start(self):
+    def start(self, unprivileged=False):
         if testlib.WINDOWS:
             # The Windows build copies a failure to standard error only where
             # it shows apart from the stream, a console or a file of its own,
             # never a pipe that might take both: a file here.
             self.error_file = open(os.path.join(os.path.dirname(self.dir), "errors"), "w+b")
             return testlib.start(self, stdout=TO_FILE, stderr=self.error_file)
-        return testlib.start(self, stdout=TO_FILE)
+        return testlib.start(self, stdout=TO_FILE, unprivileged=unprivileged)
 
     def finish(self, process):
         result = testlib.finish(self, process, timeout=DEADLINE_SECONDS)
@@ -515,11 +515,19 @@ def wait_for(condition, what):
 class BreakKey(RunCase):
     """Ctrl+C stands for the break key: "*Break*" at the cursor, status 130."""
 
+    @classmethod
+    def setUpClass(cls):
+        cls.reason = testlib.UnprivilegedProgram.prepare(cls)
+
     def start_on_fifo(self):
+        # A run as root reads no FIFO: these runs are the board user's.
+        if self.reason:
+            self.skipTest(self.reason)
         board = standard_board(self, log=b"FIFO.LOG")
         os.mkfifo(board.path("FIFO.LOG"))
+        board.give_to_nobody()
         before = snapshot(board.dir)
-        process = board.start()
+        process = board.start(unprivileged=True)
         self.addCleanup(lambda: process.poll() is None and process.kill())
         # Status lines 1 to 4 are out before the caller log is opened.
         wait_for(lambda: read(board.stream_path) == HEAD, "status lines 1 to 4")
@@ -595,6 +603,60 @@ class BreakKey(RunCase):
         # report a line of its own.
         self.assertEqual(stream[len(HEAD):], lines(READING_LABEL, b"*Break*"))
         self.assertEqual(snapshot(board.dir), before)
+
+    def test_break_and_terminate_inside_a_hostile_long_line(self):
+        # Door texts that all keep matching a log of "a" without end, one
+        # line that never ends: the run still sees the break key and SIGTERM
+        # between the pieces of the line. The time from the signal to the
+        # run's end is printed, not held to a bound (the bound here is only
+        # against a hung run).
+        doors = [b"a" * (16384 + 163 * i) + b"b" for i in range(100)]
+        cases = [("break key", signal.SIGINT, 130, b"*Break*"),
+                 ("SIGTERM", signal.SIGTERM, 143, b"*Terminated*")]
+        for name, number, status_wanted, report in cases:
+            with self.subTest(case=name):
+                if self.reason:
+                    self.skipTest(self.reason)
+                board = standard_board(self, log=b"FIFO.LOG")
+                board.set_doors(doors)
+                os.mkfifo(board.path("FIFO.LOG"))
+                # A run as root reads no FIFO: the board user's run.
+                board.give_to_nobody()
+                process = board.start(unprivileged=True)
+                writer = os.open(board.path("FIFO.LOG"), os.O_WRONLY)
+                chunk = b"a" * (1 << 16)
+                stop_feeding = threading.Event()
+                fed = [0]
+
+                def feed(writer=writer, stop_feeding=stop_feeding, fed=fed):
+                    try:
+                        while not stop_feeding.is_set():
+                            fed[0] += os.write(writer, chunk)
+                    except BrokenPipeError:
+                        pass
+                    finally:
+                        os.close(writer)
+
+                feeder = threading.Thread(target=feed)
+                feeder.start()
+
+                def stop(process=process, stop_feeding=stop_feeding, feeder=feeder):
+                    if process.poll() is None:
+                        process.kill()
+                        process.wait()
+                    stop_feeding.set()
+                    feeder.join()
+
+                self.addCleanup(stop)
+                wait_for(lambda: fed[0] > (4 << 20), "the run to take 4 MiB of the line")
+                sent = time.monotonic()
+                process.send_signal(number)
+                status, stream, stderr = board.finish(process)
+                print("%s inside a hostile long line answered in %.3f s"
+                      % (name, time.monotonic() - sent), file=sys.stderr)
+                self.assertEqual(status, status_wanted)
+                self.assertEqual(stderr, b"")
+                self.assertEqual(stream, HEAD + lines(report))
 
 
 if __name__ == "__main__":

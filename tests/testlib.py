@@ -118,6 +118,16 @@ class Board:
         for file_name in ("quenlark.cfg", "doors.cfg", "CALLER.LOG"):
             self.write(file_name, read(os.path.join(BOARDS_DIR, name, file_name)))
 
+    def give_to_nobody(self):
+        """The whole folder to `nobody`, as a BBS that runs as that user has
+        it (nothing when this is not root): for runs as that user."""
+        if os.geteuid() != 0:
+            return
+        for directory, subdirectories, files in os.walk(self.dir):
+            for name in [directory] + [os.path.join(directory, n)
+                                       for n in subdirectories + files]:
+                os.chown(name, NOBODY, NOBODY, follow_symlinks=False)
+
     def set_bulletin_paths(self, mono, ansi):
         cfg = self.read("quenlark.cfg").split(CRLF)
         cfg[3], cfg[4] = mono, ansi

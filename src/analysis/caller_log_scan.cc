@@ -19,30 +19,7 @@ namespace quenlark {
 namespace {
 
 constexpr std::string_view kPhrase = "logged off at";
-constexpr int kPhraseTarget = 0;
 constexpr size_t kTailLength = 15;
-// Texts up to this long go into the door automaton, longer ones each into
-// a matcher of its own: the automaton's trie takes tens of bytes per text
-// byte, which 100 texts of 32,767 bytes would make a hundred megabytes.
-constexpr size_t kTrieTextLimit = 64;
-
-// The phrase as target 0, door i as target i, as views of the table's texts.
-// A door counts only with a text of two bytes or more; door 1 then also
-// counts its two fixed texts. With a shorter text door 1 counts nothing,
-// like every other door.
-std::vector<DoorMatcher::Pattern> patternsFor(const DoorTable& table) {
-  std::vector<DoorMatcher::Pattern> patterns;
-  patterns.push_back({kPhrase, kPhraseTarget});
-  for (int number = 1; number <= kDoorCount; ++number) {
-    const std::string& text = table.door(number).matchText;
-    if (text.size() < 2) continue;
-    patterns.push_back({text, number});
-    if (number == 1) {
-      for (std::string_view fixed : kDoorOneTexts) patterns.push_back({fixed, 1});
-    }
-  }
-  return patterns;
-}
 
 // The last kTailLength bytes of the line read so far.
 class LineTail {
@@ -143,6 +120,10 @@ std::vector<DoorMatcher::Pattern> patternsBy(const std::vector<DoorMatcher::Patt
   return chosen;
 }
 
+// A log of unknown length is planned again only on a buffer at least this
+// long, so the sample is worth the care.
+constexpr size_t kReplanSample = 64 * 1024;
+
 // A piece of a line at least this long goes through the batch kernel.
 constexpr size_t kKernelPiece = 4 * kTrieTextLimit;
 
@@ -157,15 +138,24 @@ struct StreamMatchers {
   const LineBatchMatcher* batch;  // or nullptr
 };
 
+// After the batch kernel met dense candidates, this many bytes of the log
+// go through the automaton alone before the kernel is tried again.
+constexpr std::uint64_t kDenseStretch = 256 * 1024;
+
 // One line, piece by piece, through the matchers. A long piece goes through
 // the batch kernel, which finds the texts that stand wholly in it; a text
 // that began before the piece ends within its first automatonReach - 1
 // bytes, where the automaton goes on from where it stood; and after the
 // piece the automaton starts afresh on its last automatonReach bytes, all
-// of the line it can need. A door found once in the line is not looked for
-// again there.
-void streamLine(TextReader& log, const StreamMatchers& matchers, LineOutcome& outcome,
-                ScanRoute& route) {
+// of the line it can need. Where the kernel stops at dense candidates, the
+// automaton starts afresh automatonReach - 1 bytes before that and goes on
+// to the piece's end, and the next kDenseStretch bytes (`byteWiseBudget`)
+// are its alone. A door found once in the line is not looked for again
+// there. Between pieces the run may look for the break key. Returns the
+// line's bytes.
+std::uint64_t streamLine(TextReader& log, const StreamMatchers& matchers,
+                         LineOutcome& outcome, ScanProgress& progress, ScanRoute& route,
+                         std::uint64_t& byteWiseBudget) {
   TargetBits found;
   LineTail tail;
   DoorMatcher::State state = DoorMatcher::kStart;
@@ -174,27 +164,55 @@ void streamLine(TextReader& log, const StreamMatchers& matchers, LineOutcome& ou
   const bool withLong = !matchers.longTexts.empty();
   if (withLong) matchers.longTexts.startLine(matchers.longLine);
   const size_t reach = matchers.automatonReach;
+  std::uint64_t lineBytes = 0;
   do {
     piece = log.readLinePiece();
     std::string_view bytes = piece.bytes;
-    if (matchers.batch != nullptr && bytes.size() >= kKernelPiece) {
+    if (matchers.batch != nullptr && byteWiseBudget == 0 &&
+        bytes.size() >= kKernelPiece) {
       if (reach > 1)
         state = matchers.automaton.feed(state, bytes.substr(0, reach - 1), onTarget);
-      matchers.batch->scanText(bytes, found);
-      state = matchers.automaton.feed(DoorMatcher::kStart,
-                                      bytes.substr(bytes.size() - reach), onTarget);
+      const size_t covered = matchers.batch->scanText(bytes, found);
+      if (covered < bytes.size()) {
+        const size_t from = covered > reach - 1 ? covered - (reach - 1) : 0;
+        state =
+            matchers.automaton.feed(DoorMatcher::kStart, bytes.substr(from), onTarget);
+        byteWiseBudget = kDenseStretch;
+        ++route.denseStretches;
+      } else {
+        state = matchers.automaton.feed(DoorMatcher::kStart,
+                                        bytes.substr(bytes.size() - reach), onTarget);
+      }
       ++route.batchPieces;
     } else {
       state = matchers.automaton.feed(state, bytes, onTarget);
+      byteWiseBudget -= std::min<std::uint64_t>(byteWiseBudget, bytes.size());
     }
     if (withLong) matchers.longTexts.feed(matchers.longLine, bytes, onTarget);
     tail.add(bytes);
+    lineBytes += bytes.size();
+    if (!piece.endsLine) progress.lookForBreak();
   } while (!piece.endsLine);
   outcome.countDoors(found);
   outcome.lineEnded(tail.view(), found.has(kPhraseTarget));
+  return lineBytes;
 }
 
 }  // namespace
+
+std::vector<DoorMatcher::Pattern> scanPatterns(const DoorTable& table) {
+  std::vector<DoorMatcher::Pattern> patterns;
+  patterns.push_back({kPhrase, kPhraseTarget});
+  for (int number = 1; number <= kDoorCount; ++number) {
+    const std::string& text = table.door(number).matchText;
+    if (text.size() < 2) continue;
+    patterns.push_back({text, number});
+    if (number == 1) {
+      for (std::string_view fixed : kDoorOneTexts) patterns.push_back({fixed, 1});
+    }
+  }
+  return patterns;
+}
 
 std::string_view dateText(std::string_view line) {
   if (line.size() > kTailLength) line.remove_prefix(line.size() - kTailLength);
@@ -209,7 +227,7 @@ void scanCallerLog(TextReader& log, const DoorTable& doors, DoorCounts& counts,
 
 void scanCallerLog(TextReader& log, const DoorTable& doors, DoorCounts& counts,
                    ReportPeriod& period, ScanProgress& progress, ScanRoute& route) {
-  std::vector<DoorMatcher::Pattern> patterns = patternsFor(doors);
+  std::vector<DoorMatcher::Pattern> patterns = scanPatterns(doors);
   const DoorMatcher automaton(patternsBy(patterns, kTrieTextLimit, true));
   const std::vector<DoorMatcher::Pattern> longPatterns =
       patternsBy(patterns, kTrieTextLimit, false);
@@ -225,14 +243,29 @@ void scanCallerLog(TextReader& log, const DoorTable& doors, DoorCounts& counts,
   LineOutcome outcome(counts, period, progress);
   BatchResult result;
 
+  // The fingerprints are chosen on the log's first buffer, as carefully as
+  // the log's length repays. A log of unknown length is planned quickly
+  // first and again, on the buffer at hand, each time the bytes scanned so
+  // far would repay four times the care.
+  const std::optional<std::uint64_t> logSize = log.sizeHint();
+  std::uint64_t scanned = 0;
+  auto planWanted = [&](std::string_view buffered) {
+    if (!batch) return true;
+    if (logSize || !batch->available() || buffered.size() < kReplanSample) return false;
+    return samplePlacesFor(scanned) >= 4 * route.samplePlaces;
+  };
+
+  // Bytes still to go byte-wise after the kernel met dense candidates.
+  std::uint64_t byteWiseBudget = 0;
   while (!atEndOfText(log)) {
     std::string_view buffered = log.bufferedLineBytes();
-    // The first buffer of the log is the sample its fingerprints are chosen by.
-    if (!batch) {
-      batch.emplace(patterns, buffered, route.kernel);
+    if (planWanted(buffered)) {
+      route.samplePlaces = samplePlacesFor(logSize ? *logSize : scanned);
+      batch.emplace(patterns, buffered, route.kernel, route.samplePlaces);
+      ++route.plans;
       if (batch->available()) matchers.batch = &*batch;
     }
-    if (batch->available()) {
+    if (batch->available() && byteWiseBudget == 0) {
       size_t consumed = batch->scanLines(buffered, result);
       std::uint64_t done = 0;
       for (const ListedLine& line : result.listed) {
@@ -242,11 +275,16 @@ void scanCallerLog(TextReader& log, const DoorTable& doors, DoorCounts& counts,
       }
       outcome.plainLines(result.lines - done);
       log.consumeLines(consumed, result.lines, result.endsAtCr);
+      scanned += consumed;
       route.batchLines += result.lines;
+      if (result.dense) {
+        byteWiseBudget = kDenseStretch;
+        ++route.denseStretches;
+      }
       outcome.showProgress();
       if (result.lines > 0) continue;
     }
-    streamLine(log, matchers, outcome, route);
+    streamLine(log, matchers, outcome, progress, route, byteWiseBudget);
     ++route.byteWiseLines;
     outcome.showProgress();
   }

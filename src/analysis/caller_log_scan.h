@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "analysis/door_counts.h"
+#include "analysis/door_matcher.h"
 #include "analysis/line_batch_matcher.h"
 #include "analysis/report_period.h"
 #include "config/door_table.h"
@@ -21,6 +23,18 @@ inline constexpr std::string_view kDoorOneTexts[] = {
     "Executed door: D:\\WELKAN\\MESST.BAT",
 };
 
+// The texts the scan looks for, as views of the table's texts and these
+// constants: the phrase as target 0 and door i as target i. A door counts
+// only with a text of two bytes or more; door 1 then also counts its two
+// fixed texts (target 1 too). With a shorter text door 1 counts nothing,
+// like every other door. Texts of up to kTrieTextLimit bytes go into the
+// door automaton, longer ones each into a matcher of its own (the
+// automaton's trie takes tens of bytes per text byte, which 100 texts of
+// 32,767 bytes would make a hundred megabytes).
+inline constexpr int kPhraseTarget = 0;
+inline constexpr size_t kTrieTextLimit = 64;
+std::vector<DoorMatcher::Pattern> scanPatterns(const DoorTable& table);
+
 // What the scan shows as it goes; the run puts it on the status screen and
 // looks for the break key there. Only the reading lines must be shown.
 class ScanProgress {
@@ -33,6 +47,10 @@ class ScanProgress {
   virtual void showReadingLines(std::string_view endDate, std::uint64_t count) = 0;
   // Once, when the start date is taken.
   virtual void showStartDate(std::string_view /*startDate*/) {}
+  // Now and then inside a long line (after each piece of it the reader
+  // hands out, a buffer at most), where no line ends for a while: the run
+  // looks for the break key here as it does after every line.
+  virtual void lookForBreak() {}
 };
 
 // The date in a line that holds the phrase: of its last 15 characters (all
@@ -54,6 +72,14 @@ struct ScanRoute {
   std::uint64_t batchLines = 0;
   std::uint64_t byteWiseLines = 0;
   std::uint64_t batchPieces = 0;
+  // How often the fingerprints were chosen, and on how many sample places
+  // the last time: by the log's size where it is known; else quickly first,
+  // and again as the log proves long.
+  int plans = 0;
+  size_t samplePlaces = 0;
+  // How often the kernel met dense candidates and left the next stretch of
+  // the log to the byte-wise path.
+  std::uint64_t denseStretches = 0;
 };
 // The scan above, by the route given.
 void scanCallerLog(TextReader& log, const DoorTable& doors, DoorCounts& counts,

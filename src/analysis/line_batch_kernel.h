@@ -66,6 +66,7 @@ struct LineBatchKernel {
     size_t lineStart = 0;     // where the line not yet ended begins
     std::uint64_t ended = 0;  // lines ended so far
     TargetBits found;         // the targets of the line not yet ended
+    std::uint64_t work = 0;   // candidates and checks in this dense window
   };
   // How a stride's walk ended.
   enum class StrideEnd { kGoOn, kBatchDone, kStopped };
@@ -73,8 +74,16 @@ struct LineBatchKernel {
   static size_t scanLines(const LineBatchMatcher& m, std::string_view bytes,
                           BatchResult& result);
   // The text of one line: every candidate checked, no byte a line end.
-  static void scanText(const LineBatchMatcher& m, std::string_view bytes,
-                       TargetBits& found);
+  static size_t scanText(const LineBatchMatcher& m, std::string_view bytes,
+                         TargetBits& found);
+  // Whether the window of kDenseWindow bytes that ends before `stride` held
+  // too many candidates and checks; starts the next window.
+  static bool tooDense(State& s, size_t stride) {
+    if (stride % kDenseWindow != 0) return false;
+    const bool dense = s.work > kDenseCandidates;
+    s.work = 0;
+    return dense;
+  }
   // A stride in which every CR ends a line: the lines between two candidates
   // are counted at once, and only the lines holding a candidate are looked at.
   static StrideEnd walkPlainStride(const Index& index, State& s, size_t stride,
@@ -141,6 +150,7 @@ inline void LineBatchKernel<V>::checkKey(const Index& index, State& s, size_t po
     slot = (slot + 1) & index.slotMask;
   }
   const LineBatchMatcher::Check* check = &index.checks[index.slots[slot].first];
+  s.work += index.slots[slot].count;
   for (const auto* last = check + index.slots[slot].count; check != last; ++check) {
     // A door counts a line once.
     if (((s.found.low & check->lowBit) | (s.found.high & check->highBit)) != 0) continue;
@@ -181,6 +191,7 @@ inline typename LineBatchKernel<V>::StrideEnd LineBatchKernel<V>::walkPlainStrid
     const Index& index, State& s, size_t stride, const StrideBits& bits,
     const std::uint8_t* buckets) {
   std::uint64_t cr = bits.cr;
+  s.work += static_cast<std::uint64_t>(std::popcount(bits.candidates));
   for (std::uint64_t candidates = bits.candidates; candidates != 0;
        candidates &= candidates - 1) {
     int bit = std::countr_zero(candidates);
@@ -207,6 +218,7 @@ template <typename V>
 inline typename LineBatchKernel<V>::StrideEnd LineBatchKernel<V>::walkInOrder(
     const Index& index, State& s, size_t stride, const StrideBits& bits,
     const std::uint8_t* buckets) {
+  s.work += static_cast<std::uint64_t>(std::popcount(bits.candidates));
   for (std::uint64_t events = bits.cr | bits.special | bits.candidates; events != 0;
        events &= events - 1) {
     int bit = std::countr_zero(events);
@@ -239,6 +251,7 @@ inline size_t LineBatchKernel<V>::scanLines(const LineBatchMatcher& m,
   const size_t size = s.size;
   result.listed.clear();
   result.endsAtCr = false;
+  result.dense = false;
   // 1 when the last byte of the stride before is special: an LF there may
   // have a CR after it, at the start of this one.
   std::uint64_t specialBefore = 0;
@@ -262,6 +275,10 @@ inline size_t LineBatchKernel<V>::scanLines(const LineBatchMatcher& m,
       bits.special &= inside;
       bits.candidates &= inside;
     }
+    if (tooDense(s, stride)) {
+      result.dense = true;
+      break;
+    }
     const bool plain = (bits.special | specialBefore) == 0;
     specialBefore = bits.special >> 63;
 
@@ -276,8 +293,8 @@ inline size_t LineBatchKernel<V>::scanLines(const LineBatchMatcher& m,
 // A piece of a line too long for the buffer: its targets are counted by the
 // caller when the line ends, so the walk's counts here go nowhere.
 template <typename V>
-inline void LineBatchKernel<V>::scanText(const LineBatchMatcher& m,
-                                         std::string_view bytes, TargetBits& found) {
+inline size_t LineBatchKernel<V>::scanText(const LineBatchMatcher& m,
+                                           std::string_view bytes, TargetBits& found) {
   const Index& index = m.index();
   BatchResult uncounted;
   State s{bytes.data(), bytes.size(), uncounted.linesWith.data(), uncounted, 0, 0, found};
@@ -294,12 +311,18 @@ inline void LineBatchKernel<V>::scanText(const LineBatchMatcher& m,
     } else {
       candidates &= ~std::uint64_t{0} >> (64 - (size - stride));
     }
+    if (tooDense(s, stride)) {
+      found = s.found;
+      return stride;
+    }
+    s.work += static_cast<std::uint64_t>(std::popcount(candidates));
     for (; candidates != 0; candidates &= candidates - 1) {
       int bit = std::countr_zero(candidates);
       check(index, s, stride + static_cast<size_t>(bit), buckets[bit]);
     }
   }
   found = s.found;
+  return size;
 }
 
 }  // namespace quenlark

@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <deque>
+#include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/caller_log_scan.h"
@@ -187,12 +189,15 @@ TEST(LineBatchMatcher, ALineOneByteOffATextIsNotCounted) {
   }
 }
 
-// The plan as the scan relies on it: every pattern of two bytes or more is
-// placed once, where its bytes are its fingerprint's, and that fingerprint
-// passes its own bucket; texts shorter than 4 bytes have a bucket of their own.
+// The plan as the scan relies on it, however many sample places it looks at
+// and however long the sample: every pattern of two bytes or more is placed
+// once, where its bytes are its fingerprint's, and that fingerprint passes
+// its own bucket; texts shorter than 4 bytes have a bucket of their own.
 TEST(FingerprintPlan, PlacesEveryPatternOnceInABucketThatPassesIt) {
   std::mt19937 random(4242);
   const std::string alphabet = "abcLORD2 \\:";
+  const size_t samplePlaces[] = {1, 64, kLeastSamplePlaces, 4096, kFullSamplePlaces};
+  const size_t sampleBytes[] = {0, 3, 3000, 40000};
   for (int round = 0; round < 200; ++round) {
     std::vector<DoorMatcher::Pattern> patterns;
     std::deque<std::string> texts;  // the bytes the patterns name
@@ -205,9 +210,12 @@ TEST(FingerprintPlan, PlacesEveryPatternOnceInABucketThatPassesIt) {
       patterns.push_back({texts.emplace_back(text), static_cast<int>(i % 101)});
     }
     std::string sample;
-    for (int b = 0; b < 3000; ++b) sample += alphabet[random() % alphabet.size()];
-    SCOPED_TRACE("round " + std::to_string(round));
-    FingerprintPlan plan = planFingerprints(patterns, sample);
+    const size_t length = sampleBytes[round % std::size(sampleBytes)];
+    for (size_t b = 0; b < length; ++b) sample += alphabet[random() % alphabet.size()];
+    const size_t places = samplePlaces[round / 4 % std::size(samplePlaces)];
+    SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(places) +
+                 " places of " + std::to_string(length) + " bytes");
+    FingerprintPlan plan = planFingerprints(patterns, sample, round % 3 != 0, places);
 
     std::vector<int> placed(patterns.size(), 0);
     bool anyShort = false;
@@ -248,6 +256,25 @@ TEST(FingerprintPlan, PlacesEveryPatternOnceInABucketThatPassesIt) {
     for (size_t i = 0; i < patterns.size(); ++i) {
       EXPECT_EQ(placed[i], patterns[i].text.size() >= 2 ? 1 : 0) << patterns[i].text;
     }
+  }
+}
+
+// The care taken over the plan grows with the log: one sample place per 4 KiB,
+// a power of two, within its bounds.
+TEST(FingerprintPlan, SamplePlacesGrowWithTheLog) {
+  const std::pair<std::uint64_t, size_t> cases[] = {
+      {0, kLeastSamplePlaces},
+      {1 << 20, kLeastSamplePlaces},
+      {4 << 20, kLeastSamplePlaces},
+      {(8 << 20) + 1, 2048},
+      {16 << 20, 4096},
+      {(64 << 20) - 1, 8192},
+      {64 << 20, kFullSamplePlaces},
+      {std::uint64_t{1} << 40, kFullSamplePlaces},
+  };
+  for (const auto& [bytes, places] : cases) {
+    SCOPED_TRACE(std::to_string(bytes) + " bytes");
+    EXPECT_EQ(samplePlacesFor(bytes), places);
   }
 }
 

@@ -87,16 +87,6 @@ bool parentMissing(const std::string& path) {
       path, folder));
 }
 
-void checkPathGiven(const std::string& path, FileOperation operation) {
-  if (path.empty()) {
-    throw RunStopped::failure(
-        describeFileFailure("Bad file name or number", operation, path));
-  }
-  if (path.find('\0') != std::string::npos) {
-    throw RunStopped::failure(describeFileFailure("Bad file name", operation, path));
-  }
-}
-
 std::optional<FileIdentity> identityOf(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info;
   if (GetFileType(handle) != FILE_TYPE_DISK ||
@@ -207,7 +197,8 @@ InputFile::InputFile(int descriptor, std::string path)
 
 InputFile::InputFile(InputFile&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, kNoHandle)),
-      path_(std::move(other.path_)) {}
+      path_(std::move(other.path_)),
+      size_(other.size_) {}
 
 InputFile::~InputFile() { close(); }
 
@@ -223,7 +214,12 @@ InputFile InputFile::open(const std::string& path, bool nameFolder) {
     failWith(error, FileOperation::kOpenForReading, path,
              nameFolder ? workingFolder() : std::string());
   }
-  return InputFile(toDescriptor(file), path);
+  InputFile opened(toDescriptor(file), path);
+  LARGE_INTEGER size;
+  if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) &&
+      size.QuadPart >= 0)
+    opened.size_ = static_cast<std::uint64_t>(size.QuadPart);
+  return opened;
 }
 
 size_t InputFile::readBlock(char* buffer, size_t capacity) {
@@ -300,9 +296,9 @@ OutputFile OutputFile::open(const std::string& path) {
   return OutputFile(toDescriptor(file), path, target, temporary);
 }
 
-BulletinForecast forecastBulletin(const std::string& path) {
+OutputForecast forecastOutputFile(const std::string& path) {
   constexpr FileOperation kOpen = FileOperation::kOpenForWriting;
-  BulletinForecast forecast;
+  OutputForecast forecast;
   try {
     checkPathGiven(path, kOpen);
     useOemFileNames();
@@ -322,7 +318,7 @@ BulletinForecast forecastBulletin(const std::string& path) {
       replaceableAttributes(target, path);
     }
   } catch (const RunStopped& stop) {
-    forecast.failure = stop.message;
+    forecast.failure = stop;
   }
   return forecast;
 }

@@ -1,5 +1,5 @@
-// Folders: the working folder, entering a folder, whether a new file could
-// be made at a path, and whether a file can be read twice.
+// Folders: the working folder, entering a folder, and whether a file can be
+// read twice.
 #pragma once
 
 #include <string>
@@ -12,17 +12,6 @@ std::string workingFolder();
 // Makes `path` the working folder. Returns an empty text when done, else the
 // reason in a few words ("no such folder", "not a folder", ...).
 std::string enterFolder(const std::string& path);
-
-enum class NewFilePlace {
-  kWritable,        // the folder exists and a new file can go in it
-  kFolderMissing,   // the folder part names nothing, or not a folder
-  kFolderReadOnly,  // the folder refuses new files
-  kNamesAFolder,    // the path itself is a folder
-};
-
-// Whether a new file could be made at `path`, looked at without writing
-// anything.
-NewFilePlace newFilePlace(const std::string& path);
 
 // True when `path` names a regular file (links followed), which reads the
 // same when opened again; a FIFO or a device may not.

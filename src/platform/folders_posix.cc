@@ -1,26 +1,23 @@
-// POSIX folders: chdir, and faccessat for what a new file's folder allows.
-#include <fcntl.h>
+// POSIX folders: chdir, and stat for what a path names.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "platform/file_system_posix.h"
 #include "platform/folders.h"
+#include "platform/growing_buffer_posix.h"
 
 namespace quenlark {
 
 std::string workingFolder() {
-  std::string folder(256, '\0');
-  for (;;) {
-    if (getcwd(folder.data(), folder.size()) != nullptr) {
-      folder.resize(std::strlen(folder.c_str()));
-      return folder;
-    }
-    if (errno != ERANGE || folder.size() > (1u << 20)) return "";
-    folder.resize(folder.size() * 2);
-  }
+  std::string folder;
+  auto get = [](char* buffer, size_t size) -> ssize_t {
+    if (getcwd(buffer, size) == nullptr) return -1;
+    return static_cast<ssize_t>(std::strlen(buffer));
+  };
+  if (callWithGrowingBuffer(256, get, folder) != 0) return "";
+  return folder;
 }
 
 std::string enterFolder(const std::string& path) {
@@ -37,23 +34,6 @@ std::string enterFolder(const std::string& path) {
     default:
       return std::strerror(errno);
   }
-}
-
-NewFilePlace newFilePlace(const std::string& path) {
-  struct stat info;
-  if (!path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    return NewFilePlace::kNamesAFolder;
-  }
-  std::string folder = directoryOf(path);
-  if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    return NewFilePlace::kFolderMissing;
-  }
-  // The effective ids, as the run's open would be judged; a read-only mount
-  // refuses even the superuser.
-  if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-    return NewFilePlace::kFolderReadOnly;
-  }
-  return NewFilePlace::kWritable;
 }
 
 bool isRegularFile(const std::string& path) {

@@ -14,8 +14,9 @@
 #include "platform/console.h"
 #include "platform/file_messages.h"
 #include "platform/keyboard.h"
-#include "platform/root_guard.h"
 #include "platform/run_stopped.h"
+#include "run/input_guard.h"
+#include "run/root_rule.h"
 #include "run/run_context.h"
 #include "run/stop_run.h"
 #include "screen/status_screen.h"
@@ -32,6 +33,7 @@ class ScanStatus : public ScanProgress {
     screen_.showReadingRow(endDate, count);
     checkBreakKey();
   }
+  void lookForBreak() override { checkBreakKey(); }
   void showStartDate(std::string_view startDate) override {
     screen_.showStatus(StatusLine::kStartLabel);
     screen_.showStatus(StatusLine::kStartDate, startDate);
@@ -51,15 +53,7 @@ TextReader& openForReading(RunContext& context, const std::string& path,
 
 // Opens a bulletin, unless its path names a file this run reads.
 void openBulletin(RunContext& context, const std::string& path) {
-  if (auto identity = identifyFile(path)) {
-    for (const FileIdentity& input : context.inputs) {
-      if (input == *identity) {
-        throw RunStopped::failure(
-            describeFileFailure("Bulletin would overwrite an input file",
-                                FileOperation::kOpenForWriting, path));
-      }
-    }
-  }
+  refuseBulletinOverInput(path, context.inputs);
   context.outputFile.emplace(OutputFile::open(path));
 }
 
@@ -86,6 +80,8 @@ void runSteps(RunContext& context, StatusScreen& screen) {
   screen.clearScreen();
   context.period = ReportPeriod{};
   checkBreakKey();
+  // As root, nothing is read that another user could change.
+  refuseSteeredSettings();
 
   // 3. The settings.
   TextReader& settings = openForReading(context, kConfigurationFile, reader, true);
@@ -105,9 +101,7 @@ void runSteps(RunContext& context, StatusScreen& screen) {
   addDoorFileWarnings(context.doors, doorFile, context.warnings);
   context.inputFile.reset();
   checkBreakKey();
-  refuseSteeredRootRun(
-      {kConfigurationFile, kDoorFile},
-      {context.configuration.monoBulletinPath, context.configuration.ansiBulletinPath});
+  refuseSteeredBoard(context.configuration);
 
   // 5. Who we are, and what comes next.
   screen.showStatus(StatusLine::kIdentification1);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace quenlark {
@@ -12,6 +14,10 @@ class ByteSource {
   virtual ~ByteSource() = default;
   // Up to `capacity` bytes into `buffer`; 0 only at the end of the data.
   virtual size_t readBlock(char* buffer, size_t capacity) = 0;
+  // How many bytes the source holds from its start, where that is known when
+  // it is opened (a regular file's size); only a guide to how much work is
+  // to come, as a file may grow or shrink while it is read.
+  virtual std::optional<std::uint64_t> sizeHint() const { return std::nullopt; }
 };
 
 // A byte source over bytes in memory, handed out in blocks of at most
@@ -19,12 +25,14 @@ class ByteSource {
 class MemoryByteSource : public ByteSource {
  public:
   explicit MemoryByteSource(std::string_view bytes, size_t blockLimit = 1 << 20)
-      : bytes_(bytes), blockLimit_(blockLimit) {}
+      : bytes_(bytes), blockLimit_(blockLimit), size_(bytes.size()) {}
   size_t readBlock(char* buffer, size_t capacity) override;
+  std::optional<std::uint64_t> sizeHint() const override { return size_; }
 
  private:
   std::string_view bytes_;
   size_t blockLimit_;
+  std::uint64_t size_;
 };
 
 }  // namespace quenlark

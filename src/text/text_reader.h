@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,8 @@ class TextReader {
   static constexpr size_t kLeadingBytes = 16;
 
   const std::string& name() const { return name_; }
+  // The source's size, where it is known (ByteSource::sizeHint).
+  std::optional<std::uint64_t> sizeHint() const { return source_.sizeHint(); }
   // The number of lines begun so far; the current line's number during it.
   std::uint64_t lineNumber() const { return lineNumber_; }
 
