@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/door_matcher.h"
+#include "analysis/target_bits.h"
 
 namespace quenlark {
 
@@ -23,6 +24,14 @@ class LongTextMatcher {
     std::vector<std::uint16_t> matched;  // bytes of each text matched; kFound once found
   };
   void startLine(Line& line) const { line.matched.assign(texts_.size(), 0); }
+  // The same, with the texts of the targets in `skipped` taken as found
+  // already, so they cost nothing in this line.
+  void startLine(Line& line, const TargetBits& skipped) const {
+    startLine(line);
+    for (size_t t = 0; t < texts_.size(); ++t) {
+      if (skipped.has(texts_[t].target)) line.matched[t] = kFound;
+    }
+  }
 
   // Runs `bytes` of the line; calls onTarget(target) once per text, the first
   // time it is found in the line. A text found is not looked for again there.
