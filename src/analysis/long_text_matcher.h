@@ -14,7 +14,8 @@ namespace quenlark {
 
 class LongTextMatcher {
  public:
-  // Texts of up to 65,535 bytes; `patterns` must outlive the matcher.
+  // Texts of up to 65,534 bytes (a longer one throws std::length_error, as
+  // kFound must stay above every count); `patterns` must outlive the matcher.
   explicit LongTextMatcher(const std::vector<DoorMatcher::Pattern>& patterns);
 
   bool empty() const { return texts_.empty(); }
