@@ -193,8 +193,8 @@ class EveryFinding(unittest.TestCase):
         result = check(self, board)
         rows = result.output.split(b"\n")
         self.assertEqual([row for row in rows if row.startswith((b"failure", b"finding"))], [
-            b"failure: File not found (reading NOSUCH.LOG)",
-            b"failure: Path not found (writing out/ANSI.BBS)",
+            testlib.located(board, b"failure: File not found (reading NOSUCH.LOG)"),
+            testlib.located(board, b"failure: Path not found (writing out/ANSI.BBS)"),
             b"finding: doors.cfg line 1 (door 1): the text \"CHESS \" ends with a blank, so it"
             b" counts only lines that hold the blank too: remove the blank",
         ])
