@@ -152,7 +152,48 @@ def m_no_log_off(b): b.log = [line for line in b.log if b"logged off" not in lin
 def m_ctrl_z_doors(b): b.files["doors.cfg"] = lines(*b.doors[:1]) + b"\x1a" + lines(*b.doors)
 def m_nul_in_log(b): b.log.insert(0, b"  Executed \0door: C:\\DOORS\\" + b.doors[0])
 
+def m_out_is_a_file(b):
+    def act(folder):
+        shutil.rmtree(os.path.join(folder, "out"))
+        testlib.write(os.path.join(folder, "out"), b"x")
+    act.mode_change = True  # after the mistakes that put files in it
+    b.actions.append(act)
+def m_trailing_slash(b): b.config[3] = b"out/MONO.BBS/"
+def m_log_trailing_blank(b): b.config[2] = b"CALLER.LOG "
+def m_link_loop(b): b.actions.append(link("LOOP2", "LOOP1")); b.actions.append(link("LOOP1", "LOOP2")); b.config[b.rng.choice([2, 3])] = b"LOOP1"
+def m_doors_folder(b):
+    def act(folder):
+        clear(os.path.join(folder, "doors.cfg"))
+        os.mkdir(os.path.join(folder, "doors.cfg"))
+    b.actions.append(act)
+def m_config_cr_only(b): b.files["quenlark.cfg"] = lines(*b.config).replace(b"\r\n", b"\r")
+def m_log_cr_lf_cr(b): b.files["CALLER.LOG"] = lines(*b.log).replace(b"\r\n", b"\n\r")
+def m_others_write_out(b): b.actions.append(chmod("out", 0o777))
+def m_others_write_board(b): b.actions.append(chmod(".", 0o777))
+def m_sticky_out(b): b.actions.append(chmod("out", 0o1777))
+def m_others_write_config(b): b.actions.append(chmod("quenlark.cfg", 0o666))
+def m_others_write_log(b): b.actions.append(chmod("CALLER.LOG", 0o666))
+def m_bulletin_in_board(b): b.config[3] = b"MONO.BBS"
+def m_backslash_path(b): b.config[2] = b"logs\\CALLER.LOG"
+def m_bulletin_mode_200(b): b.actions.append(make_file("out/ANSI.BBS", mode=0o200))
+def m_bulletin_mode_222(b): b.actions.append(make_file("out/MONO.BBS", mode=0o022))
+def m_log_utf16(b): b.files["CALLER.LOG"] = utf16(lines(*b.log))
+def m_doors_lf_first_line(b): b.files["doors.cfg"] = b.doors[0] + b"\n" + lines(*b.doors)
+def m_log_lf_late(b): b.files["CALLER.LOG"] = lines(*b.log) + b"late line\nwith LF\r\n"
+def m_config_bom(b): b.files["quenlark.cfg"] = b"\xef\xbb\xbf" + lines(*b.config)
+def m_long_door(b): b.doors.append(b"L" * 32767)
+def m_too_long_door(b): b.doors.append(b"L" * 32768)
+def m_too_long_title(b): b.config[0] = b"T" * 32768
+
 MISTAKES = [  # (function, POSIX only)
+    (m_out_is_a_file, False), (m_trailing_slash, False), (m_log_trailing_blank, False),
+    (m_link_loop, True), (m_doors_folder, False), (m_config_cr_only, False),
+    (m_log_cr_lf_cr, False), (m_others_write_out, True), (m_others_write_board, True),
+    (m_sticky_out, True), (m_others_write_config, True), (m_others_write_log, True),
+    (m_bulletin_in_board, False), (m_backslash_path, False), (m_bulletin_mode_200, True),
+    (m_bulletin_mode_222, True), (m_log_utf16, False), (m_doors_lf_first_line, False),
+    (m_log_lf_late, False), (m_config_bom, False), (m_long_door, False),
+    (m_too_long_door, False), (m_too_long_title, False),
     (m_log_missing, False), (m_log_folder, False), (m_log_unreadable, True),
     (m_mono_folder_missing, False), (m_ansi_folder_missing, False),
     (m_mono_read_only, True), (m_ansi_read_only, True), (m_folder_read_only, True),

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/byte_source.h"
 #include "platform/run_stopped.h"
-#include "text/byte_source.h"
 
 namespace quenlark {
 

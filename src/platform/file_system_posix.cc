@@ -68,16 +68,6 @@ int openOrBreak(int folder, const char* name, int flags, mode_t mode) {
   }
 }
 
-void checkPathGiven(const std::string& path, FileOperation operation) {
-  if (path.empty()) {
-    throw RunStopped::failure(
-        describeFileFailure("Bad file name or number", operation, path));
-  }
-  if (path.find('\0') != std::string::npos) {
-    throw RunStopped::failure(describeFileFailure("Bad file name", operation, path));
-  }
-}
-
 // ---- InputFile ----
 
 InputFile::InputFile(int descriptor, std::string path)

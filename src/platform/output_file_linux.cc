@@ -233,7 +233,7 @@ NewFile replacementFor(int folder, const std::string& name, const struct stat& i
   return made;
 }
 
-// Whether the file size limit lets a file grow to `size` bytes.
+// 0 when the file size limit lets a file grow to `size` bytes, else EFBIG.
 int sizeAllowed(size_t size) {
   struct rlimit limit;
   if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&

@@ -13,6 +13,8 @@
 #include <deque>
 #include <utility>
 
+#include "platform/growing_buffer_posix.h"
+
 namespace quenlark {
 
 namespace {
@@ -43,16 +45,16 @@ std::string joined(const std::string& folder, const std::string& name) {
 
 // The target of the link `name` in `folder`, whatever its length.
 int readLink(int folder, const std::string& name, std::string& target) {
-  std::string buffer(256, '\0');
-  for (;;) {
-    ssize_t got = readlinkat(folder, name.c_str(), buffer.data(), buffer.size());
-    if (got < 0) return errno;
-    if (static_cast<size_t>(got) < buffer.size()) {
-      target.assign(buffer.data(), static_cast<size_t>(got));
-      return 0;
+  // A target that fills the buffer may have been cut short.
+  auto read = [&](char* buffer, size_t size) -> ssize_t {
+    ssize_t got = readlinkat(folder, name.c_str(), buffer, size);
+    if (got >= 0 && static_cast<size_t>(got) == size) {
+      errno = ERANGE;
+      return -1;
     }
-    buffer.resize(buffer.size() * 2);
-  }
+    return got;
+  };
+  return callWithGrowingBuffer(256, read, target);
 }
 
 }  // namespace
@@ -64,17 +66,12 @@ WalkedPath::~WalkedPath() {
 int WalkedPath::releaseFolder() { return std::exchange(folder, -1); }
 
 std::string accessListOf(int descriptor) {
-  std::string value(128, '\0');
-  for (;;) {
-    ssize_t got =
-        fgetxattr(descriptor, "system.posix_acl_access", value.data(), value.size());
-    if (got >= 0) {
-      value.resize(static_cast<size_t>(got));
-      return value;
-    }
-    if (errno != ERANGE) return {};
-    value.resize(value.size() * 4);
-  }
+  std::string value;
+  auto get = [&](char* buffer, size_t size) {
+    return fgetxattr(descriptor, "system.posix_acl_access", buffer, size);
+  };
+  if (callWithGrowingBuffer(128, get, value) != 0) return {};
+  return value;
 }
 
 int walkPath(const std::string& path, WalkedPath& walked, bool accessLists) {
