@@ -393,8 +393,8 @@ row "--check, 100 doors of 32,767 bytes" "$(secs "$q_check_long")" "$(secs "$q_l
   "$(ratio "$q_check_long" "$q_long_again")" "< 2 s" "$(verdict "$q_check_long" "<=" 2)"
 row "--check, self-similar doors" "$(secs "$q_check_self")" "$(secs "$q_long_again") run" \
   "$(ratio "$q_check_self" "$q_long_again")" "< 2 s" "$(verdict "$q_check_self" "<=" 2)"
-memory_row "--check, 100 doors of 32,767 bytes" "$m_check_long" 32
-memory_row "--check, self-similar doors" "$m_check_self" 32
+memory_row "--check, 100 long doors" "$m_check_long" 32
+memory_row "--check, self-similar" "$m_check_self" 32
 if [[ $threads == n/a ]]; then
   row "threads besides the run's own" "n/a" "-" "-" "0" "(no strace)"
 else

@@ -128,8 +128,12 @@ def check(test, board, unprivileged=False):
     before = snapshot(board.dir)
     result = testlib.run(board, args=["--check"], unprivileged=unprivileged)
     test.assertEqual(snapshot(board.dir), before, "the check changed the board")
-    if not any(row.startswith(b"failure: ") for row in result.output.split(b"\n")):
-        test.assertEqual(result.stderr, b"")
+    # The failure a run would stop with also goes to the error stream, as a
+    # run's does; nothing else does.
+    failures = [row[len(b"failure: "):] for row in result.output.replace(b"\r\n", b"\n")
+                .split(b"\n") if row.startswith(b"failure: ")]
+    test.assertEqual(result.stderr.replace(b"\r\n", b"\n"),
+                     b"quenlark: " + failures[0] + b"\n" if failures else b"")
     if testlib.WINDOWS:
         # The Windows build ends the report's lines with CR LF, every one.
         test.assertNotRegex(result.output, rb"(?<!\r)\n")
@@ -173,6 +177,30 @@ class Findings(unittest.TestCase):
         for path in (b"MONO.BBS", b"ANSI.BBS"):
             self.assertIn(b"failure: Path/File access error (writing %s)" % path,
                           result.output.split(b"\n"))
+        self.assertEqual(result.returncode, 1)
+
+
+class EveryFinding(unittest.TestCase):
+
+    def test_a_missing_log_and_a_missing_bulletin_folder_both(self):
+        files = good_board()
+        files["quenlark.cfg"] = config(log=b"NOSUCH.LOG", ansi=b"out/ANSI.BBS")
+        files["doors.cfg"] = lines(b"CHESS ", b"TW2002")
+        board = testlib.Board(self, files, prefix="quenlark-chk-")
+        result = check(self, board)
+        rows = result.output.split(b"\n")
+        self.assertEqual([row for row in rows if row.startswith((b"failure", b"finding"))], [
+            b"failure: File not found (reading NOSUCH.LOG)",
+            b"failure: Path not found (writing out/ANSI.BBS)",
+            b"finding: doors.cfg line 1 (door 1): the text \"CHESS \" ends with a blank, so it"
+            b" counts only lines that hold the blank too: remove the blank",
+        ])
+        # Without the log the door table holds the texts alone.
+        start = rows.index(b"doors.cfg: 2 door(s)")
+        self.assertEqual(rows[start + 1:start + 5],
+                         [b"door  text", b"   1  \"CHESS \"", b"   2  \"TW2002\"", b""])
+        self.assertNotIn(b"Report period", result.output)
+        self.assertEqual(rows[-2], b"2 failures, 1 finding, 0 notes")
         self.assertEqual(result.returncode, 1)
 
 
