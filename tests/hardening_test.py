@@ -414,7 +414,9 @@ class NoRoomReserved(IdentityCase):
                     else:
                         self.assertEqual(result.returncode, 1, result.output[-300:])
                         self.assertTrue(result.output.endswith(
-                            CREATING_MONO + b"\r\n\r\nDisk full (writing disk/mono.bbs)\r\n"),
+                            CREATING_MONO + b"\r\n\r\n"
+                            + testlib.located(board, b"Disk full (writing disk/mono.bbs)")
+                            + b"\r\n"),
                             result.output[-300:])
                         self.assertEqual(now, before)
                     self.assertEqual(testlib.temporary_files(inside), [])
