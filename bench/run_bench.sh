@@ -155,6 +155,16 @@ fi
 printf 'Fred logged on\r\nExecuted door: LORD\r\nFred logged off at 06-12-93 22:45h\r\n' \
   >"$long_board/CALLER.LOG"
 printf 'Quenlark Bench BBS\r\n\r\nCALLER.LOG\r\nMONO.BBS\r\nANSI.BBS\r\n' >"$long_board/quenlark.cfg"
+# Self-similar settings: door i is i*163 + 16384 letters a and one b, so each
+# text ends every longer one: 4,950 texts inside others for --check to find.
+self_board=$bench_dir/board-self-similar
+mkdir -p "$self_board"
+if [[ ! -f $self_board/doors.cfg ]]; then
+  awk 'BEGIN { for (i = 0; i < 100; i++) { for (j = 0; j < 16384 + 163 * i; j++) printf "a"
+    printf "b\r\n" } }' >"$self_board/doors.cfg.part"
+  mv "$self_board/doors.cfg.part" "$self_board/doors.cfg"
+fi
+cp "$long_board/CALLER.LOG" "$long_board/quenlark.cfg" "$self_board/"
 # The same 3-line log with the bench door list: the reference for setting up.
 short_board=$bench_dir/board-short-doors
 mkdir -p "$short_board"
@@ -204,6 +214,12 @@ quenlark_null() { (cd "$1" && "$quenlark" >/dev/null 2>"$bench_dir/stderr.out") 
 quenlark_ssse3() {
   (cd "$1" && QUENLARK_KERNEL=ssse3 "$quenlark" >/dev/null 2>"$bench_dir/stderr.out") ||
     die "quenlark failed in $1"
+}
+# --check ends 1 on a board with findings; only a crash or a signal fails.
+quenlark_check() {
+  local status=0
+  (cd "$1" && "$quenlark" --check >/dev/null 2>"$bench_dir/stderr.out") || status=$?
+  ((status <= 1)) || die "quenlark --check failed in $1"
 }
 quenlark_file() { (cd "$1" && "$quenlark" >"$status_file") || die "quenlark failed in $1"; }
 wc_lines() { wc -l "$1" >/dev/null; }
@@ -267,11 +283,13 @@ extra_threads() {  # board
 }
 
 # Peak resident set of one run, in KiB.
-peak_kib() {  # board
+peak_kib() {  # board [--check]
   [[ -x /usr/bin/time ]] || { echo "n/a"; return; }
   local out=$bench_dir/time.out
-  (cd "$1" && /usr/bin/time -f %M -o "$out" "$quenlark" >/dev/null 2>"$bench_dir/stderr.out") ||
-    die "quenlark failed in $1"
+  local status=0
+  (cd "$1" && /usr/bin/time -f %M -o "$out" "$quenlark" ${2:+"$2"} >/dev/null 2>"$bench_dir/stderr.out") ||
+    status=$?
+  ((status <= 1)) || die "quenlark failed in $1"
   tail -n 1 "$out"
 }
 
@@ -346,6 +364,11 @@ alternate hshort "quenlark_null $(printf %q "$hostile_short_board")" \
   hlong "quenlark_null $(printf %q "$hostile_long_board")"
 q_hostile_short=${alt_median[hshort]}
 q_hostile_long=${alt_median[hlong]}
+alternate checklong "quenlark_check $(printf %q "$long_board")" \
+  checkself "quenlark_check $(printf %q "$self_board")" long "quenlark_null $(printf %q "$long_board")"
+q_check_long=${alt_median[checklong]}
+q_check_self=${alt_median[checkself]}
+q_long_again=${alt_median[long]}
 t_grep=$(median_time no_prep grep_doors "$main_log")
 grep -q 'Finished!' "$status_file" || die "the redirected run did not finish"
 status_bytes=$(stat -c %s "$status_file")
@@ -360,6 +383,8 @@ m_single=$(peak_kib "$single_board")
 m_long=$(peak_kib "$long_board")
 m_hostile_short=$(peak_kib "$hostile_short_board")
 m_hostile_long=$(peak_kib "$hostile_long_board")
+m_check_long=$(peak_kib "$long_board" --check)
+m_check_self=$(peak_kib "$self_board" --check)
 threads=$(extra_threads "$main_board")
 
 # ---- The table ----
@@ -448,6 +473,12 @@ r_hlong=$(rate "$hostile_bytes" "$q_hostile_long")
 row "hostile: 100 long a..ab texts, 100 MB of a" "$(secs "$q_hostile_long")" "-" "$r_hlong MB/s" \
   ">= 20 MB/s" "$(verdict "$r_hlong" ">=" 20)"
 memory_row "hostile: 100 long a..ab texts" "$m_hostile_long" 16
+row "--check, 100 doors of 32,767 bytes" "$(secs "$q_check_long")" "$(secs "$q_long_again") run" \
+  "$(ratio "$q_check_long" "$q_long_again")" "< 2 s" "$(verdict "$q_check_long" "<=" 2)"
+row "--check, self-similar doors" "$(secs "$q_check_self")" "$(secs "$q_long_again") run" \
+  "$(ratio "$q_check_self" "$q_long_again")" "< 2 s" "$(verdict "$q_check_self" "<=" 2)"
+memory_row "--check, 100 long doors" "$m_check_long" 32
+memory_row "--check, self-similar" "$m_check_self" 32
 if [[ $threads == n/a ]]; then
   row "threads besides the run's own" "n/a" "-" "-" "0" "(no strace)"
 else
@@ -456,7 +487,8 @@ fi
 echo
 echo "Ratios: 1 MiB/empty log, run/wc, run/Hyperscan, SSSE3/AVX2, LF-only/CR LF, grep/run"
 echo "(how many times faster than grep), file/null, pane/null, long doors/bench doors on"
-echo "the same 3-line log; the hostile boards as MB/s (10^6 bytes) of the log."
+echo "the same 3-line log, --check/run on the long doors' board; the hostile boards as"
+echo "MB/s (10^6 bytes) of the log."
 
 if [[ ${QUENLARK_BENCH_MICRO:-0} == 1 ]]; then
   echo

@@ -16,12 +16,14 @@
 #include <vector>
 
 #include "analysis/door_matcher.h"
+#include "analysis/target_bits.h"
 
 namespace quenlark {
 
 class LongTextMatcher {
  public:
-  // Texts of up to 65,535 bytes; `patterns` must outlive the matcher.
+  // Texts of up to 65,534 bytes (a longer one throws std::length_error);
+  // `patterns` must outlive the matcher.
   explicit LongTextMatcher(const std::vector<DoorMatcher::Pattern>& patterns);
 
   bool empty() const { return texts_.empty(); }
@@ -33,10 +35,17 @@ class LongTextMatcher {
     std::uint32_t text = 0;   // the text whose bytes the node stands in
     std::uint32_t depth = 0;  // the bytes matched
     std::vector<bool> found;  // per text
+    TargetBits skipped;       // targets not reported
   };
   void startLine(Line& line) const {
     line.node = line.text = line.depth = 0;
     line.found.assign(texts_.size(), false);
+    line.skipped = TargetBits{};
+  }
+  // The same, with the targets in `skipped` not reported in this line.
+  void startLine(Line& line, const TargetBits& skipped) const {
+    startLine(line);
+    line.skipped = skipped;
   }
 
   // Runs `bytes` of the line; calls onTarget(target) for each target of a
@@ -156,7 +165,9 @@ void LongTextMatcher::feed(Line& line, std::string_view bytes,
     for (std::uint32_t ending = outputOf(node, depth);
          ending != kNone && !line.found[ending]; ending = texts_[ending].below) {
       line.found[ending] = true;
-      for (int target : texts_[ending].targets) onTarget(target);
+      for (int target : texts_[ending].targets) {
+        if (!line.skipped.has(target)) onTarget(target);
+      }
     }
   }
   line.node = node;

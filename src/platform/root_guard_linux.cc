@@ -14,7 +14,6 @@
 #include <optional>
 
 #include "platform/file_messages.h"
-#include "platform/folders.h"
 #include "platform/root_guard.h"
 #include "platform/run_stopped.h"
 
@@ -55,7 +54,7 @@ AclEntry aclEntry(std::string_view list, size_t index) {
                   littleEndian(list, at + 4, 4)};
 }
 
-OtherWriter writerFromAccessList(gid_t group, std::string_view list) {
+OtherWriter writerFromAccessList(gid_t group, std::string_view list, uid_t self) {
   if (list.size() < kAclHeaderSize ||
       (list.size() - kAclHeaderSize) % kAclEntrySize != 0 ||
       littleEndian(list, 0, 4) != 2) {
@@ -72,7 +71,7 @@ OtherWriter writerFromAccessList(gid_t group, std::string_view list) {
     AclEntry entry = aclEntry(list, i);
     bool writes = (entry.permissions & kAclWrite) != 0;
     bool masked = writes && (mask & kAclWrite) != 0;
-    if (entry.tag == kAclUser && masked && entry.id != 0) {
+    if (entry.tag == kAclUser && masked && entry.id != 0 && entry.id != self) {
       return {OtherWriter::Kind::kUser, entry.id};
     }
     if (entry.tag == kAclGroupObject && masked && group != 0 &&
@@ -98,35 +97,12 @@ std::string groupName(unsigned id) {
   return std::to_string(id);
 }
 
-// The board folder as the suggested command must name it: the run may have
-// been started elsewhere with the folder on its command line. Quoted for the
-// shell unless it holds only characters no shell treats specially.
-std::string boardFolderWord() {
-  std::string folder = workingFolder();
-  if (folder.empty()) return "FOLDER";
-  bool plain = true;
-  for (unsigned char c : folder) {
-    bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                (c >= '0' && c <= '9') || c == '/' || c == '.' || c == '_' || c == '-' ||
-                c == '+' || c == ',';
-    if (!safe) plain = false;
-  }
-  if (plain) return printablePath(folder);
-  std::string quoted = "'";
-  for (char c : folder) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return printablePath(quoted + "'");
-}
-
 [[noreturn]] void refuse(OtherWriter writer, const std::string& doing) {
   std::string who;
-  std::string command = " -- quenlark " + boardFolderWord();
-  std::string runAs =
-      "the board's user: runuser -u USER" + command + ", or from that user's crontab";
+  std::string user;
   switch (writer.kind) {
     case OtherWriter::Kind::kUser:
-      who = userName(writer.id);
-      runAs =
-          "that user: runuser -u " + who + command + ", or from " + who + "'s crontab";
+      who = user = userName(writer.id);
       break;
     case OtherWriter::Kind::kGroup:
       who = "group " + groupName(writer.id);
@@ -136,8 +112,7 @@ std::string boardFolderWord() {
       who = "every user";
       break;
   }
-  throw RunStopped::failure("Refused to run as root: " + who + " " + doing +
-                            "; run Quenlark as " + runAs);
+  throw RunStopped::refusedAsRoot("Refused to run as root: " + who + " " + doing, user);
 }
 
 std::string folderShown(const PathStep& folder) {
@@ -176,14 +151,20 @@ void refuseSteeredSettingFile(const std::string& path) {
   int error = walkPath(path, walked, true);
   refuseSteeredWay(walked);
   if (error != 0 || !walked.exists) return;
-  int descriptor = openat(walked.folder, walked.name.c_str(),
-                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (descriptor < 0) return;
-  struct stat info;
-  std::string list = accessListOf(descriptor);
-  bool known = fstat(descriptor, &info) == 0;
-  close(descriptor);
-  if (!known) return;
+  struct stat info = walked.info;
+  std::string list;
+  // Its ACL is read from the open file; only a regular file or a FIFO is
+  // opened for that (opening a device may act on it; the run refuses one
+  // as an input anyway, after this rule).
+  if (S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode)) {
+    int descriptor = openat(walked.folder, walked.name.c_str(),
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) return;
+    list = accessListOf(descriptor);
+    bool known = fstat(descriptor, &info) == 0;
+    close(descriptor);
+    if (!known) return;
+  }
   OtherWriter writer = otherWriter(info.st_uid, info.st_gid, info.st_mode, list);
   if (writer.kind != OtherWriter::Kind::kNone) {
     refuse(writer, "may change " + printablePath(path));
@@ -193,14 +174,33 @@ void refuseSteeredSettingFile(const std::string& path) {
 }  // namespace
 
 OtherWriter otherWriter(uid_t owner, gid_t group, mode_t mode,
-                        std::string_view accessList) {
-  if (owner != 0) return {OtherWriter::Kind::kUser, static_cast<unsigned>(owner)};
-  if (!accessList.empty()) return writerFromAccessList(group, accessList);
+                        std::string_view accessList, uid_t self) {
+  if (owner != 0 && owner != self) {
+    return {OtherWriter::Kind::kUser, static_cast<unsigned>(owner)};
+  }
+  if (!accessList.empty()) return writerFromAccessList(group, accessList, self);
   if ((mode & S_IWGRP) != 0 && group != 0) {
     return {OtherWriter::Kind::kGroup, static_cast<unsigned>(group)};
   }
   if ((mode & S_IWOTH) != 0) return {OtherWriter::Kind::kEveryone, 0};
   return {};
+}
+
+bool folderOpenToOthers(const WalkedPath& walked) {
+  if (walked.folders.empty()) return false;
+  const PathStep& folder = walked.folders.back();
+  std::string list = folder.accessList;
+  if (list.empty()) {
+    // Read now where the walk did not (a run that is not root).
+    int readable = openat(walked.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (readable >= 0) {
+      list = accessListOf(readable);
+      close(readable);
+    }
+  }
+  const struct stat& info = folder.info;
+  return otherWriter(info.st_uid, info.st_gid, info.st_mode, list, geteuid()).kind !=
+         OtherWriter::Kind::kNone;
 }
 
 void refuseSteeredBulletin(const WalkedPath& walked, const std::string& what) {
