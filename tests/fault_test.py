@@ -595,7 +595,7 @@ class LostProgress(FaultCase):
         board = Board(self, log_path=b"calls.fifo", log=None)
         fifo = board.path(b"calls.fifo")
         os.mkfifo(fifo)
-        master, slave = os.openpty()
+        master, slave = testlib.open_pseudo_terminal(self)
 
         def own_the_terminal():
             os.setsid()

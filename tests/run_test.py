@@ -492,7 +492,7 @@ class ErrorStream(RunCase):
 
     @testlib.not_on_windows("a terminal (a pty): a Windows console is not one")
     def test_output_to_a_terminal_gives_no_copy(self):
-        controller, terminal = os.openpty()
+        controller, terminal = testlib.open_pseudo_terminal(self)
         self.addCleanup(os.close, controller)
         try:
             result = self.run_with(terminal, subprocess.PIPE)
