@@ -279,6 +279,8 @@ TEST(StatusScreen, TerminalPositionsAndColoursEachLine) {
        "\x1B[13;30H\x1B[0;5;91;40mAnalyzing CALLER.LOG File.\r\n"},
       {5, "Log Start Date Is: ", "\x1B[9;29H\x1B[0;96;40mLog Start Date Is: \r\n"},
       {6, "12-09-94", "\x1B[9;48H\x1B[0;93;40m12-09-94\r\n"},
+      {7, "Reading Data From:  ", "\x1B[10;29H\x1B[0;96;40mReading Data From:  \r\n"},
+      {8, "12-10-94", "\x1B[10;48H\x1B[0;93;40m12-10-94\r\n"},
       {9, "Creating MONO Screen.", "\x1B[17;33H\x1B[0;37;40mCreating MONO Screen.\r\n"},
       {10, "Creating ANSI Screen.", "\x1B[18;33H\x1B[0;94;40mCreating ANSI Screen.\r\n"},
       {11, "Done", "\x1B[13;30H\x1B[0;91;40mDone\r\n"},
