@@ -33,6 +33,9 @@ class ScanProgress {
   virtual void showReadingLines(std::string_view endDate, std::uint64_t count) {
     for (std::uint64_t i = 0; i < count; ++i) showReadingLine(endDate);
   }
+  // Now and then (every few milliseconds) while the scan waits for its
+  // worker threads; the run looks for the break key there.
+  virtual void stillScanning() {}
 };
 
 // The date in a line that holds the phrase: of its last 15 characters (all
@@ -40,20 +43,35 @@ class ScanProgress {
 std::string_view dateText(std::string_view line);
 
 // Reads the log to its end, line by line, each line whole however long, in
-// pieces so memory stays bounded. Adds to the doors' useCount and sets the
+// pieces so memory stays bounded; a large regular file in chunks on several
+// threads, with the same outcome. Adds to the doors' useCount and sets the
 // period; expects the counts 0 and the period empty.
 void scanCallerLog(TextReader& log, DoorTable& table, ReportPeriod& period,
                    ScanProgress& progress);
 
+// A log of this many bytes or more is scanned in parallel, where workers are
+// given; below it one thread is as fast (bench/README.md has the figures).
+inline constexpr std::uint64_t kParallelScanThreshold = std::uint64_t{64} << 20;
+// The most worker threads a scan starts.
+inline constexpr unsigned kMostScanWorkers = 8;
+
 // The path lines take: the batch path with `kernel` (one of batchKernels()),
-// or, when it is null, the byte-wise path for every line. The scan counts
-// the lines each path finished, and the pieces of lines too long for a
-// buffer that the kernel scanned.
+// or, when it is null, the byte-wise path for every line; and, for a log
+// that can be read at offsets and has `parallelFrom` bytes or more, chunks
+// of about `chunkBytes` scanned by `workers` threads (1: this thread reads
+// the log in order). The scan counts the lines each path finished, the
+// pieces of lines too long for a buffer that the kernel scanned, and the
+// chunks the parallel scan read (0 when it was not taken).
 struct ScanRoute {
   const BatchKernel* kernel = fastestBatchKernel();
+  unsigned workers = 1;
+  std::uint64_t parallelFrom = kParallelScanThreshold;
+  std::uint64_t chunkBytes = std::uint64_t{8} << 20;
+  size_t workerBlockSize = 256 * 1024;  // each worker's read buffer
   std::uint64_t batchLines = 0;
   std::uint64_t byteWiseLines = 0;
   std::uint64_t batchPieces = 0;
+  std::uint64_t chunks = 0;
 };
 // The scan above, by the route given.
 void scanCallerLog(TextReader& log, DoorTable& table, ReportPeriod& period,

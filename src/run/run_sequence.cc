@@ -2,6 +2,7 @@
 // failure ending in the fatal report.
 #include "run/run_sequence.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "platform/console.h"
 #include "platform/file_messages.h"
 #include "platform/keyboard.h"
+#include "platform/processors.h"
 #include "platform/root_guard.h"
 #include "platform/run_stopped.h"
 #include "run/run_context.h"
@@ -38,6 +40,7 @@ class ScanStatus : public ScanProgress {
     screen_.showReadingRow(endDate, count);
     checkBreakKey();
   }
+  void stillScanning() override { checkBreakKey(); }
 
  private:
   StatusScreen& screen_;
@@ -112,8 +115,10 @@ void runSteps(RunContext& context, StatusScreen& screen) {
 
   // 6. The caller log, read to its end.
   ScanStatus scanStatus(screen);
+  ScanRoute route;
+  route.workers = std::min(usableProcessorCount(), kMostScanWorkers);
   scanCallerLog(openForReading(context, context.configuration.callerLogPath, reader),
-                context.doors, context.period, scanStatus);
+                context.doors, context.period, scanStatus, route);
   reader.reset();
   context.inputFile.reset();
   checkBreakKey();

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace quenlark {
@@ -12,6 +14,15 @@ class ByteSource {
   virtual ~ByteSource() = default;
   // Up to `capacity` bytes into `buffer`; 0 only at the end of the data.
   virtual size_t readBlock(char* buffer, size_t capacity) = 0;
+
+  // The size of the data when it can also be read at any offset with
+  // readAt(), by several threads at once (a regular file); none when it can
+  // only be read in order (a FIFO, a device).
+  virtual std::optional<std::uint64_t> sizeForReadsAt() { return std::nullopt; }
+  // Up to `capacity` bytes from `offset` into `buffer`, not moving the
+  // position readBlock() reads from; 0 only at or past the end of the data.
+  // Only where sizeForReadsAt() gives a size.
+  virtual size_t readAt(std::uint64_t offset, char* buffer, size_t capacity);
 };
 
 // A byte source over bytes in memory, handed out in blocks of at most
@@ -19,10 +30,13 @@ class ByteSource {
 class MemoryByteSource : public ByteSource {
  public:
   explicit MemoryByteSource(std::string_view bytes, size_t blockLimit = 1 << 20)
-      : bytes_(bytes), blockLimit_(blockLimit) {}
+      : all_(bytes), bytes_(bytes), blockLimit_(blockLimit) {}
   size_t readBlock(char* buffer, size_t capacity) override;
+  std::optional<std::uint64_t> sizeForReadsAt() override { return all_.size(); }
+  size_t readAt(std::uint64_t offset, char* buffer, size_t capacity) override;
 
  private:
+  std::string_view all_;
   std::string_view bytes_;
   size_t blockLimit_;
 };

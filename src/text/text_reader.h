@@ -51,6 +51,27 @@ class TextReader {
   bool skipByteOrderMark();
   bool byteOrderMarkSkipped() const { return byteOrderMarkSkipped_; }
 
+  // For a reader of a part of a log: its first bytes go on with a line begun
+  // before them, after a byte that is neither an LF nor a CR. Call before
+  // anything else is read.
+  void continueLine();
+  // Whether the line that ended last ran into the end of the data (no CR,
+  // no Ctrl-Z ended it).
+  bool lineRanOut() const { return lineRanOut_; }
+  // Once atEndOfText() is true: whether a Ctrl-Z ended the text.
+  bool endedByCtrlZ() const {
+    return ctrlZMet_ || (position_ < end_ && buffer_[position_] == 26);
+  }
+
+  // The source, while nothing of it has been read; else nullptr.
+  ByteSource* unreadSource() { return lineNumber_ == 0 && end_ == 0 && !dataEnded_ ? &source_ : nullptr; }
+  // Marks the text as read to its end, when it was read by other means
+  // (the parallel scan reads the source at offsets).
+  void markEnded() {
+    position_ = end_ = 0;
+    dataEnded_ = true;
+  }
+
   const std::string& name() const { return name_; }
   // The number of lines begun so far; the current line's number during it.
   std::uint64_t lineNumber() const { return lineNumber_; }
@@ -72,6 +93,7 @@ class TextReader {
   bool afterCr_ = false;    // a CR ended the last line; an LF next belongs to it
   bool inLine_ = false;
   bool lastWasStoredLf_ = false;
+  bool lineRanOut_ = false;
   std::uint64_t lineNumber_ = 0;
   bool byteOrderMarkSkipped_ = false;
   bool lfInTextLines_ = false;  // a line readTextLine handed out held an LF
