@@ -26,7 +26,8 @@ std::optional<std::uint64_t> chunkStart(ByteSource& log, std::uint64_t nominalSt
   // Byte `at` is the one before place at + 1.
   std::uint64_t at = nominalStart - 1;
   while (at + 1 < nominalEnd) {
-    size_t want = static_cast<size_t>(std::min<std::uint64_t>(kLookBlock, nominalEnd - 1 - at));
+    size_t want =
+        static_cast<size_t>(std::min<std::uint64_t>(kLookBlock, nominalEnd - 1 - at));
     size_t got = log.readAt(at, block, want);
     if (got == 0) return std::nullopt;
     for (size_t i = 0; i < got; ++i) {
@@ -40,7 +41,8 @@ std::optional<std::uint64_t> chunkStart(ByteSource& log, std::uint64_t nominalSt
 size_t ChunkByteSource::readBlock(char* buffer, size_t capacity) {
   if (ended_ || stop_.load(std::memory_order_relaxed) || capacity == 0) return 0;
   if (position_ < nominalEnd_) {
-    size_t want = static_cast<size_t>(std::min<std::uint64_t>(capacity, nominalEnd_ - position_));
+    size_t want =
+        static_cast<size_t>(std::min<std::uint64_t>(capacity, nominalEnd_ - position_));
     size_t got = log_.readAt(position_, buffer, want);
     if (got == 0) {
       ended_ = true;

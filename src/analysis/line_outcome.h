@@ -73,7 +73,8 @@ class LineOutcome {
 
   // A line read piece by piece; `ranOut` does not matter here: the end of
   // the data ends a line like a line end.
-  void streamedLine(const TargetBits& found, std::string_view lastBytes, bool /*ranOut*/) {
+  void streamedLine(const TargetBits& found, std::string_view lastBytes,
+                    bool /*ranOut*/) {
     countDoors(found);
     lineEnded(lastBytes, found.has(kPhraseTarget));
   }

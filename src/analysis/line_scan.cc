@@ -106,7 +106,8 @@ void streamLine(TextReader& log, const ScanMatchers& matchers, LineScanState& st
     if (batch != nullptr && bytes.size() >= kKernelPiece) {
       if (reach > 1) at = automaton.feed(at, bytes.substr(0, reach - 1), onTarget);
       batch->scanText(bytes, found);
-      at = automaton.feed(DoorMatcher::kStart, bytes.substr(bytes.size() - reach), onTarget);
+      at = automaton.feed(DoorMatcher::kStart, bytes.substr(bytes.size() - reach),
+                          onTarget);
       ++state.route.batchPieces;
     } else {
       at = automaton.feed(at, bytes, onTarget);

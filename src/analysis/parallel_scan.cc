@@ -119,8 +119,8 @@ class ParallelScan {
         route_(route),
         chunkBytes_(std::max<std::uint64_t>(route.chunkBytes, 1)),
         chunkCount_((size + chunkBytes_ - 1) / chunkBytes_),
-        workerCount_(static_cast<unsigned>(
-            std::min<std::uint64_t>(std::min(route.workers, kMostScanWorkers), chunkCount_))),
+        workerCount_(static_cast<unsigned>(std::min<std::uint64_t>(
+            std::min(route.workers, kMostScanWorkers), chunkCount_))),
         ahead_(2 * workerCount_),
         slots_(ahead_),
         // Each side of a seam: the longest text less one, and at least the
@@ -205,6 +205,7 @@ void ChunkOutcome::lineEnded(std::string_view line, bool withPhrase) {
       lastLength_ = change.length;
       hasDate_ = true;
       if (changes_.size() >= kChangeBatch) scan_.handOver(slot_, changes_);
+      return;  // the merge counts the line with its change
     }
   }
   ++pendingLines_;
@@ -265,7 +266,8 @@ void ParallelScan::scanChunk(std::uint64_t index, ChunkSlot& slot) {
   const std::uint64_t nominalEnd = std::min(size_, nominalStart + chunkBytes_);
   std::uint64_t start = 0;
   if (index > 0) {
-    std::optional<std::uint64_t> found = chunkStart(log_, nominalStart, nominalEnd, size_);
+    std::optional<std::uint64_t> found =
+        chunkStart(log_, nominalStart, nominalEnd, size_);
     if (!found) {
       // Its bytes belong to the chunk before, which scans on through them.
       publishDone(slot, nullptr, nullptr, false);
@@ -274,7 +276,11 @@ void ParallelScan::scanChunk(std::uint64_t index, ChunkSlot& slot) {
     start = *found;
   }
   ChunkByteSource source(log_, start, nominalEnd, stop_);
-  TextReader reader(source, name_, route_.workerBlockSize);
+  // No buffer much larger than the chunk: tests split logs into chunks of a
+  // few bytes.
+  size_t blockSize = static_cast<size_t>(std::min<std::uint64_t>(
+      route_.workerBlockSize, std::max<std::uint64_t>(chunkBytes_, 64)));
+  TextReader reader(source, name_, blockSize);
   LineScanState state(reach_);
   ChunkOutcome outcome(*this, slot);
   if (index > 0) {
@@ -309,7 +315,8 @@ void ParallelScan::publishHead(ChunkSlot& slot, LinePiece&& head, bool ended) {
 
 void ParallelScan::publishDone(ChunkSlot& slot, ChunkOutcome* outcome,
                                const LineScanState* state, bool ctrlZ) {
-  if (outcome != nullptr && !outcome->changes().empty()) handOver(slot, outcome->changes());
+  if (outcome != nullptr && !outcome->changes().empty())
+    handOver(slot, outcome->changes());
   std::lock_guard<std::mutex> lock(mutex_);
   if (outcome != nullptr) {
     slot.linesWith = outcome->linesWith();

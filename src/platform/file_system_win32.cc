@@ -240,7 +240,8 @@ std::optional<std::uint64_t> InputFile::sizeForReadsAt() {
   if (descriptor_ == kNoHandle) return std::nullopt;
   HANDLE file = toHandle(descriptor_);
   LARGE_INTEGER size;
-  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size)) return std::nullopt;
+  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size))
+    return std::nullopt;
   return static_cast<std::uint64_t>(size.QuadPart);
 }
 

@@ -20,7 +20,8 @@ size_t ByteSource::readAt(std::uint64_t, char*, size_t) { return 0; }
 // short reads.
 size_t MemoryByteSource::readAt(std::uint64_t offset, char* buffer, size_t capacity) {
   if (offset >= all_.size()) return 0;
-  size_t count = std::min({capacity, blockLimit_, all_.size() - static_cast<size_t>(offset)});
+  size_t count =
+      std::min({capacity, blockLimit_, all_.size() - static_cast<size_t>(offset)});
   std::memcpy(buffer, all_.data() + offset, count);
   return count;
 }

@@ -64,7 +64,9 @@ class TextReader {
   }
 
   // The source, while nothing of it has been read; else nullptr.
-  ByteSource* unreadSource() { return lineNumber_ == 0 && end_ == 0 && !dataEnded_ ? &source_ : nullptr; }
+  ByteSource* unreadSource() {
+    return lineNumber_ == 0 && end_ == 0 && !dataEnded_ ? &source_ : nullptr;
+  }
   // Marks the text as read to its end, when it was read by other means
   // (the parallel scan reads the source at offsets).
   void markEnded() {
