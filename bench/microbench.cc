@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "analysis/caller_log_scan.h"
@@ -140,38 +141,61 @@ BENCHMARK(BM_TextReaderPieces)->Unit(benchmark::kMillisecond);
 
 class CountingProgress : public quenlark::ScanProgress {
  public:
-  void showStartDate(std::string_view) override {}
-  void showReadingLine(std::string_view endDate) override {
-    ++lines;
+  void showReadingLines(std::string_view endDate, std::uint64_t count) override {
+    lines += count;
     benchmark::DoNotOptimize(endDate.data());
   }
   std::uint64_t lines = 0;
 };
 
-void scanBenchmark(benchmark::State& state, const std::string& log) {
+// The scan of `log` with `kernel` (nullptr: the byte-wise path).
+void scanBenchmark(benchmark::State& state, const std::string& log,
+                   const quenlark::BatchKernel* kernel) {
   CountingProgress progress;
   for (auto _ : state) {
     state.PauseTiming();
-    quenlark::DoorTable table = benchDoors();
+    quenlark::DoorCounts counts;
     quenlark::ReportPeriod period;
     progress.lines = 0;
     state.ResumeTiming();
     quenlark::MemoryByteSource source(log);
     quenlark::TextReader reader(source, "CALLER.LOG");
-    quenlark::scanCallerLog(reader, table, period, progress);
-    benchmark::DoNotOptimize(table.entries[0].useCount);
+    quenlark::ScanRoute route;
+    route.kernel = kernel;
+    quenlark::scanCallerLog(reader, benchDoors(), counts, period, progress, route);
+    benchmark::DoNotOptimize(counts.perDoor[0]);
   }
   reportRate(state, log.size(), progress.lines);
 }
 
-void BM_ScanCallerLog(benchmark::State& state) { scanBenchmark(state, crLfLog()); }
-BENCHMARK(BM_ScanCallerLog)->Unit(benchmark::kMillisecond);
-
-void BM_ScanCallerLogSingleLine(benchmark::State& state) {
-  scanBenchmark(state, singleLineLog());
+// The scan with each kernel this processor has, by name, and the byte-wise
+// path.
+void registerScans() {
+  std::vector<std::pair<std::string, const quenlark::BatchKernel*>> paths;
+  for (const quenlark::BatchKernel& kernel : quenlark::batchKernels())
+    paths.emplace_back(kernel.name, &kernel);
+  paths.emplace_back("byte-wise", nullptr);
+  for (const auto& [name, kernel] : paths) {
+    const quenlark::BatchKernel* chosen = kernel;
+    benchmark::RegisterBenchmark(
+        ("BM_ScanCallerLog/" + name).c_str(),
+        [chosen](benchmark::State& state) { scanBenchmark(state, crLfLog(), chosen); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BM_ScanCallerLogSingleLine/" + name).c_str(),
+                                 [chosen](benchmark::State& state) {
+                                   scanBenchmark(state, singleLineLog(), chosen);
+                                 })
+        ->Unit(benchmark::kMillisecond);
+  }
 }
-BENCHMARK(BM_ScanCallerLogSingleLine)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  registerScans();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

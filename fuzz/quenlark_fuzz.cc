@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "analysis/caller_log_scan.h"
-#include "analysis/usage_text.h"
 #include "bulletin/ansi_bulletin.h"
 #include "bulletin/door_rows.h"
 #include "bulletin/mono_bulletin.h"
+#include "bulletin/usage_text.h"
 #include "config/configuration.h"
 #include "config/credit_line.h"
 #include "config/door_table.h"
@@ -23,8 +23,10 @@
 
 namespace {
 
+using quenlark::DoorCounts;
 using quenlark::DoorTable;
 using quenlark::kDoorCount;
+using quenlark::UsageTexts;
 
 constexpr std::string_view kSeparator = "\x1E\x1E\x1E";
 constexpr std::string_view kPhrase = "logged off at";
@@ -124,9 +126,6 @@ class ProgressRecorder : public quenlark::ScanProgress {
     startDate_ = startDate;
     linesBeforeStartDate = endDates.size();
   }
-  void showReadingLine(std::string_view endDate) override {
-    showReadingLines(endDate, 1);
-  }
   void showReadingLines(std::string_view endDate, std::uint64_t count) override {
     // Fuzz inputs are small; a huge count is a fault in itself.
     check(count <= (1u << 20));
@@ -154,8 +153,8 @@ std::vector<std::string_view> splitParts(std::string_view data) {
   return parts;
 }
 
-std::string doorHalf(const DoorTable& table, int number) {
-  return table.door(number).displayName + table.door(number).usageText;
+std::string doorHalf(const DoorTable& table, const UsageTexts& usageTexts, int number) {
+  return table.door(number).displayName + usageTexts.door(number);
 }
 
 void checkLoaders(std::string_view doorsBytes, const DoorTable& table) {
@@ -172,14 +171,14 @@ void checkLoaders(std::string_view doorsBytes, const DoorTable& table) {
   }
 }
 
-void checkScan(const DoorTable& table, const quenlark::ReportPeriod& period,
+void checkScan(const DoorCounts& counts, const quenlark::ReportPeriod& period,
                const PlainScan& expected, const ProgressRecorder& progress) {
   check(period.startDate.empty() || period.startDate.size() == 8);
   check(period.endDate.empty() || period.endDate.size() == 8);
   check(period.startDate == expected.startDate);
   check(period.endDate == expected.endDate);
   for (int number = 1; number <= kDoorCount; ++number) {
-    check(table.door(number).useCount == expected.counts[number - 1]);
+    check(counts.door(number) == expected.counts[number - 1]);
   }
   // Once, before the progress item of the line that set it.
   check(progress.startDateCalls <= 1);
@@ -191,20 +190,22 @@ void checkScan(const DoorTable& table, const quenlark::ReportPeriod& period,
   check(progress.endDates == expected.endDateAfterLine);
 }
 
-void checkUsageTexts(const DoorTable& table) {
+void checkUsageTexts(const DoorTable& table, const DoorCounts& counts,
+                     const UsageTexts& usageTexts) {
   for (int number = 1; number <= kDoorCount; ++number) {
-    const quenlark::DoorEntry& door = table.door(number);
-    check(door.usageText.size() == quenlark::kUsageTextWidth);
-    std::string expected =
-        door.matchText.empty() ? std::string() : std::to_string(door.useCount);
+    const std::string& text = usageTexts.door(number);
+    check(text.size() == quenlark::kUsageTextWidth);
+    std::string expected = table.door(number).matchText.empty()
+                               ? std::string()
+                               : std::to_string(counts.door(number));
     expected.resize(7, ' ');
-    check(door.usageText == expected);
+    check(text == expected);
   }
 }
 
 void checkBulletins(const std::string& mono, const std::string& ansi,
                     const quenlark::Configuration& configuration, const DoorTable& table,
-                    const quenlark::ReportPeriod& period) {
+                    const UsageTexts& usageTexts, const quenlark::ReportPeriod& period) {
   std::vector<int> rows;
   for (int row = 1; row <= quenlark::kDoorRowCount; ++row) {
     if (quenlark::doorRowWritten(table, row)) rows.push_back(row);
@@ -221,8 +222,8 @@ void checkBulletins(const std::string& mono, const std::string& ansi,
   expectedMono += "\xB3" + cell + "\xB3" + cell + "\xB3\r\n";
   expectedMono += "\xC0" + boxSide + "\xC1" + boxSide + "\xD9\r\n";
   for (int row : rows) {
-    expectedMono +=
-        "  " + doorHalf(table, 2 * row - 1) + doorHalf(table, 2 * row) + "\r\n";
+    expectedMono += "  " + doorHalf(table, usageTexts, 2 * row - 1) +
+                    doorHalf(table, usageTexts, 2 * row) + "\r\n";
   }
   expectedMono +=
       rule + "\r\n  " + std::string(quenlark::kCreditLine) + "\r\n\r\n@PAUSE@\r\n";
@@ -241,10 +242,10 @@ void checkBulletins(const std::string& mono, const std::string& ansi,
     std::string expected = "\x1B[" + std::to_string(screenRow) + "H   \x1B" +
                            std::string(quenlark::doorNameColour(2 * row - 1)) +
                            table.door(2 * row - 1).displayName + "\x1B[1;37m" +
-                           table.door(2 * row - 1).usageText + "\x1B" +
+                           usageTexts.door(2 * row - 1) + "\x1B" +
                            std::string(quenlark::doorNameColour(2 * row)) +
                            table.door(2 * row).displayName + "\x1B[1;37m" +
-                           table.door(2 * row).usageText + "\r\n";
+                           usageTexts.door(2 * row) + "\r\n";
     size_t rowLength = screenRow <= 9 ? 109 : 110;
     check(expected.size() == rowLength);
     check(ansi.compare(at, rowLength, expected) == 0);
@@ -317,15 +318,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   ProgressRecorder progress;
   quenlark::MemoryByteSource logSource(parts[2], sourceLimit);
   quenlark::TextReader logReader(logSource, "CALLER.LOG", blockSize);
-  quenlark::scanCallerLog(logReader, table, period, progress);
-  checkScan(table, period, plainScan(plainLines(parts[2], SIZE_MAX), table), progress);
+  DoorCounts counts;
+  quenlark::scanCallerLog(logReader, table, counts, period, progress);
+  checkScan(counts, period, plainScan(plainLines(parts[2], SIZE_MAX), table), progress);
 
-  quenlark::buildUsageTexts(table);
-  checkUsageTexts(table);
+  const UsageTexts usageTexts = quenlark::buildUsageTexts(table, counts);
+  checkUsageTexts(table, counts, usageTexts);
 
   std::string mono, ansi;
-  quenlark::writeMonoBulletin(mono, configuration, table, period, quenlark::kCreditLine);
-  quenlark::writeAnsiBulletin(ansi, configuration, table, period, quenlark::kCreditLine);
-  checkBulletins(mono, ansi, configuration, table, period);
+  const quenlark::BulletinContent content{configuration.title, table, usageTexts, period,
+                                          quenlark::kCreditLine};
+  quenlark::writeMonoBulletin(mono, content);
+  quenlark::writeAnsiBulletin(ansi, content);
+  checkBulletins(mono, ansi, configuration, table, usageTexts, period);
   return 0;
 }

@@ -21,9 +21,10 @@ if ! command -v "$cxx" >/dev/null; then
 fi
 
 case "$(uname -m)" in
-  x86_64 | amd64) kernel=src/analysis/line_batch_kernel_x86.cc ;;
-  aarch64 | arm64) kernel=src/analysis/line_batch_kernel_neon.cc ;;
-  *) kernel=src/analysis/line_batch_kernel_none.cc ;;
+  x86_64 | amd64) kernel=(src/analysis/line_batch_kernel_x86.cc src/analysis/line_batch_kernel_avx2.cc
+    src/analysis/line_batch_kernel_ssse3.cc) ;;
+  aarch64 | arm64) kernel=(src/analysis/line_batch_kernel_neon.cc) ;;
+  *) kernel=(src/analysis/line_batch_kernel_none.cc) ;;
 esac
 
 # The library sources the reader, loaders, scan and writers need; no
@@ -33,14 +34,15 @@ sources=(
   src/analysis/door_matcher.cc
   src/analysis/line_batch_matcher.cc
   src/analysis/long_text_matcher.cc
-  "$kernel"
-  src/analysis/usage_text.cc
+  "${kernel[@]}"
   src/bulletin/ansi_bulletin.cc
   src/bulletin/mono_bulletin.cc
+  src/bulletin/usage_text.cc
   src/config/configuration.cc
   src/config/door_table.cc
   src/text/text_reader.cc
   src/text/byte_source.cc
+  src/platform/debug_setting.cc
   src/platform/file_messages.cc
   fuzz/quenlark_fuzz.cc
 )

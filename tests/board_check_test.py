@@ -40,61 +40,85 @@ def lf_alone(data):
 
 # name, the files that differ from the good board, the exit status, and the
 # report line that must stand in it. A finding gives 1, a note leaves 0.
+LF_ENDS = b": its lines end with LF alone, so it reads as one line: save it with CR LF line ends"
+UTF16 = b": saved as UTF-16 (\"Unicode\"): save it as plain text (ANSI), "
+
+
+def utf16(data):
+    return b"\xff\xfe" + data.decode("latin-1").encode("utf-16-le")
+
+
 CASES = [
     ("quenlark.cfg with LF line ends", {"quenlark.cfg": lf_alone(config())}, 1,
-     b"finding: quenlark.cfg line 1: its lines end with LF alone, so it reads as one line;"
-     b" save it with CR LF line ends (unix2dos quenlark.cfg)"),
+     b"failure: Input past end of file (reading quenlark.cfg: 1 line; its lines end with LF"
+     b" alone, save it with CR LF line ends)"),
     ("doors.cfg with LF line ends", {"doors.cfg": lf_alone(lines(*DOORS))}, 1,
-     b"finding: doors.cfg line 1: its lines end with LF alone, so it reads as one line;"
-     b" save it with CR LF line ends (unix2dos doors.cfg)"),
+     b"finding: doors.cfg" + LF_ENDS),
     ("a caller log with LF line ends", {"CALLER.LOG": lf_alone(LOG)}, 1,
-     b"finding: CALLER.LOG line 1: its lines end with LF alone, so it reads as one line;"
-     b" save it with CR LF line ends (unix2dos CALLER.LOG)"),
-    ("a byte-order mark in doors.cfg", {"doors.cfg": BOM + lines(*DOORS)}, 1,
-     b"finding: doors.cfg: begins with a UTF-8 byte-order mark; save it without one"),
-    ("a byte-order mark in quenlark.cfg", {"quenlark.cfg": BOM + config()}, 1,
-     b"finding: quenlark.cfg: begins with a UTF-8 byte-order mark; save it without one"),
+     b"finding: CALLER.LOG" + LF_ENDS),
+    ("doors.cfg as UTF-16", {"doors.cfg": utf16(lines(*DOORS))}, 1,
+     b"finding: doors.cfg" + UTF16),
+    ("quenlark.cfg as UTF-16 without a mark", {"quenlark.cfg": utf16(config())[2:]}, 1,
+     b"finding: quenlark.cfg" + UTF16),
+    ("a byte-order mark in doors.cfg", {"doors.cfg": BOM + lines(*DOORS)}, 0,
+     b"note: doors.cfg: begins with a UTF-8 byte-order mark, which a run skips"),
+    ("a byte-order mark in quenlark.cfg", {"quenlark.cfg": BOM + config()}, 0,
+     b"note: quenlark.cfg: begins with a UTF-8 byte-order mark, which a run skips"),
     ("a trailing blank", with_doors(b"CHESS ", b"TW2002"), 1,
-     b"finding: doors.cfg line 1 (door 1): the text \"CHESS \" ends with a blank, which a"
-     b" log line must hold too"),
+     b"finding: doors.cfg line 1 (door 1): the text \"CHESS \" ends with a blank, so it"
+     b" counts only lines that hold the blank too: remove the blank"),
     ("a leading blank", with_doors(b"CHESS", b" TW2002"), 1,
-     b"finding: doors.cfg line 2 (door 2): the text \" TW2002\" begins with a blank, which"
-     b" a log line must hold too"),
+     b"finding: doors.cfg line 2 (door 2): the text \" TW2002\" begins with a blank, so it"
+     b" counts only lines that hold the blank too: remove the blank"),
     ("one character", with_doors(b"CHESS", b"TW2002", b"C"), 1,
-     b"finding: doors.cfg line 3 (door 3): the text \"C\" is one character: it counts"
-     b" nothing"),
+     b"finding: doors.cfg line 3 (door 3): the text \"C\" is one character, so it"
+     b" counts no line: give the door a text of two characters or more"),
     ("the same text twice", with_doors(b"CHESS", b"TW2002", b"", b"CHESS"), 1,
-     b"finding: doors.cfg line 4 (door 4): the same text as door 1"),
+     b"finding: doors.cfg line 4 (door 4): the text \"CHESS\" is door 1's too, so both"
+     b" count the same lines: remove one of them"),
     ("lines past the 100th",
      with_doors(*(DOORS + [b"DOOR%d" % n for n in range(3, 104)])), 1,
-     b"finding: doors.cfg: 3 line(s) past the 100th, ignored"),
+     b"finding: doors.cfg: 3 lines past the 100th, so no door is read from them: keep to"
+     b" 100 lines"),
+    ("a line past the 100th holding a NUL, counted once",
+     {"doors.cfg": lines(*(DOORS + [b"DOOR%d" % n for n in range(3, 101)])) + b"X\0Y\r\n"},
+     1, b"finding: doors.cfg: 1 line past the 100th, so no door is read from it: keep to 100"
+     b" lines"),
+    ("line 100 with LF alone",
+     {"doors.cfg": lines(*(DOORS + [b"DOOR%d" % n for n in range(3, 100)])) + b"LAST\n"},
+     1, b"finding: doors.cfg" + LF_ENDS),
     ("a bulletin folder that does not exist", {"quenlark.cfg": config(mono=b"out/MONO.BBS")},
-     1, b"finding: quenlark.cfg line 4: the MONO bulletin \"out/MONO.BBS\": its folder does"
-     b" not exist"),
+     1, b"failure: Path not found (writing out/MONO.BBS)"),
     ("a bulletin path naming a folder", {"quenlark.cfg": config(ansi=b".")}, 1,
-     b"finding: quenlark.cfg line 5: the ANSI bulletin \".\": names a folder"),
+     b"failure: Path/File access error (writing .)"),
     ("a bulletin path naming doors.cfg", {"quenlark.cfg": config(ansi=b"doors.cfg")}, 1,
-     b"finding: quenlark.cfg line 5: the ANSI bulletin \"doors.cfg\": names the input"
-     b" doors.cfg, which a run refuses to overwrite"),
+     b"failure: Bulletin would overwrite an input file (writing doors.cfg)"),
     ("a bulletin path naming the caller log", {"quenlark.cfg": config(mono=b"./CALLER.LOG")},
-     1, b"finding: quenlark.cfg line 4: the MONO bulletin \"./CALLER.LOG\": names the input"
-     b" the caller log, which a run refuses to overwrite"),
+     1, b"failure: Bulletin would overwrite an input file (writing ./CALLER.LOG)"),
     ("an empty bulletin path", {"quenlark.cfg": config(mono=b"")}, 1,
-     b"finding: quenlark.cfg line 4: the MONO bulletin \"\": the path is empty"),
+     b"failure: Bad file name or number (writing )"),
     ("a missing caller log: the run's failure", {"quenlark.cfg": config(log=b"NOSUCH.LOG")},
      1, b"failure: File not found (reading NOSUCH.LOG)"),
     ("a door that counts no line", with_doors(b"CHESS", b"TW2002", b"Chess"), 0,
-     b"note: door 3 \"Chess\": counted no line (nobody may have played it; or its text has"
-     b" the wrong case)"),
+     b"note: 1 door counted no line: 3 (nobody may have played it; or its text has the wrong"
+     b" case)"),
     ("a text inside another", with_doors(b"CHESS", b"TW2002", b"", b"TW20"), 0,
-     b"note: door 4 \"TW20\": stands inside door 2's text \"TW2002\", so door 2's lines"
-     b" count for both"),
+     b"note: door 4 \"TW20\": stands inside the text of door 2, so the lines of door 2 count"
+     b" for door 4 too"),
     ("no log-off line", {"CALLER.LOG": LOG.replace(b"logged off at", b"left at")}, 0,
      b"note: CALLER.LOG: no line holds \"logged off at\", so the report period stays empty"),
     ("door 1's fixed texts",
      {"CALLER.LOG": LOG + lines(b"  Executed door: D:\\WELKAN\\MESST.BAT")}, 0,
-     b"note: door 1 \"CHESS\": counted 1 line(s) through its two fixed texts (Executed door:"
+     b"note: door 1 \"CHESS\": counted 1 line through its two fixed texts (Executed door:"
      b" C:\\WELKAN\\MESST.BAT, and the same on D:)"),
+    ("a title wider than the screen", {"quenlark.cfg": config(title=b"T" * 50)}, 0,
+     b"note: quenlark.cfg line 1: the title is 50 characters, so the bulletins' header line"
+     b" is 88 columns, wider than a caller's 80-column screen (a title of up to 42 fits)"),
+    ("an ANSI bulletin taller than the screen",
+     with_doors(*(DOORS + [b"DOOR%d" % n for n in range(3, 41)])), 0,
+     b"note: the ANSI bulletin is 28 rows tall with door rows up to door 40, taller than a"
+     b" caller's 25-row screen: it fits up to door 34, and from door 35 on its rows fall"
+     b" below the screen"),
 ]
 
 
@@ -103,7 +127,8 @@ def check(test, board, unprivileged=False):
     before = snapshot(board.dir)
     result = testlib.run(board, args=["--check"], unprivileged=unprivileged)
     test.assertEqual(snapshot(board.dir), before, "the check changed the board")
-    test.assertEqual(result.stderr, b"")
+    if not any(row.startswith(b"failure: ") for row in result.output.split(b"\n")):
+        test.assertEqual(result.stderr, b"")
     if testlib.WINDOWS:
         # The Windows build ends the report's lines with CR LF, every one.
         test.assertNotRegex(result.output, rb"(?<!\r)\n")
@@ -118,14 +143,17 @@ class Findings(unittest.TestCase):
             with self.subTest(name):
                 board = testlib.Board(self, dict(good_board(), **files), prefix="quenlark-chk-")
                 result = check(self, board)
-                self.assertIn(line, result.output.split(b"\n"), result.output.decode())
+                rows = result.output.split(b"\n")
+                # A line that ends in ", " is followed by the system's own advice.
+                self.assertTrue(line in rows or line.endswith(b", ") and any(
+                    row.startswith(line) for row in rows), result.output.decode())
                 self.assertEqual(result.returncode, status, result.output.decode())
 
     def test_a_good_board_has_no_finding(self):
         board = testlib.Board(self, good_board(), prefix="quenlark-chk-")
         result = check(self, board)
         self.assertEqual(result.returncode, 0, result.output.decode())
-        self.assertTrue(result.output.endswith(b"\n0 findings, 1 note\n"), result.output)
+        self.assertTrue(result.output.endswith(b"\n0 findings, 0 notes\n"), result.output)
 
     @testlib.not_on_windows("file modes and another user (setpriv) are POSIX; Windows has "
                             "access lists instead")
@@ -141,9 +169,8 @@ class Findings(unittest.TestCase):
             os.chmod(board.dir, 0o555)
             self.addCleanup(os.chmod, board.dir, 0o755)
             result = check(self, board)
-        for number, kind, path in ((4, b"MONO", b"MONO.BBS"), (5, b"ANSI", b"ANSI.BBS")):
-            self.assertIn(b"finding: quenlark.cfg line %d: the %s bulletin \"%s\": its folder"
-                          b" cannot take a new file" % (number, kind, path),
+        for path in (b"MONO.BBS", b"ANSI.BBS"):
+            self.assertIn(b"failure: Path/File access error (writing %s)" % path,
                           result.output.split(b"\n"))
         self.assertEqual(result.returncode, 1)
 
@@ -225,8 +252,7 @@ class Report(unittest.TestCase):
         rows = check(self, board).output.split(b"\n")
         self.assertIn(b"  4 MONO bulletin  \"" + folder + b"/MONO.BBS\"", rows)
         self.assertIn(b"  5 ANSI bulletin  \"\\x1B\\xFF/A.BBS\"", rows)
-        self.assertIn(b"finding: quenlark.cfg line 5: the ANSI bulletin \"\\x1B\\xFF/A.BBS\":"
-                      b" its folder does not exist", rows)
+        self.assertIn(b"failure: Path not found (writing \\x1B\\xFF/A.BBS)", rows)
 
 
 class ExampleBoard(unittest.TestCase):
@@ -238,8 +264,8 @@ class ExampleBoard(unittest.TestCase):
         result = check(self, board)
         self.assertEqual(result.returncode, 0, result.output.decode())
         rows = result.output.split(b"\n")
-        self.assertIn(b"note: door 12 \"TRIVIA\": counted no line (nobody may have played"
-                      b" it; or its text has the wrong case)", rows)
+        self.assertIn(b"note: 1 door counted no line: 12 (nobody may have played it; or its"
+                      b" text has the wrong case)", rows)
         self.assertFalse([row for row in rows if row.startswith(b"finding:")])
         self.assertEqual(rows[-2], b"0 findings, 2 notes")
 

@@ -596,6 +596,56 @@ class BreakKey(RunCase):
         self.assertEqual(stream[len(HEAD):], lines(READING_LABEL, b"*Break*"))
         self.assertEqual(snapshot(board.dir), before)
 
+    def test_break_and_terminate_inside_a_hostile_long_line(self):
+        # Door texts that all keep matching a log of "a" without end, one
+        # line that never ends: the run still sees the break key and SIGTERM
+        # between the pieces of the line. The time from the signal to the
+        # run's end is printed, not held to a bound (the bound here is only
+        # against a hung run).
+        doors = [b"a" * (16384 + 163 * i) + b"b" for i in range(100)]
+        cases = [("break key", signal.SIGINT, 130, b"*Break*"),
+                 ("SIGTERM", signal.SIGTERM, 143, b"*Terminated*")]
+        for name, number, status_wanted, report in cases:
+            with self.subTest(case=name):
+                board = standard_board(self, log=b"FIFO.LOG")
+                board.set_doors(doors)
+                os.mkfifo(board.path("FIFO.LOG"))
+                process = board.start()
+                writer = os.open(board.path("FIFO.LOG"), os.O_WRONLY)
+                chunk = b"a" * (1 << 16)
+                stop_feeding = threading.Event()
+                fed = [0]
+
+                def feed(writer=writer, stop_feeding=stop_feeding, fed=fed):
+                    try:
+                        while not stop_feeding.is_set():
+                            fed[0] += os.write(writer, chunk)
+                    except BrokenPipeError:
+                        pass
+                    finally:
+                        os.close(writer)
+
+                feeder = threading.Thread(target=feed)
+                feeder.start()
+
+                def stop(process=process, stop_feeding=stop_feeding, feeder=feeder):
+                    if process.poll() is None:
+                        process.kill()
+                        process.wait()
+                    stop_feeding.set()
+                    feeder.join()
+
+                self.addCleanup(stop)
+                wait_for(lambda: fed[0] > (4 << 20), "the run to take 4 MiB of the line")
+                sent = time.monotonic()
+                process.send_signal(number)
+                status, stream, stderr = board.finish(process)
+                print("%s inside a hostile long line answered in %.3f s"
+                      % (name, time.monotonic() - sent), file=sys.stderr)
+                self.assertEqual(status, status_wanted)
+                self.assertEqual(stderr, b"")
+                self.assertEqual(stream, HEAD + lines(report))
+
 
 if __name__ == "__main__":
     sys.exit(testlib.main("run_test"))

@@ -6,30 +6,70 @@
 // while only its last 15 bytes are kept.
 #include "analysis/caller_log_scan.h"
 
+#include <optional>
+
 #include "analysis/line_outcome.h"
 #include "analysis/line_scan.h"
 #include "analysis/parallel_scan.h"
 
 namespace quenlark {
 
-void scanCallerLog(TextReader& log, DoorTable& table, ReportPeriod& period,
-                   ScanProgress& progress) {
-  ScanRoute route;
-  scanCallerLog(log, table, period, progress, route);
+namespace {
+
+constexpr std::string_view kPhrase = "logged off at";
+
+// A log of unknown length is planned again only on a buffer at least this
+// long, so the sample is worth the care.
+constexpr size_t kReplanSample = 64 * 1024;
+
+}  // namespace
+
+std::vector<DoorMatcher::Pattern> scanPatterns(const DoorTable& table) {
+  std::vector<DoorMatcher::Pattern> patterns;
+  patterns.push_back({kPhrase, kPhraseTarget});
+  for (int number = 1; number <= kDoorCount; ++number) {
+    const std::string& text = table.door(number).matchText;
+    if (text.size() < 2) continue;
+    patterns.push_back({text, number});
+    if (number == 1) {
+      for (std::string_view fixed : kDoorOneTexts) patterns.push_back({fixed, 1});
+    }
+  }
+  return patterns;
 }
 
-void scanCallerLog(TextReader& log, DoorTable& table, ReportPeriod& period,
-                   ScanProgress& progress, ScanRoute& route) {
-  ScanMatchers matchers(table);
-  LineOutcome outcome(table, period, progress);
+void scanCallerLog(TextReader& log, const DoorTable& doors, DoorCounts& counts,
+                   ReportPeriod& period, ScanProgress& progress) {
+  ScanRoute route;
+  scanCallerLog(log, doors, counts, period, progress, route);
+}
+
+void scanCallerLog(TextReader& log, const DoorTable& doors, DoorCounts& counts,
+                   ReportPeriod& period, ScanProgress& progress, ScanRoute& route) {
+  ScanMatchers matchers(doors);
+  LineOutcome outcome(counts, period, progress);
   if (scanInParallel(log, matchers, outcome, progress, route)) return;
   LineScanState state(kDateTailLength);
-  scanLines(log, matchers, route.kernel, outcome, state);
+
+  // The fingerprints are chosen on the log's first buffer, as carefully as
+  // the log's length repays. A log of unknown length is planned quickly
+  // first and again, on the buffer at hand, each time the bytes scanned so
+  // far would repay four times the care.
+  const std::optional<std::uint64_t> logSize = log.sizeHint();
+  auto plan = [&](std::string_view buffered) {
+    if (matchers.batchPlanned()) {
+      if (logSize || matchers.batch() == nullptr || buffered.size() < kReplanSample)
+        return;
+      if (samplePlacesFor(state.scanned) < 4 * route.samplePlaces) return;
+    }
+    route.samplePlaces = samplePlacesFor(logSize ? *logSize : state.scanned);
+    matchers.planBatch(buffered, route.kernel, route.samplePlaces);
+    ++route.plans;
+  };
+  scanLines(log, matchers, outcome, state, &progress, plan);
   outcome.showProgress();
   outcome.countDoors(state.result.linesWith);
-  route.batchLines += state.route.batchLines;
-  route.byteWiseLines += state.route.byteWiseLines;
-  route.batchPieces += state.route.batchPieces;
+  state.route.addTo(route);
 }
 
 }  // namespace quenlark

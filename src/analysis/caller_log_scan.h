@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "analysis/door_counts.h"
+#include "analysis/door_matcher.h"
 #include "analysis/line_batch_matcher.h"
 #include "analysis/report_period.h"
 #include "config/door_table.h"
@@ -20,22 +23,35 @@ inline constexpr std::string_view kDoorOneTexts[] = {
     "Executed door: D:\\WELKAN\\MESST.BAT",
 };
 
+// The texts the scan looks for, as views of the table's texts and these
+// constants: the phrase as target 0 and door i as target i. A door counts
+// only with a text of two bytes or more; door 1 then also counts its two
+// fixed texts (target 1 too). With a shorter text door 1 counts nothing,
+// like every other door. Texts of up to kTrieTextLimit bytes go into the
+// door automaton, longer ones each into a matcher of its own (the
+// automaton's trie takes tens of bytes per text byte, which 100 texts of
+// 32,767 bytes would make a hundred megabytes).
+inline constexpr int kPhraseTarget = 0;
+inline constexpr size_t kTrieTextLimit = 64;
+std::vector<DoorMatcher::Pattern> scanPatterns(const DoorTable& table);
+
 // What the scan shows as it goes; the run puts it on the status screen and
-// looks for the break key there.
+// looks for the break key there. Only the reading lines must be shown.
 class ScanProgress {
  public:
   virtual ~ScanProgress() = default;
+  // The lines read since the last call, `count` of them (at least 1), all
+  // with this end date (empty before the start date is taken). Called after
+  // each buffer of whole lines, after each line read piece by piece, and
+  // before the end date changes.
+  virtual void showReadingLines(std::string_view endDate, std::uint64_t count) = 0;
   // Once, when the start date is taken.
-  virtual void showStartDate(std::string_view startDate) = 0;
-  // After every line, with the end date as it stands.
-  virtual void showReadingLine(std::string_view endDate) = 0;
-  // After each of `count` lines in a row, all with this end date.
-  virtual void showReadingLines(std::string_view endDate, std::uint64_t count) {
-    for (std::uint64_t i = 0; i < count; ++i) showReadingLine(endDate);
-  }
-  // Now and then (every few milliseconds) while the scan waits for its
-  // worker threads; the run looks for the break key there.
-  virtual void stillScanning() {}
+  virtual void showStartDate(std::string_view /*startDate*/) {}
+  // Now and then inside a long line (after each piece of it the reader
+  // hands out, a buffer at most), where no line ends for a while, and every
+  // few milliseconds while the parallel scan waits for its workers: the run
+  // looks for the break key here as it does after every line.
+  virtual void lookForBreak() {}
 };
 
 // The date in a line that holds the phrase: of its last 15 characters (all
@@ -44,10 +60,10 @@ std::string_view dateText(std::string_view line);
 
 // Reads the log to its end, line by line, each line whole however long, in
 // pieces so memory stays bounded; a large regular file in chunks on several
-// threads, with the same outcome. Adds to the doors' useCount and sets the
-// period; expects the counts 0 and the period empty.
-void scanCallerLog(TextReader& log, DoorTable& table, ReportPeriod& period,
-                   ScanProgress& progress);
+// threads, with the same outcome (see ScanRoute). Adds each door's use count to `counts`
+// and sets the period; expects the counts 0 and the period empty.
+void scanCallerLog(TextReader& log, const DoorTable& doors, DoorCounts& counts,
+                   ReportPeriod& period, ScanProgress& progress);
 
 // A log of this many bytes or more is scanned in parallel, where workers are
 // given; below it one thread is as fast (bench/README.md has the figures).
@@ -63,18 +79,26 @@ inline constexpr unsigned kMostScanWorkers = 8;
 // pieces of lines too long for a buffer that the kernel scanned, and the
 // chunks the parallel scan read (0 when it was not taken).
 struct ScanRoute {
-  const BatchKernel* kernel = fastestBatchKernel();
+  const BatchKernel* kernel = defaultBatchKernel();
   unsigned workers = 1;
   std::uint64_t parallelFrom = kParallelScanThreshold;
   std::uint64_t chunkBytes = std::uint64_t{8} << 20;
   size_t workerBlockSize = 256 * 1024;  // each worker's read buffer
+  std::uint64_t chunks = 0;
   std::uint64_t batchLines = 0;
   std::uint64_t byteWiseLines = 0;
   std::uint64_t batchPieces = 0;
-  std::uint64_t chunks = 0;
+  // How often the fingerprints were chosen, and on how many sample places
+  // the last time: by the log's size where it is known; else quickly first,
+  // and again as the log proves long.
+  int plans = 0;
+  size_t samplePlaces = 0;
+  // How often the kernel met dense candidates and left the next stretch of
+  // the log to the byte-wise path.
+  std::uint64_t denseStretches = 0;
 };
 // The scan above, by the route given.
-void scanCallerLog(TextReader& log, DoorTable& table, ReportPeriod& period,
-                   ScanProgress& progress, ScanRoute& route);
+void scanCallerLog(TextReader& log, const DoorTable& doors, DoorCounts& counts,
+                   ReportPeriod& period, ScanProgress& progress, ScanRoute& route);
 
 }  // namespace quenlark

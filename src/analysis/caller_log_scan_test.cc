@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -52,8 +53,10 @@ class RecordingProgress : public ScanProgress {
   void showStartDate(std::string_view startDate) override {
     events.push_back("start " + std::string(startDate));
   }
-  void showReadingLine(std::string_view endDate) override {
-    events.push_back("read " + std::string(endDate));
+  // One event a line, however the scan groups them.
+  void showReadingLines(std::string_view endDate, std::uint64_t count) override {
+    for (std::uint64_t i = 0; i < count; ++i)
+      events.push_back("read " + std::string(endDate));
   }
   std::vector<std::string> events;
 };
@@ -70,7 +73,7 @@ struct Outcome {
 const std::vector<NamedScanPath> kPaths = everyScanPath();
 
 Outcome scan(const std::string& log, const Doors& doors, Seams seams,
-             const NamedScanPath& path) {
+             const NamedScanPath& path, ScanRoute* taken = nullptr) {
   DoorTable table;
   for (const auto& [number, text] : doors) table.door(number).matchText = text;
   MemoryByteSource source(log, seams.blockLimit);
@@ -78,7 +81,9 @@ Outcome scan(const std::string& log, const Doors& doors, Seams seams,
   ReportPeriod period;
   RecordingProgress progress;
   ScanRoute route = path.route(log.size(), seams.blockSize);
-  scanCallerLog(reader, table, period, progress, route);
+  DoorCounts counts;
+  scanCallerLog(reader, table, counts, period, progress, route);
+  if (taken != nullptr) *taken = route;
   EXPECT_TRUE(atEndOfText(reader)) << "the scan stops before the end of the log";
   if (path.kernel == nullptr) {
     EXPECT_EQ(route.batchLines, 0u);
@@ -93,7 +98,7 @@ Outcome scan(const std::string& log, const Doors& doors, Seams seams,
   }
   Outcome outcome;
   for (int number = 1; number <= kDoorCount; ++number) {
-    outcome.counts[number - 1] = table.door(number).useCount;
+    outcome.counts[number - 1] = counts.door(number);
   }
   outcome.startDate = period.startDate;
   outcome.endDate = period.endDate;
@@ -566,6 +571,14 @@ std::vector<std::string> naiveLines(const std::string& bytes) {
   return lines;
 }
 
+// The lines of `log` (CR LF line ends alone) that hold `text`.
+std::uint64_t naiveScanCount(const std::string& log, const std::string& text) {
+  std::uint64_t count = 0;
+  for (const std::string& line : naiveLines(log))
+    count += line.find(text) != std::string::npos;
+  return count;
+}
+
 Outcome naiveScan(const std::string& log,
                   const std::array<std::string, kDoorCount>& texts) {
   Outcome outcome;
@@ -592,6 +605,165 @@ Outcome naiveScan(const std::string& log,
     }
   }
   return outcome;
+}
+
+// A byte source that says it holds `claimed` bytes (nullopt: says nothing),
+// whatever it holds.
+class ClaimingSource : public MemoryByteSource {
+ public:
+  ClaimingSource(std::string_view bytes, std::optional<std::uint64_t> claimed)
+      : MemoryByteSource(bytes), claimed_(claimed) {}
+  std::optional<std::uint64_t> sizeHint() const override { return claimed_; }
+
+ private:
+  std::optional<std::uint64_t> claimed_;
+};
+
+// The fingerprints are chosen once, as carefully as the log's size repays;
+// a log of unknown size is planned quickly and again as it proves long, and
+// every plan counts the same.
+TEST(CallerLogScan, PlansAsCarefullyAsTheLogRepays) {
+  std::string log;
+  for (int call = 0; log.size() < (17u << 20); ++call) {
+    log += "14:04:12 Executed door: D:\\DOORS\\LORD2\\START.BAT\r\n";
+    log += "14:20:44 Returned from door after " + std::to_string(call % 60) + " min\r\n";
+    log += "Fred logged off at 06-12-93 22:45h\r\n";
+    if (call % 7 == 0) log += "14:05:00 Executed door: D:\\DOORS\\LORD\\START.BAT\r\n";
+  }
+  const std::uint64_t lord2 = naiveScanCount(log, "LORD2");
+  const std::uint64_t lord = naiveScanCount(log, "LORD");
+  struct Case {
+    std::optional<std::uint64_t> claimed;
+    int plans;
+    size_t places;
+  };
+  const Case cases[] = {
+      {log.size(), 1, 4096},
+      {1 << 20, 1, kLeastSamplePlaces},
+      {std::uint64_t{1} << 30, 1, kFullSamplePlaces},
+      {std::nullopt, 2, 4096},  // quickly first, again past 16 MiB
+  };
+  for (const NamedScanPath& path : kPaths) {
+    // The parallel scan plans once, by the log's size (ParallelScan tests).
+    if (path.kernel == nullptr || path.workers > 1) continue;
+    for (const Case& row : cases) {
+      SCOPED_TRACE(path.name + ", claimed " +
+                   (row.claimed ? std::to_string(*row.claimed) : std::string("nothing")));
+      DoorTable table;
+      table.door(2).matchText = "LORD2";
+      table.door(3).matchText = "LORD";
+      ClaimingSource source(log, row.claimed);
+      TextReader reader(source, "CALLER.LOG");
+      ReportPeriod period;
+      RecordingProgress progress;
+      ScanRoute route;
+      route.kernel = path.kernel;
+      DoorCounts counts;
+      scanCallerLog(reader, table, counts, period, progress, route);
+      EXPECT_EQ(route.plans, row.plans);
+      EXPECT_EQ(route.samplePlaces, row.places);
+      EXPECT_EQ(counts.door(2), lord2);
+      EXPECT_EQ(counts.door(3), lord);
+      EXPECT_EQ(period.endDate, "06-12-93");
+    }
+  }
+}
+
+// Texts whose fingerprints pass nearly every place of a log of 'a' (runs of
+// 'a' among them, which no plan can keep out): the kernel leaves that part
+// to the automaton, and the counts are exact on both sides of the switch
+// wherever it falls against the buffer's end and the kernel's windows; as
+// lines, and inside one long line.
+TEST(CallerLogScan, DenseCandidatesGoByteWiseWithExactCounts) {
+  std::array<std::string, kDoorCount> texts;
+  Doors doors;
+  for (int i = 0; i < 40; ++i) {
+    texts[i + 1] = std::string(4 + i, 'a') + "b";
+    doors.push_back({i + 2, texts[i + 1]});
+  }
+  texts[49] = "LORD";
+  texts[50] = "CHESS";
+  texts[51] = std::string(5, 'a');
+  texts[52] = std::string(9, 'a');
+  doors.push_back({50, texts[49]});
+  doors.push_back({51, texts[50]});
+  doors.push_back({52, texts[51]});
+  doors.push_back({53, texts[52]});
+  std::mt19937 random(26);
+  const Seams seams[] = {{256 * 1024, 1 << 20}, {16 * 1024, 1 << 20}, {5000, 7000}};
+  for (const bool asLines : {true, false}) {
+    for (const size_t prefixLines : {0, 1, 37, 200, 3001}) {
+      std::string log;
+      const std::string lineEnd = asLines ? "\r\n" : "\n";
+      for (size_t i = 0; i < prefixLines; ++i) {
+        log += "Executed door: LORD" + std::string(i % 5, ' ') + lineEnd;
+        log += "Fred logged off at 06-12-93 22:45h" + lineEnd;
+      }
+      const size_t denseEnd = log.size() + 60'000 + prefixLines * 7;
+      while (log.size() < denseEnd) {
+        log += std::string(20 + random() % 300, 'a');
+        if (random() % 3 == 0) log += "b";
+        if (random() % 50 == 0) log += "CHESS";
+        log += random() % 4 == 0 ? lineEnd : "";
+      }
+      log += lineEnd;
+      // Longer than the stretch left to the automaton, so the kernel takes
+      // the lines again after it.
+      for (size_t i = 0; i < 6000; ++i) {
+        log += "Executed door: CHESS" + lineEnd;
+        log += "Jo logged off at 07-01-94 10:15h" + lineEnd;
+      }
+      log += "aaaaab LORD\r\n";
+      const Outcome expected = naiveScan(log, texts);
+      for (const NamedScanPath& path : kPaths) {
+        for (const Seams& cut : seams) {
+          SCOPED_TRACE(std::string(asLines ? "lines" : "one line") + ", " +
+                       std::to_string(prefixLines) + " lines before, " + path.name +
+                       ", " + seamsName(cut));
+          ScanRoute route;
+          Outcome outcome = scan(log, doors, cut, path, &route);
+          EXPECT_EQ(outcome.counts, expected.counts);
+          EXPECT_EQ(outcome.startDate, expected.startDate);
+          EXPECT_EQ(outcome.endDate, expected.endDate);
+          EXPECT_EQ(outcome.events, expected.events);
+          // Each chunk of the parallel scan meets the dense part on its own.
+          if (path.kernel != nullptr && path.workers == 1 && cut.blockSize > 5000) {
+            EXPECT_GE(route.denseStretches, 1u);
+            if (asLines) {
+              EXPECT_GT(route.batchLines, 2 * prefixLines + 1000);
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// Inside a long line the kernel stops at the first window that is too
+// dense; a text that stands across that place, its fingerprint on either
+// side of it, is still found. The first buffer is plain text, so the line's
+// second piece starts where the log's second buffer does.
+TEST(CallerLogScan, ATextAcrossTheSwitchToTheAutomatonIsFound) {
+  const std::string text = "QZ1234567X";
+  // The second door holds the text's first five windows, which steers its
+  // fingerprint to its last ones, past the switch.
+  const Doors doors = {{2, text}, {3, "aaaaa"}, {4, text.substr(0, 8)}};
+  std::string plain;
+  while (plain.size() < 256 * 1024) plain += "xyz ";
+  for (const NamedScanPath& path : kPaths) {
+    for (size_t before = 1; before < text.size(); ++before) {
+      SCOPED_TRACE(path.name + ", " + std::to_string(before) +
+                   " bytes before the switch");
+      const std::string log = plain + std::string(kDenseWindow - before, 'a') + text +
+                              std::string(20000, 'a') + "\r\n";
+      ScanRoute route;
+      Outcome outcome = scan(log, doors, {256 * 1024, 1 << 20}, path, &route);
+      EXPECT_EQ(outcome.counts, countsOf({{2, 1}, {3, 1}, {4, 1}}));
+      if (path.kernel != nullptr && path.workers == 1) {
+        EXPECT_EQ(route.denseStretches, 1u);
+      }
+    }
+  }
 }
 
 // Random logs of every byte-level feature: CR, LF, CR LF, LF CR, NUL, Ctrl-Z,

@@ -27,8 +27,7 @@ DoorMatcher::DoorMatcher(const std::vector<Pattern>& patterns, size_t denseLimit
       nodes_[node].targets = static_cast<std::uint32_t>(targetSets_.size());
       targetSets_.emplace_back();
     }
-    TargetSet& set = targetSets_[nodes_[node].targets];
-    set.bits[pattern.target / 64] |= std::uint64_t{1} << (pattern.target % 64);
+    targetSets_[nodes_[node].targets].set(pattern.target);
   }
   buildFailureLinks();
 
@@ -76,9 +75,8 @@ void DoorMatcher::buildFailureLinks() {
         if (nodes_[c].targets == kNone) {
           nodes_[c].targets = inherited;  // share: nothing of its own to add
         } else {
-          TargetSet merged = targetSets_[nodes_[c].targets];
-          merged.bits[0] |= targetSets_[inherited].bits[0];
-          merged.bits[1] |= targetSets_[inherited].bits[1];
+          TargetBits merged = targetSets_[nodes_[c].targets];
+          merged |= targetSets_[inherited];
           targetSets_[nodes_[c].targets] = merged;
         }
       }

@@ -1,13 +1,15 @@
 // Finds every door text and the log-off phrase in one pass over a line's
-// bytes: an Aho-Corasick automaton. Each pattern names a target (0 to 100);
-// a match reports the targets of every pattern that ends at that byte.
+// bytes: an Aho-Corasick automaton. Each pattern names a target (one of
+// TargetBits's 0 to 127); a match reports the targets of every pattern that
+// ends at that byte.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "analysis/target_bits.h"
 
 namespace quenlark {
 
@@ -45,9 +47,6 @@ class DoorMatcher {
     std::uint32_t targets = kNone;  // index into targetSets_, or kNone
     unsigned char byte = 0;
   };
-  struct TargetSet {
-    std::uint64_t bits[2] = {0, 0};
-  };
 
   std::uint32_t child(std::uint32_t node, unsigned char byte) const;
   void buildFailureLinks();
@@ -56,7 +55,7 @@ class DoorMatcher {
   void report(std::uint32_t node, OnTarget& onTarget) const;
 
   std::vector<Node> nodes_;
-  std::vector<TargetSet> targetSets_;
+  std::vector<TargetBits> targetSets_;
   // The dense form: byte classes, and rows of premultiplied next states.
   unsigned char byteClass_[256] = {};
   std::uint32_t classCount_ = 1;
@@ -65,12 +64,7 @@ class DoorMatcher {
 
 template <typename OnTarget>
 void DoorMatcher::report(std::uint32_t node, OnTarget& onTarget) const {
-  const TargetSet& set = targetSets_[nodes_[node].targets];
-  for (int word = 0; word < 2; ++word) {
-    for (std::uint64_t bits = set.bits[word]; bits != 0; bits &= bits - 1) {
-      onTarget(word * 64 + std::countr_zero(bits));
-    }
-  }
+  targetSets_[nodes_[node].targets].forEach(onTarget);
 }
 
 template <typename OnTarget>

@@ -5,8 +5,11 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <utility>
+
+#include "platform/debug_setting.h"
 
 namespace quenlark {
 
@@ -14,12 +17,6 @@ namespace {
 
 constexpr int kBucketCount = FingerprintPlan::kBucketCount;
 constexpr int kPlaces = LineBatchMatcher::kFingerprintLength;
-
-// The planning looks at this many places of the sample, spread evenly over
-// it: a sample of the whole first buffer sees more of the log's lines (the
-// paths of more doors, more names) than its first 16 KiB would, for the
-// same planning time.
-constexpr size_t kSamplePlaces = 16 << 10;
 
 // The planning counts bits by the million. It runs only where a kernel runs,
 // and on x86-64 the kernel needs POPCNT too.
@@ -36,9 +33,12 @@ constexpr size_t kSamplePlaces = 16 << 10;
 // count how often, exactly, on the sample.
 class SampleNibbles {
  public:
-  explicit SampleNibbles(std::string_view sample) {
+  // The places looked at are spread evenly over the sample: a sample of the
+  // whole first buffer sees more of the log's lines (the paths of more
+  // doors, more names) than its first bytes would, for the same time.
+  SampleNibbles(std::string_view sample, size_t places) {
     const size_t all = sample.size() >= kPlaces ? sample.size() - kPlaces + 1 : 0;
-    positions_ = std::min(all, kSamplePlaces);
+    positions_ = std::min(all, places);
     words_ = (positions_ + 63) / 64;
     bits_.assign(static_cast<size_t>(kPlaces) * 32 * words_, 0);
     everywhere_.assign(words_, ~std::uint64_t{0});
@@ -218,11 +218,11 @@ std::unordered_map<std::uint32_t, int> countHolders(
 class FingerprintPlanner {
  public:
   FingerprintPlanner(const std::vector<DoorMatcher::Pattern>& patterns,
-                     std::string_view sample, bool placeAgain)
+                     std::string_view sample, bool placeAgain, size_t samplePlaces)
       : placeAgain_(placeAgain),
         patterns_(patterns),
         holders_(countHolders(patterns)),
-        sample_(sample),
+        sample_(sample, samplePlaces),
         nibbles_(kBucketCount, BucketNibbles(sample_)) {
     bool anyShort = false;
     for (const DoorMatcher::Pattern& pattern : patterns) {
@@ -337,16 +337,25 @@ class FingerprintPlanner {
 
 }  // namespace
 
+size_t samplePlacesFor(std::uint64_t logBytes) {
+  const std::uint64_t wanted = logBytes / 4096;
+  if (wanted <= kLeastSamplePlaces) return kLeastSamplePlaces;
+  if (wanted >= kFullSamplePlaces) return kFullSamplePlaces;
+  return static_cast<size_t>(std::bit_floor(wanted));
+}
+
 FingerprintPlan planFingerprints(const std::vector<DoorMatcher::Pattern>& patterns,
-                                 std::string_view sample, bool placeAgain) {
-  return FingerprintPlanner(patterns, sample, placeAgain).plan();
+                                 std::string_view sample, bool placeAgain,
+                                 size_t samplePlaces) {
+  return FingerprintPlanner(patterns, sample, placeAgain, samplePlaces).plan();
 }
 
 LineBatchMatcher::LineBatchMatcher(const std::vector<DoorMatcher::Pattern>& patterns,
-                                   std::string_view sample, const BatchKernel* kernel)
+                                   std::string_view sample, const BatchKernel* kernel,
+                                   size_t samplePlaces)
     : patterns_(patterns), tables_{}, kernel_(kernel) {
   if (kernel_ == nullptr) return;  // nothing is scanned here
-  FingerprintPlan plan = planFingerprints(patterns_, sample);
+  FingerprintPlan plan = planFingerprints(patterns_, sample, true, samplePlaces);
   fillIndex(plan);
   fillTables(plan);
 }
@@ -417,6 +426,18 @@ void LineBatchMatcher::fillTables(const FingerprintPlan& plan) {
 const BatchKernel* fastestBatchKernel() {
   std::span<const BatchKernel> kernels = batchKernels();
   return kernels.empty() ? nullptr : &kernels.front();
+}
+
+const BatchKernel* defaultBatchKernel() {
+  static const BatchKernel* const chosen = [] {
+    const std::string name = debugSetting("QUENLARK_KERNEL");
+    if (name == "none") return static_cast<const BatchKernel*>(nullptr);
+    for (const BatchKernel& kernel : batchKernels()) {
+      if (name == kernel.name) return &kernel;
+    }
+    return fastestBatchKernel();
+  }();
+  return chosen;
 }
 
 }  // namespace quenlark

@@ -5,38 +5,15 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "analysis/door_matcher.h"
+#include "analysis/target_bits.h"
 
 namespace quenlark {
-
-// The targets found in one line: bit t set for target t (0 to 127). Two
-// named words rather than an array, so a line's targets can stay in registers.
-struct TargetBits {
-  std::uint64_t low = 0;   // targets 0 to 63
-  std::uint64_t high = 0;  // targets 64 to 127
-  void set(int target) {
-    std::uint64_t bit = std::uint64_t{1} << (target & 63);
-    std::uint64_t inHigh = std::uint64_t{0} - static_cast<std::uint64_t>(target >> 6);
-    low |= bit & ~inHigh;
-    high |= bit & inHigh;
-  }
-  bool has(int target) const { return ((target < 64 ? low : high) >> (target & 63)) & 1; }
-  // Calls onTarget(t) for each target t, in order.
-  template <typename OnTarget>
-  void forEach(OnTarget&& onTarget) const {
-    for (std::uint64_t bits = low; bits != 0; bits &= bits - 1)
-      onTarget(std::countr_zero(bits));
-    for (std::uint64_t bits = high; bits != 0; bits &= bits - 1) {
-      onTarget(64 + std::countr_zero(bits));
-    }
-  }
-};
 
 // A whole line of a batch that holds target 0.
 struct ListedLine {
@@ -49,10 +26,20 @@ struct ListedLine {
 struct BatchResult {
   std::vector<ListedLine> listed;  // the lines holding target 0, in order
   // For each target, how many whole lines hold it; added to, never cleared.
-  std::array<std::uint64_t, 128> linesWith{};
+  std::array<std::uint64_t, kTargetCount> linesWith{};
   std::uint64_t lines = 0;  // the whole lines consumed
   bool endsAtCr = false;    // the last of them ended at the data's last byte, a CR
+  // The batch stopped where its candidates came too thick (see
+  // kDenseCandidates): the lines from there are the byte-wise path's.
+  bool dense = false;
 };
+
+// Where the fingerprints pass more than this many candidates and checks in
+// 4 KiB of the log (one in 8 bytes; a caller log has a few dozen), the
+// batch stops and leaves that part of the log to the byte-wise automaton,
+// whose cost does not depend on the texts.
+inline constexpr std::uint64_t kDenseCandidates = 512;
+inline constexpr size_t kDenseWindow = 4096;
 
 // How many bytes a fingerprint holds at most.
 inline constexpr int kBatchFingerprintLength = 4;
@@ -86,8 +73,18 @@ struct FingerprintPlan {
 // false leaves that out, to see what it gains). Of a sample of more than
 // 16 K places, 16 K spread evenly over it are looked at. Takes time linear
 // in the patterns' bytes and memory bounded by their count.
+// `samplePlaces` bounds the places looked at (the planning's time is about
+// proportional to it).
+inline constexpr size_t kFullSamplePlaces = 16 << 10;
+inline constexpr size_t kLeastSamplePlaces = 1 << 10;
+// The sample places worth looking at for a log of `logBytes`: a better plan
+// saves scanning time in proportion to the log, so a short log gets a quick
+// plan and a long one the full one (one place per 4 KiB of log, a power of
+// two from kLeastSamplePlaces to kFullSamplePlaces).
+size_t samplePlacesFor(std::uint64_t logBytes);
 FingerprintPlan planFingerprints(const std::vector<DoorMatcher::Pattern>& patterns,
-                                 std::string_view sample, bool placeAgain = true);
+                                 std::string_view sample, bool placeAgain = true,
+                                 size_t samplePlaces = kFullSamplePlaces);
 
 class LineBatchMatcher;
 
@@ -97,8 +94,8 @@ struct BatchKernel {
   const char* name;
   size_t (*scanLines)(const LineBatchMatcher& matcher, std::string_view bytes,
                       BatchResult& result);
-  void (*scanText)(const LineBatchMatcher& matcher, std::string_view bytes,
-                   TargetBits& found);
+  size_t (*scanText)(const LineBatchMatcher& matcher, std::string_view bytes,
+                     TargetBits& found);
 };
 
 class LineBatchMatcher {
@@ -107,7 +104,8 @@ class LineBatchMatcher {
   // to choose rare fingerprints. `kernel`: one of batchKernels(); with
   // nullptr nothing is scanned.
   LineBatchMatcher(const std::vector<DoorMatcher::Pattern>& patterns,
-                   std::string_view sample, const BatchKernel* kernel);
+                   std::string_view sample, const BatchKernel* kernel,
+                   size_t samplePlaces = kFullSamplePlaces);
 
   // False without a kernel; then nothing is scanned.
   bool available() const { return kernel_ != nullptr; }
@@ -125,8 +123,11 @@ class LineBatchMatcher {
   // Sets in `found` the targets whose texts stand wholly in `bytes`, all of
   // them bytes of one line (none ends a line), followed in memory by at
   // least 128 readable bytes. Targets already in `found` are not looked for.
-  void scanText(std::string_view bytes, TargetBits& found) const {
-    kernel_->scanText(*this, bytes, found);
+  // Returns how many bytes it covered: bytes.size(), or less where the
+  // candidates came too thick; a text whose fingerprint stands past them
+  // may have been missed.
+  size_t scanText(std::string_view bytes, TargetBits& found) const {
+    return kernel_->scanText(*this, bytes, found);
   }
 
   // One 64-byte stride: bit i of `cr` set where byte i is a CR; of
@@ -206,5 +207,9 @@ class LineBatchMatcher {
 std::span<const BatchKernel> batchKernels();
 // The fastest of them, or nullptr.
 const BatchKernel* fastestBatchKernel();
+// The kernel a run takes: the fastest, unless the debug setting
+// QUENLARK_KERNEL names another of batchKernels() ("ssse3"), or "none" for
+// the byte-wise path; a name this processor cannot run is not taken.
+const BatchKernel* defaultBatchKernel();
 
 }  // namespace quenlark

@@ -7,12 +7,15 @@
 
 #include <cstdint>
 #include <deque>
+#include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/caller_log_scan.h"
 #include "analysis/scan_paths_testing.h"
+#include "platform/debug_setting.h"
 #include "text/byte_source.h"
 
 namespace quenlark {
@@ -20,8 +23,7 @@ namespace {
 
 class NoProgress : public ScanProgress {
  public:
-  void showStartDate(std::string_view) override {}
-  void showReadingLine(std::string_view) override {}
+  void showReadingLines(std::string_view, std::uint64_t) override {}
 };
 
 struct Scanned {
@@ -39,15 +41,42 @@ Scanned scanWith(const std::string& log, const std::vector<std::string>& doorTex
   NoProgress progress;
   Scanned scanned;
   scanned.route.kernel = kernel;
-  scanCallerLog(reader, table, period, progress, scanned.route);
-  for (const DoorEntry& door : table.entries) {
-    scanned.counts.push_back(static_cast<std::uint64_t>(door.useCount));
-  }
+  DoorCounts counts;
+  scanCallerLog(reader, table, counts, period, progress, scanned.route);
+  scanned.counts.assign(counts.perDoor.begin(), counts.perDoor.end());
   return scanned;
 }
 
+// The names of the kernels this processor runs, fastest first, as one text.
+std::string kernelNames() {
+  std::string names;
+  for (const BatchKernel& kernel : batchKernels()) {
+    names += (names.empty() ? "" : " ") + std::string(kernel.name);
+  }
+  return names;
+}
+
+// Every kernel this processor runs is one the build has; and where the test
+// is told which kernels this processor must run (QUENLARK_EXPECT_KERNELS,
+// e.g. "avx2 ssse3", or "ssse3" under an emulated processor without AVX2),
+// those are the ones, the first the one taken.
+TEST(LineBatchMatcher, TheKernelsRunAreTheOnesThisProcessorShouldRun) {
+  const std::string built = " " + std::string(QUENLARK_BUILT_KERNELS) + " ";
+  for (const BatchKernel& kernel : batchKernels()) {
+    EXPECT_NE(built.find(" " + std::string(kernel.name) + " "), std::string::npos)
+        << kernel.name << " is not among the kernels built: " << built;
+  }
+  const std::string expected = debugSetting("QUENLARK_EXPECT_KERNELS");
+  if (expected.empty()) GTEST_SKIP() << "QUENLARK_EXPECT_KERNELS is not set";
+  EXPECT_EQ(kernelNames(), expected);
+  ASSERT_NE(fastestBatchKernel(), nullptr);
+  EXPECT_EQ(std::string(fastestBatchKernel()->name),
+            expected.substr(0, expected.find(' ')));
+}
+
 // Where the build has a kernel for this processor family, the scan's own
-// default must take it: whole lines in the buffer never go byte-wise.
+// default must take it, and each kernel by name takes the batch path: whole
+// lines in the buffer never go byte-wise.
 TEST(LineBatchMatcher, TheBatchPathIsTakenWhereAKernelIsBuilt) {
 #ifndef QUENLARK_BATCH_KERNEL_BUILT
   GTEST_SKIP() << "no batch kernel is built for this processor family";
@@ -59,32 +88,40 @@ TEST(LineBatchMatcher, TheBatchPathIsTakenWhereAKernelIsBuilt) {
   for (int call = 0; call < 500; ++call) {
     log += "Executed door: LORD\r\nFred logged off at 06-12-93 22:45h\r\n";
   }
-  DoorTable table;
-  table.entries[4].matchText = "LORD";
-  MemoryByteSource source(log);
-  TextReader reader(source, "CALLER.LOG");
-  ReportPeriod period;
-  NoProgress progress;
-  ScanRoute route;  // as the run takes it
-  scanCallerLog(reader, table, period, progress, route);
-  EXPECT_EQ(route.batchLines, 1000u);
-  EXPECT_EQ(route.byteWiseLines, 0u);
-  EXPECT_EQ(table.entries[4].useCount, 500.0f);
-  // A line longer than the buffer: its long pieces go through the kernel.
   std::string longLine;
   while (longLine.size() < 600'000) longLine += "Executed door: LORD\nreturned\n";
   longLine += "\r\n";
-  MemoryByteSource longSource(longLine);
-  TextReader longReader(longSource, "CALLER.LOG");
-  ScanRoute longRoute;
-  scanCallerLog(longReader, table, period, progress, longRoute);
-  EXPECT_EQ(longRoute.byteWiseLines, 1u);
-  EXPECT_GE(longRoute.batchPieces, 2u);
-  EXPECT_EQ(table.entries[4].useCount, 501.0f);
+  std::vector<const BatchKernel*> kernels = {ScanRoute{}.kernel};  // as the run takes it
+  for (const BatchKernel& kernel : batchKernels()) kernels.push_back(&kernel);
+  for (const BatchKernel* kernel : kernels) {
+    SCOPED_TRACE(kernel->name);
+    DoorTable table;
+    table.entries[4].matchText = "LORD";
+    MemoryByteSource source(log);
+    TextReader reader(source, "CALLER.LOG");
+    ReportPeriod period;
+    NoProgress progress;
+    ScanRoute route;
+    route.kernel = kernel;
+    DoorCounts counts;
+    scanCallerLog(reader, table, counts, period, progress, route);
+    EXPECT_EQ(route.batchLines, 1000u);
+    EXPECT_EQ(route.byteWiseLines, 0u);
+    EXPECT_EQ(counts.door(5), 500u);
+    // A line longer than the buffer: its long pieces go through the kernel.
+    MemoryByteSource longSource(longLine);
+    TextReader longReader(longSource, "CALLER.LOG");
+    ScanRoute longRoute;
+    longRoute.kernel = kernel;
+    scanCallerLog(longReader, table, counts, period, progress, longRoute);
+    EXPECT_EQ(longRoute.byteWiseLines, 1u);
+    EXPECT_GE(longRoute.batchPieces, 2u);
+    EXPECT_EQ(counts.door(5), 501u);
 
-  const std::vector<DoorMatcher::Pattern> none;
-  LineBatchMatcher matcher(none, "", ScanRoute{}.kernel);
-  EXPECT_TRUE(matcher.available());
+    const std::vector<DoorMatcher::Pattern> none;
+    LineBatchMatcher matcher(none, "", kernel);
+    EXPECT_TRUE(matcher.available());
+  }
 }
 
 std::uint32_t fingerprintOffset(const FingerprintPlan& plan, std::uint32_t pattern) {
@@ -152,12 +189,15 @@ TEST(LineBatchMatcher, ALineOneByteOffATextIsNotCounted) {
   }
 }
 
-// The plan as the scan relies on it: every pattern of two bytes or more is
-// placed once, where its bytes are its fingerprint's, and that fingerprint
-// passes its own bucket; texts shorter than 4 bytes have a bucket of their own.
+// The plan as the scan relies on it, however many sample places it looks at
+// and however long the sample: every pattern of two bytes or more is placed
+// once, where its bytes are its fingerprint's, and that fingerprint passes
+// its own bucket; texts shorter than 4 bytes have a bucket of their own.
 TEST(FingerprintPlan, PlacesEveryPatternOnceInABucketThatPassesIt) {
   std::mt19937 random(4242);
   const std::string alphabet = "abcLORD2 \\:";
+  const size_t samplePlaces[] = {1, 64, kLeastSamplePlaces, 4096, kFullSamplePlaces};
+  const size_t sampleBytes[] = {0, 3, 3000, 40000};
   for (int round = 0; round < 200; ++round) {
     std::vector<DoorMatcher::Pattern> patterns;
     std::deque<std::string> texts;  // the bytes the patterns name
@@ -170,9 +210,12 @@ TEST(FingerprintPlan, PlacesEveryPatternOnceInABucketThatPassesIt) {
       patterns.push_back({texts.emplace_back(text), static_cast<int>(i % 101)});
     }
     std::string sample;
-    for (int b = 0; b < 3000; ++b) sample += alphabet[random() % alphabet.size()];
-    SCOPED_TRACE("round " + std::to_string(round));
-    FingerprintPlan plan = planFingerprints(patterns, sample);
+    const size_t length = sampleBytes[round % std::size(sampleBytes)];
+    for (size_t b = 0; b < length; ++b) sample += alphabet[random() % alphabet.size()];
+    const size_t places = samplePlaces[round / 4 % std::size(samplePlaces)];
+    SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(places) +
+                 " places of " + std::to_string(length) + " bytes");
+    FingerprintPlan plan = planFingerprints(patterns, sample, round % 3 != 0, places);
 
     std::vector<int> placed(patterns.size(), 0);
     bool anyShort = false;
@@ -213,6 +256,25 @@ TEST(FingerprintPlan, PlacesEveryPatternOnceInABucketThatPassesIt) {
     for (size_t i = 0; i < patterns.size(); ++i) {
       EXPECT_EQ(placed[i], patterns[i].text.size() >= 2 ? 1 : 0) << patterns[i].text;
     }
+  }
+}
+
+// The care taken over the plan grows with the log: one sample place per 4 KiB,
+// a power of two, within its bounds.
+TEST(FingerprintPlan, SamplePlacesGrowWithTheLog) {
+  const std::pair<std::uint64_t, size_t> cases[] = {
+      {0, kLeastSamplePlaces},
+      {1 << 20, kLeastSamplePlaces},
+      {4 << 20, kLeastSamplePlaces},
+      {(8 << 20) + 1, 2048},
+      {16 << 20, 4096},
+      {(64 << 20) - 1, 8192},
+      {64 << 20, kFullSamplePlaces},
+      {std::uint64_t{1} << 40, kFullSamplePlaces},
+  };
+  for (const auto& [bytes, places] : cases) {
+    SCOPED_TRACE(std::to_string(bytes) + " bytes");
+    EXPECT_EQ(samplePlacesFor(bytes), places);
   }
 }
 

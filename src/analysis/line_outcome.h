@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "analysis/caller_log_scan.h"
+#include "analysis/door_counts.h"
 #include "analysis/line_batch_matcher.h"
 #include "analysis/line_scan.h"
 #include "analysis/report_period.h"
@@ -28,20 +29,20 @@ inline bool sameDate(std::string_view a, std::string_view b) {
 
 class LineOutcome {
  public:
-  LineOutcome(DoorTable& table, ReportPeriod& period, ScanProgress& progress)
-      : table_(table), period_(period), progress_(progress) {}
+  LineOutcome(DoorCounts& counts, ReportPeriod& period, ScanProgress& progress)
+      : counts_(counts), period_(period), progress_(progress) {}
 
   // A line counted for each door in `targets`.
   void countDoors(const TargetBits& targets) {
     targets.forEach([&](int target) {
-      if (target != kPhraseTarget) ++table_.entries[target - 1].useCount;
+      if (target != kPhraseTarget) ++counts_.door(target);
     });
   }
 
   // Lines counted elsewhere, `linesWith[target]` for each door.
-  void countDoors(const std::array<std::uint64_t, 128>& linesWith) {
+  void countDoors(const std::array<std::uint64_t, kTargetCount>& linesWith) {
     for (int number = 1; number <= kDoorCount; ++number) {
-      table_.entries[number - 1].useCount += linesWith[number];
+      counts_.door(number) += linesWith[number];
     }
   }
 
@@ -92,7 +93,7 @@ class LineOutcome {
   const std::string& endDate() const { return period_.endDate; }
 
  private:
-  DoorTable& table_;
+  DoorCounts& counts_;
   ReportPeriod& period_;
   ScanProgress& progress_;
   std::uint64_t unshownLines_ = 0;

@@ -1,7 +1,4 @@
-// The matchers of a scan and a line streamed through them. A text up to 64
-// bytes goes into the door automaton, a longer one into a matcher of its own:
-// the automaton's trie takes tens of bytes per text byte, which 100 texts of
-// 32,767 bytes would make a hundred megabytes.
+// The matchers of a scan and a line streamed through them.
 #include "analysis/line_scan.h"
 
 #include <algorithm>
@@ -12,28 +9,8 @@ namespace quenlark {
 
 namespace {
 
-constexpr std::string_view kPhrase = "logged off at";
-constexpr size_t kTrieTextLimit = 64;
 // A piece of a line at least this long goes through the batch kernel.
 constexpr size_t kKernelPiece = 4 * kTrieTextLimit;
-
-// The phrase as target 0, door i as target i, as views of the table's texts.
-// A door counts only with a text of two bytes or more; door 1 then also
-// counts its two fixed texts. With a shorter text door 1 counts nothing,
-// like every other door.
-std::vector<DoorMatcher::Pattern> patternsFor(const DoorTable& table) {
-  std::vector<DoorMatcher::Pattern> patterns;
-  patterns.push_back({kPhrase, kPhraseTarget});
-  for (int number = 1; number <= kDoorCount; ++number) {
-    const std::string& text = table.door(number).matchText;
-    if (text.size() < 2) continue;
-    patterns.push_back({text, number});
-    if (number == 1) {
-      for (std::string_view fixed : kDoorOneTexts) patterns.push_back({fixed, 1});
-    }
-  }
-  return patterns;
-}
 
 // The patterns of at most `limit` bytes (`shortOnes`), or the longer ones.
 std::vector<DoorMatcher::Pattern> patternsBy(const std::vector<DoorMatcher::Pattern>& all,
@@ -53,7 +30,7 @@ std::string_view dateText(std::string_view line) {
 }
 
 ScanMatchers::ScanMatchers(const DoorTable& table)
-    : patterns_(patternsFor(table)),
+    : patterns_(scanPatterns(table)),
       longPatterns_(patternsBy(patterns_, kTrieTextLimit, false)),
       automaton_(patternsBy(patterns_, kTrieTextLimit, true)),
       longTexts_(longPatterns_) {
@@ -64,17 +41,21 @@ ScanMatchers::ScanMatchers(const DoorTable& table)
   }
 }
 
-void ScanMatchers::planBatch(std::string_view sample, const BatchKernel* kernel) {
-  batch_.emplace(patterns_, sample, kernel);
+void ScanMatchers::planBatch(std::string_view sample, const BatchKernel* kernel,
+                             size_t samplePlaces) {
+  batch_.emplace(patterns_, sample, kernel, samplePlaces);
 }
 
 void ScanMatchers::findIn(std::string_view bytes, TargetBits& found) const {
   auto onTarget = [&](int target) { found.set(target); };
   const LineBatchMatcher* kernel = batch();
-  if (kernel != nullptr && bytes.size() >= kKernelPiece) {
-    kernel->scanText(bytes, found);
-  } else {
-    automaton_.feed(DoorMatcher::kStart, bytes, onTarget);
+  size_t covered = 0;
+  if (kernel != nullptr && bytes.size() >= kKernelPiece)
+    covered = kernel->scanText(bytes, found);
+  if (covered < bytes.size()) {
+    // Where the kernel stopped at dense candidates, the automaton goes on.
+    const size_t from = covered > automatonReach_ ? covered - automatonReach_ : 0;
+    automaton_.feed(DoorMatcher::kStart, bytes.substr(from), onTarget);
   }
   if (!longTexts_.empty()) {
     LongTextMatcher::Line line;
@@ -87,10 +68,14 @@ void ScanMatchers::findIn(std::string_view bytes, TargetBits& found) const {
 // stand wholly in it; a text that began before the piece ends within its
 // first automatonReach - 1 bytes, where the automaton goes on from where it
 // stood; and after the piece the automaton starts afresh on its last
-// automatonReach bytes, all of the line it can need. A door found once in
-// the line is not looked for again there.
+// automatonReach bytes, all of the line it can need. Where the kernel stops
+// at dense candidates, the automaton starts afresh automatonReach - 1 bytes
+// before that and goes on to the piece's end, and the next kDenseStretch
+// bytes (`byteWiseBudget`) are its alone. A door found once in the line is
+// not looked for again there.
 void streamLine(TextReader& log, const ScanMatchers& matchers, LineScanState& state,
-                TargetBits& found, std::string* head, size_t headLimit) {
+                TargetBits& found, ScanProgress* progress, std::string* head,
+                size_t headLimit) {
   DoorMatcher::State at = DoorMatcher::kStart;
   TextReader::Piece piece;
   auto onTarget = [&](int target) { found.set(target); };
@@ -100,23 +85,33 @@ void streamLine(TextReader& log, const ScanMatchers& matchers, LineScanState& st
   const bool withLong = !longTexts.empty();
   if (withLong) longTexts.startLine(state.longLine);
   const size_t reach = matchers.automatonReach();
+  std::uint64_t& byteWiseBudget = state.byteWiseBudget;
   do {
     piece = log.readLinePiece();
     std::string_view bytes = piece.bytes;
-    if (batch != nullptr && bytes.size() >= kKernelPiece) {
+    if (batch != nullptr && byteWiseBudget == 0 && bytes.size() >= kKernelPiece) {
       if (reach > 1) at = automaton.feed(at, bytes.substr(0, reach - 1), onTarget);
-      batch->scanText(bytes, found);
-      at = automaton.feed(DoorMatcher::kStart, bytes.substr(bytes.size() - reach),
-                          onTarget);
+      const size_t covered = batch->scanText(bytes, found);
+      if (covered < bytes.size()) {
+        const size_t from = covered > reach - 1 ? covered - (reach - 1) : 0;
+        at = automaton.feed(DoorMatcher::kStart, bytes.substr(from), onTarget);
+        byteWiseBudget = kDenseStretch;
+        ++state.route.denseStretches;
+      } else {
+        at = automaton.feed(DoorMatcher::kStart, bytes.substr(bytes.size() - reach),
+                            onTarget);
+      }
       ++state.route.batchPieces;
     } else {
       at = automaton.feed(at, bytes, onTarget);
+      byteWiseBudget -= std::min<std::uint64_t>(byteWiseBudget, bytes.size());
     }
     if (withLong) longTexts.feed(state.longLine, bytes, onTarget);
     state.tail.add(bytes);
     if (head != nullptr && head->size() < headLimit) {
       head->append(bytes.substr(0, headLimit - head->size()));
     }
+    if (!piece.endsLine && progress != nullptr) progress->lookForBreak();
   } while (!piece.endsLine);
 }
 

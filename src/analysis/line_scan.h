@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/caller_log_scan.h"
 #include "analysis/door_matcher.h"
 #include "analysis/line_batch_matcher.h"
 #include "analysis/long_text_matcher.h"
@@ -19,7 +20,6 @@
 
 namespace quenlark {
 
-inline constexpr int kPhraseTarget = 0;
 // The date is taken from a line's last 15 bytes.
 inline constexpr size_t kDateTailLength = 15;
 
@@ -32,8 +32,9 @@ class ScanMatchers {
   ScanMatchers& operator=(const ScanMatchers&) = delete;
 
   // Chooses the batch kernel's fingerprints by `sample`, bytes like those
-  // to come; with a null `kernel` every line goes the byte-wise way.
-  void planBatch(std::string_view sample, const BatchKernel* kernel);
+  // to come, looking at `samplePlaces` places of it; with a null `kernel`
+  // every line goes the byte-wise way.
+  void planBatch(std::string_view sample, const BatchKernel* kernel, size_t samplePlaces);
   bool batchPlanned() const { return batch_.has_value(); }
   // The batch matcher, or nullptr without a kernel.
   const LineBatchMatcher* batch() const {
@@ -98,7 +99,18 @@ struct RouteCounts {
   std::uint64_t batchLines = 0;
   std::uint64_t byteWiseLines = 0;
   std::uint64_t batchPieces = 0;
+  std::uint64_t denseStretches = 0;
+  void addTo(ScanRoute& route) const {
+    route.batchLines += batchLines;
+    route.byteWiseLines += byteWiseLines;
+    route.batchPieces += batchPieces;
+    route.denseStretches += denseStretches;
+  }
 };
+
+// After the batch kernel met dense candidates, this many bytes of the log
+// go through the automaton alone before the kernel is tried again.
+inline constexpr std::uint64_t kDenseStretch = 256 * 1024;
 
 // What a reader's scan keeps from line to line.
 struct LineScanState {
@@ -107,30 +119,38 @@ struct LineScanState {
   LongTextMatcher::Line longLine;
   LineTail tail;
   RouteCounts route;
+  // Bytes still to go byte-wise after the kernel met dense candidates.
+  std::uint64_t byteWiseBudget = 0;
+  // The bytes the batch path consumed.
+  std::uint64_t scanned = 0;
 };
 
 // One line, piece by piece, through the matchers: sets its targets in
 // `found` and keeps its last bytes in `state.tail`; with a `head`, also its
-// first `headLimit` bytes there.
+// first `headLimit` bytes there. Between pieces it asks `progress` (when
+// given) to look for the break key.
 void streamLine(TextReader& log, const ScanMatchers& matchers, LineScanState& state,
-                TargetBits& found, std::string* head = nullptr, size_t headLimit = 0);
+                TargetBits& found, ScanProgress* progress, std::string* head = nullptr,
+                size_t headLimit = 0);
 
 // Lines until the reader's text ends. Whole lines in the reader's buffer go
 // through the batch matcher; a line that crosses the buffer's end or holds a
-// NUL or a Ctrl-Z streams through the door automaton. `outcome` is told of
-// each line: plainLines(count) for lines with no phrase (their doors are in
-// state.result.linesWith), lineEnded(lastBytes, true) for a batch line with
-// the phrase, streamedLine(found, lastBytes, ranOut) for a streamed one, and
-// showProgress() after each buffer or streamed line.
-template <typename Outcome>
-void scanLines(TextReader& log, ScanMatchers& matchers, const BatchKernel* kernel,
-               Outcome& outcome, LineScanState& state) {
+// NUL or a Ctrl-Z streams through the door automaton, and so do the lines of
+// kDenseStretch bytes after the kernel met dense candidates. Before each
+// buffer `plan(buffered)` may choose the fingerprints (again). `outcome` is
+// told of each line: plainLines(count) for lines with no phrase (their doors
+// are in state.result.linesWith), lineEnded(lastBytes, true) for a batch
+// line with the phrase, streamedLine(found, lastBytes, ranOut) for a
+// streamed one, and showProgress() after each buffer or streamed line.
+template <typename Outcome, typename Plan>
+void scanLines(TextReader& log, const ScanMatchers& matchers, Outcome& outcome,
+               LineScanState& state, ScanProgress* progress, Plan&& plan) {
   BatchResult& result = state.result;
   while (!atEndOfText(log)) {
     std::string_view buffered = log.bufferedLineBytes();
-    // The first buffer of the log is the sample its fingerprints are chosen by.
-    if (!matchers.batchPlanned()) matchers.planBatch(buffered, kernel);
-    if (const LineBatchMatcher* batch = matchers.batch()) {
+    plan(buffered);
+    const LineBatchMatcher* batch = matchers.batch();
+    if (batch != nullptr && state.byteWiseBudget == 0) {
       size_t consumed = batch->scanLines(buffered, result);
       std::uint64_t done = 0;
       for (const ListedLine& line : result.listed) {
@@ -140,13 +160,18 @@ void scanLines(TextReader& log, ScanMatchers& matchers, const BatchKernel* kerne
       }
       outcome.plainLines(result.lines - done);
       log.consumeLines(consumed, result.lines, result.endsAtCr);
+      state.scanned += consumed;
       state.route.batchLines += result.lines;
+      if (result.dense) {
+        state.byteWiseBudget = kDenseStretch;
+        ++state.route.denseStretches;
+      }
       outcome.showProgress();
       if (result.lines > 0) continue;
     }
     TargetBits found;
     state.tail.clear();
-    streamLine(log, matchers, state, found);
+    streamLine(log, matchers, state, found, progress);
     ++state.route.byteWiseLines;
     outcome.streamedLine(found, state.tail.view(), log.lineRanOut());
     outcome.showProgress();

@@ -66,7 +66,7 @@ struct ChunkSlot {
   bool changesReady = false;
   bool done = false;
   // Once done:
-  std::array<std::uint64_t, 128> linesWith{};
+  std::array<std::uint64_t, kTargetCount> linesWith{};
   std::uint64_t linesAfter = 0;  // lines after the last date change
   bool hasTail = false;
   LinePiece tail;
@@ -90,7 +90,7 @@ class ChunkOutcome {
 
   // Whatever is left, once the chunk is scanned.
   std::vector<DateChange>& changes() { return changes_; }
-  std::array<std::uint64_t, 128>& linesWith() { return linesWith_; }
+  std::array<std::uint64_t, kTargetCount>& linesWith() { return linesWith_; }
   std::uint64_t pendingLines() const { return pendingLines_; }
   bool hasTail() const { return hasTail_; }
   LinePiece& tail() { return tail_; }
@@ -99,7 +99,7 @@ class ChunkOutcome {
   ParallelScan& scan_;
   ChunkSlot& slot_;
   std::vector<DateChange> changes_;
-  std::array<std::uint64_t, 128> linesWith_{};
+  std::array<std::uint64_t, kTargetCount> linesWith_{};
   std::uint64_t pendingLines_ = 0;
   bool hasDate_ = false;
   std::array<char, 8> lastDate_{};
@@ -287,7 +287,7 @@ void ParallelScan::scanChunk(std::uint64_t index, ChunkSlot& slot) {
     reader.continueLine();
     LinePiece head;
     state.tail.clear();
-    streamLine(reader, matchers_, state, head.found, &head.head, reach_);
+    streamLine(reader, matchers_, state, head.found, nullptr, &head.head, reach_);
     head.tail.assign(state.tail.view());
     head.length = state.tail.total();
     bool ended = !reader.lineRanOut();
@@ -298,7 +298,8 @@ void ParallelScan::scanChunk(std::uint64_t index, ChunkSlot& slot) {
       return;
     }
   }
-  scanLines(reader, matchers_, route_.kernel, outcome, state);
+  // The fingerprints were chosen before the workers started.
+  scanLines(reader, matchers_, outcome, state, nullptr, [](std::string_view) {});
   if (outcome.hasTail()) outcome.tail().length = state.tail.total();
   publishDone(slot, &outcome, &state, reader.endedByCtrlZ());
 }
@@ -337,7 +338,7 @@ void ParallelScan::waitFor(std::unique_lock<std::mutex>& lock, ScanProgress& pro
                            Ready ready) {
   while (!mergeWake_.wait_for(lock, kWaitSlice, ready)) {
     lock.unlock();
-    progress.stillScanning();
+    progress.lookForBreak();
     lock.lock();
   }
 }
@@ -371,7 +372,7 @@ void ParallelScan::endOpenLine(OpenLine& line, LineOutcome& outcome) {
 
 RouteCounts ParallelScan::merge(LineOutcome& outcome, ScanProgress& progress) {
   RouteCounts route;
-  std::array<std::uint64_t, 128> linesWith{};
+  std::array<std::uint64_t, kTargetCount> linesWith{};
   OpenLine line;
   for (std::uint64_t index = 0; index < chunkCount_; ++index) {
     ChunkSlot& slot = slotOf(index);
@@ -417,6 +418,7 @@ RouteCounts ParallelScan::merge(LineOutcome& outcome, ScanProgress& progress) {
     route.batchLines += finished.route.batchLines;
     route.byteWiseLines += finished.route.byteWiseLines;
     route.batchPieces += finished.route.batchPieces;
+    route.denseStretches += finished.route.denseStretches;
     if (finished.ctrlZ) break;
     if (finished.hasTail) {
       // The chunk's last line goes on into the next chunk.
@@ -456,15 +458,15 @@ bool scanInParallel(TextReader& log, ScanMatchers& matchers, LineOutcome& outcom
       if (got == 0) break;
       length += got;
     }
-    matchers.planBatch(std::string_view(sample.data(), length), route.kernel);
+    route.samplePlaces = samplePlacesFor(*size);
+    matchers.planBatch(std::string_view(sample.data(), length), route.kernel,
+                       route.samplePlaces);
+    ++route.plans;
   }
 
   ParallelScan scan(*source, *size, log.name(), matchers, route);
   scan.start();
-  RouteCounts counts = scan.merge(outcome, progress);
-  route.batchLines += counts.batchLines;
-  route.byteWiseLines += counts.byteWiseLines;
-  route.batchPieces += counts.batchPieces;
+  scan.merge(outcome, progress).addTo(route);
   route.chunks += scan.chunkCount();
   log.markEnded();
   return true;

@@ -106,8 +106,9 @@ class RecordingProgress : public ScanProgress {
   void showStartDate(std::string_view startDate) override {
     events.push_back("start " + std::string(startDate));
   }
-  void showReadingLine(std::string_view endDate) override {
-    events.push_back("read " + std::string(endDate));
+  void showReadingLines(std::string_view endDate, std::uint64_t count) override {
+    for (std::uint64_t i = 0; i < count; ++i)
+      events.push_back("read " + std::string(endDate));
   }
   std::vector<std::string> events;
 };
@@ -139,14 +140,15 @@ Outcome scanWith(const std::string& log, const Doors& doors, unsigned workers,
   route.parallelFrom = 0;
   route.chunkBytes = chunkBytes;
   route.workerBlockSize = blockSize;
-  scanCallerLog(reader, table, period, progress, route);
+  DoorCounts counts;
+  scanCallerLog(reader, table, counts, period, progress, route);
   EXPECT_TRUE(atEndOfText(reader));
   EXPECT_EQ(route.chunks, workers > 1 && !log.empty()
                               ? (log.size() + chunkBytes - 1) / chunkBytes
                               : 0u);
   Outcome outcome;
   for (int number = 1; number <= kDoorCount; ++number) {
-    outcome.counts[number - 1] = table.door(number).useCount;
+    outcome.counts[number - 1] = counts.door(number);
   }
   outcome.startDate = period.startDate;
   outcome.endDate = period.endDate;
@@ -341,9 +343,10 @@ size_t threadCount() {
 // shown or the scan waits.
 class BreakingProgress : public ScanProgress {
  public:
-  void showStartDate(std::string_view) override {}
-  void showReadingLine(std::string_view) override { throw RunStopped::breakKey(); }
-  void stillScanning() override { throw RunStopped::breakKey(); }
+  void showReadingLines(std::string_view, std::uint64_t) override {
+    throw RunStopped::breakKey();
+  }
+  void lookForBreak() override { throw RunStopped::breakKey(); }
 };
 
 TEST(ParallelScan, TheBreakKeyStopsEveryWorker) {
@@ -362,8 +365,9 @@ TEST(ParallelScan, TheBreakKeyStopsEveryWorker) {
   route.parallelFrom = 0;
   route.chunkBytes = 64 * 1024;
   bool stopped = false;
+  DoorCounts counts;
   try {
-    scanCallerLog(reader, table, period, progress, route);
+    scanCallerLog(reader, table, counts, period, progress, route);
   } catch (const RunStopped& stop) {
     stopped = stop.kind == RunStopped::Kind::kBreak;
   }
@@ -402,8 +406,9 @@ TEST(ParallelScan, AFailedReadStopsTheScanUnlessACtrlZCameFirst) {
     TextReader reader(source, "CALLER.LOG");
     ReportPeriod period;
     RecordingProgress progress;
-    DoorTable table = doors;
-    EXPECT_EQ(stopMessage([&] { scanCallerLog(reader, table, period, progress, route); }),
+    DoorCounts counts;
+    EXPECT_EQ(stopMessage(
+                  [&] { scanCallerLog(reader, doors, counts, period, progress, route); }),
               "Device I/O error (reading CALLER.LOG)");
   }
   // The chunks after the Ctrl-Z count nothing, and nor does their failure.
@@ -412,9 +417,9 @@ TEST(ParallelScan, AFailedReadStopsTheScanUnlessACtrlZCameFirst) {
     TextReader reader(source, "CALLER.LOG");
     ReportPeriod period;
     RecordingProgress progress;
-    DoorTable counted = doors;
-    scanCallerLog(reader, counted, period, progress, route);
-    EXPECT_EQ(counted.door(2).useCount, 100'000u / 16);
+    DoorCounts counts;
+    scanCallerLog(reader, doors, counts, period, progress, route);
+    EXPECT_EQ(counts.door(2), 100'000u / 16);
   }
 }
 

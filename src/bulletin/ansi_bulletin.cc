@@ -22,11 +22,11 @@ void appendSequence(std::string& out, std::string_view afterEsc) {
   out += afterEsc;
 }
 
-void appendDoor(std::string& out, const DoorTable& table, int number) {
+void appendDoor(std::string& out, const BulletinContent& content, int number) {
   appendSequence(out, doorNameColour(number));
-  out += table.door(number).displayName;
+  out += content.doors.door(number).displayName;
   appendSequence(out, "[1;37m");
-  out += table.door(number).usageText;
+  out += content.usageTexts.door(number);
 }
 
 }  // namespace
@@ -36,9 +36,7 @@ std::string_view doorNameColour(int number) {
   return kNameColours[position];
 }
 
-void writeAnsiBulletin(std::string& out, const Configuration& configuration,
-                       const DoorTable& table, const ReportPeriod& period,
-                       std::string_view creditLine) {
+void writeAnsiBulletin(std::string& out, const BulletinContent& content) {
   appendSequence(out, "@CLS@");
   out += kLineEnd;
 
@@ -46,11 +44,11 @@ void writeAnsiBulletin(std::string& out, const Configuration& configuration,
   appendSequence(out, "[2J");
   appendSequence(out, "[1C");
   appendSequence(out, "[0;1;33m  ");
-  out += configuration.title;
+  out += content.title;
   appendSequence(out, "[1;36m - Door Usage ");
-  out += period.startDate;
+  out += content.period.startDate;
   out += " to ";
-  out += period.endDate;
+  out += content.period.endDate;
   out += ".";
   out += kLineEnd;
 
@@ -70,13 +68,13 @@ void writeAnsiBulletin(std::string& out, const Configuration& configuration,
   appendBoxEdge(out, '\xC0', '\xC1', '\xD9');
 
   for (int row = 1; row <= kDoorRowCount; ++row) {
-    if (!doorRowWritten(table, row)) continue;
+    if (!doorRowWritten(content.doors, row)) continue;
     out += kEsc;
     out += '[';
     out += std::to_string(row + 4);
     out += "H   ";
-    appendDoor(out, table, 2 * row - 1);
-    appendDoor(out, table, 2 * row);
+    appendDoor(out, content, 2 * row - 1);
+    appendDoor(out, content, 2 * row);
     out += kLineEnd;
   }
 
@@ -84,7 +82,7 @@ void writeAnsiBulletin(std::string& out, const Configuration& configuration,
   out.append(71, kRule);
   out += kLineEnd;
   appendSequence(out, "[0m   ");
-  out += creditLine;
+  out += content.creditLine;
   out += kLineEnd;
   out += kLineEnd;
   appendSequence(out, "[0m@PAUSE@");

@@ -5,9 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/report_period.h"
-#include "config/configuration.h"
-#include "config/door_table.h"
+#include "bulletin/bulletin_content.h"
 
 namespace quenlark {
 
@@ -16,8 +14,6 @@ namespace quenlark {
 std::string_view doorNameColour(int number);
 
 // Appends the whole bulletin, every line ending in CR LF, to `out`.
-void writeAnsiBulletin(std::string& out, const Configuration& configuration,
-                       const DoorTable& table, const ReportPeriod& period,
-                       std::string_view creditLine);
+void writeAnsiBulletin(std::string& out, const BulletinContent& content);
 
 }  // namespace quenlark

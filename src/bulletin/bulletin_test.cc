@@ -11,7 +11,7 @@
 #include "analysis/report_period.h"
 #include "bulletin/ansi_bulletin.h"
 #include "bulletin/mono_bulletin.h"
-#include "config/configuration.h"
+#include "bulletin/usage_text.h"
 #include "config/credit_line.h"
 #include "config/door_table.h"
 
@@ -29,17 +29,23 @@ std::string repeat(std::string_view piece, size_t times) {
 
 std::string blanks(size_t count) { return std::string(count, ' '); }
 
-// A slot as the loader and the usage texts leave it.
-void setDoor(DoorTable& table, int number, std::string matchText, std::string usageText) {
-  DoorEntry& entry = table.door(number);
+// The doors as the loader and the usage texts leave them.
+struct BulletinDoors {
+  DoorTable table;
+  UsageTexts usageTexts;
+};
+
+void setDoor(BulletinDoors& doors, int number, std::string matchText,
+             std::string usageText) {
+  DoorEntry& entry = doors.table.door(number);
   entry.displayName = matchText.substr(0, 29);
   entry.displayName.resize(29, ' ');
   entry.matchText = std::move(matchText);
-  entry.usageText = std::move(usageText);
+  doors.usageTexts.door(number) = std::move(usageText);
 }
 
-DoorTable emptyTable() {
-  DoorTable table;
+BulletinDoors emptyTable() {
+  BulletinDoors table;
   for (int number = 1; number <= kDoorCount; ++number)
     setDoor(table, number, "", blanks(7));
   return table;
@@ -56,22 +62,22 @@ std::vector<std::string> splitLines(const std::string& file) {
   return lines;
 }
 
-std::string mono(const Configuration& configuration, const DoorTable& table,
+std::string mono(std::string_view title, const BulletinDoors& doors,
                  const ReportPeriod& period, std::string_view credit) {
   std::string out;
-  writeMonoBulletin(out, configuration, table, period, credit);
+  writeMonoBulletin(out, {title, doors.table, doors.usageTexts, period, credit});
   return out;
 }
 
-std::string ansi(const Configuration& configuration, const DoorTable& table,
+std::string ansi(std::string_view title, const BulletinDoors& doors,
                  const ReportPeriod& period, std::string_view credit) {
   std::string out;
-  writeAnsiBulletin(out, configuration, table, period, credit);
+  writeAnsiBulletin(out, {title, doors.table, doors.usageTexts, period, credit});
   return out;
 }
 
-DoorTable harborLightDoors() {
-  DoorTable table = emptyTable();
+BulletinDoors harborLightDoors() {
+  BulletinDoors table = emptyTable();
   setDoor(table, 1, "Checkers", "17     ");
   setDoor(table, 2, "Hangman", "5      ");
   setDoor(table, 3, "Ship Battle", "0      ");
@@ -81,8 +87,7 @@ DoorTable harborLightDoors() {
 const std::string kBoxRule = repeat("\xC4", 35);
 
 TEST(MonoBulletin, HarborLightBoard) {
-  Configuration configuration;
-  configuration.title = "Harbor Light BBS";
+  const std::string title = "Harbor Light BBS";
   ReportPeriod period{"12-01-94", "12-09-94"};
   const std::string cell = "        DOOR PROGRAM         USAGE ";
   const std::string expected =
@@ -106,12 +111,11 @@ TEST(MonoBulletin, HarborLightBoard) {
       "\r\n"
       "\r\n"
       "@PAUSE@\r\n";
-  EXPECT_EQ(mono(configuration, harborLightDoors(), period, kCreditLine), expected);
+  EXPECT_EQ(mono(title, harborLightDoors(), period, kCreditLine), expected);
 }
 
 TEST(AnsiBulletin, HarborLightBoard) {
-  Configuration configuration;
-  configuration.title = "Harbor Light BBS";
+  const std::string title = "Harbor Light BBS";
   ReportPeriod period{"12-01-94", "12-09-94"};
   const std::string cell =
       "\x1B[1;37;41m       DOOR PROGRAM          USAGE \x1B[0;31m\xB3";
@@ -141,12 +145,11 @@ TEST(AnsiBulletin, HarborLightBoard) {
       "\r\n"
       "\x1B[0m@PAUSE@\r\n"
       "\r\n";
-  EXPECT_EQ(ansi(configuration, harborLightDoors(), period, kCreditLine), expected);
+  EXPECT_EQ(ansi(title, harborLightDoors(), period, kCreditLine), expected);
 }
 
 TEST(AnsiBulletin, FirstBytesForTitleBBS) {
-  Configuration configuration;
-  configuration.title = "BBS";
+  const std::string title = "BBS";
   ReportPeriod period{"01-02-95", "01-03-95"};
   const std::string first =
       "\x1B\x40\x43\x4C\x53\x40\x0D\x0A"
@@ -158,19 +161,18 @@ TEST(AnsiBulletin, FirstBytesForTitleBBS) {
       "\x1B\x5B\x31\x3B\x33\x36\x6D\x20\x2D\x20\x44\x6F\x6F\x72\x20\x55\x73\x61\x67\x65"
       "\x20"
       "01-02-95";
-  std::string file = ansi(configuration, emptyTable(), period, kCreditLine);
+  std::string file = ansi(title, emptyTable(), period, kCreditLine);
   EXPECT_EQ(file.substr(0, first.size()), first);
 }
 
 TEST(AnsiBulletin, EmptyTitleAndDatesKeepEveryFixedPart) {
-  std::string file = ansi(Configuration{}, emptyTable(), ReportPeriod{}, kCreditLine);
+  std::string file = ansi("", emptyTable(), ReportPeriod{}, kCreditLine);
   std::vector<std::string> lines = splitLines(file);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[1],
             "\x1B[40m\x1B[2J\x1B[1C\x1B[0;1;33m  \x1B[1;36m - Door Usage  to .");
-  EXPECT_EQ(
-      splitLines(mono(Configuration{}, emptyTable(), ReportPeriod{}, kCreditLine))[1],
-      "   - Door Usage  to .");
+  EXPECT_EQ(splitLines(mono("", emptyTable(), ReportPeriod{}, kCreditLine))[1],
+            "   - Door Usage  to .");
 }
 
 // The name colour of each door: a cycle of seven from door 1, with bright red
@@ -187,15 +189,16 @@ TEST(AnsiBulletin, NameColourCycle) {
       {80, "[0;33m"}, {81, "[1;34m"}, {82, "[0;37m"}, {83, "[0;35m"},  {84, "[0;32m"},
       {87, "[1;31m"}, {88, "[1;34m"}, {99, "[0;36m"}, {100, "[0;33m"},
   };
-  DoorTable table = emptyTable();
+  BulletinDoors table = emptyTable();
   for (int number = 1; number <= kDoorCount; ++number) {
     setDoor(table, number, "Door " + std::to_string(number), "7      ");
   }
-  std::string file = ansi(Configuration{}, table, ReportPeriod{}, kCreditLine);
+  std::string file = ansi("", table, ReportPeriod{}, kCreditLine);
   for (const ColourCase& c : kCases) {
     SCOPED_TRACE("door " + std::to_string(c.door));
     EXPECT_EQ(doorNameColour(c.door), c.colour);
-    std::string named = kEsc + std::string(c.colour) + table.door(c.door).displayName;
+    std::string named =
+        kEsc + std::string(c.colour) + table.table.door(c.door).displayName;
     EXPECT_NE(file.find(named), std::string::npos);
   }
 }
@@ -224,8 +227,8 @@ size_t pick(std::mt19937& random, size_t low, size_t high) {
 
 // Doors filled with probability `filled` (0 to 100), of every kind of name,
 // each with a usage text of 7 random bytes.
-DoorTable randomTable(std::mt19937& random, int filled) {
-  DoorTable table;
+BulletinDoors randomTable(std::mt19937& random, int filled) {
+  BulletinDoors table;
   for (int number = 1; number <= kDoorCount; ++number) {
     std::string matchText;
     if (static_cast<int>(pick(random, 0, 99)) < filled) {
@@ -252,15 +255,15 @@ DoorTable randomTable(std::mt19937& random, int filled) {
 }
 
 struct RandomBoard {
-  Configuration configuration;
+  std::string title;
   ReportPeriod period;
-  DoorTable table;
+  BulletinDoors table;
   std::string credit;
 };
 
 RandomBoard randomBoard(std::mt19937& random, int filled) {
   RandomBoard board;
-  board.configuration.title = randomText(random, pick(random, 0, 120));
+  board.title = randomText(random, pick(random, 0, 120));
   if (pick(random, 0, 3) != 0) {
     board.period = {randomText(random, 8), randomText(random, 8)};
   }
@@ -279,10 +282,11 @@ std::vector<int> expectedRows(const DoorTable& table) {
   return rows;
 }
 
-std::string doorPair(const DoorTable& table, int p) {
-  const DoorEntry& a = table.door(2 * p - 1);
-  const DoorEntry& b = table.door(2 * p);
-  return a.displayName + a.usageText + b.displayName + b.usageText;
+std::string doorPair(const BulletinDoors& doors, int p) {
+  std::string pair;
+  for (int door : {2 * p - 1, 2 * p})
+    pair += doors.table.door(door).displayName + doors.usageTexts.door(door);
+  return pair;
 }
 
 std::string expectedColour(int door) {
@@ -292,11 +296,11 @@ std::string expectedColour(int door) {
   return kEsc + kCycle[position];
 }
 
-std::string expectedAnsiRow(const DoorTable& table, int p) {
+std::string expectedAnsiRow(const BulletinDoors& doors, int p) {
   std::string row = kEsc + "[" + std::to_string(p + 4) + "H   ";
   for (int door : {2 * p - 1, 2 * p}) {
-    row += expectedColour(door) + table.door(door).displayName;
-    row += kEsc + "[1;37m" + table.door(door).usageText;
+    row += expectedColour(door) + doors.table.door(door).displayName;
+    row += kEsc + "[1;37m" + doors.usageTexts.door(door);
   }
   return row;
 }
@@ -320,14 +324,12 @@ std::string withoutSequences(const std::string& line) {
 }
 
 void checkBoard(const RandomBoard& board) {
-  const std::string& title = board.configuration.title;
+  const std::string& title = board.title;
   const size_t texts =
       title.size() + board.period.startDate.size() + board.period.endDate.size();
-  const std::vector<int> rows = expectedRows(board.table);
-  std::string monoFile =
-      mono(board.configuration, board.table, board.period, board.credit);
-  std::string ansiFile =
-      ansi(board.configuration, board.table, board.period, board.credit);
+  const std::vector<int> rows = expectedRows(board.table.table);
+  std::string monoFile = mono(board.title, board.table, board.period, board.credit);
+  std::string ansiFile = ansi(board.title, board.table, board.period, board.credit);
 
   // MONO: 9 fixed lines around the door rows, each row 74 bytes.
   std::vector<std::string> monoLines = splitLines(monoFile);
@@ -401,18 +403,16 @@ TEST(BulletinProperties, EmptyDoorList) {
     std::mt19937 random(seed);
     RandomBoard board = randomBoard(random, 0);
     checkBoard(board);
-    const size_t texts = board.configuration.title.size() +
-                         board.period.startDate.size() + board.period.endDate.size() +
-                         board.credit.size();
-    std::string file = ansi(board.configuration, board.table, board.period, board.credit);
+    const size_t texts = board.title.size() + board.period.startDate.size() +
+                         board.period.endDate.size() + board.credit.size();
+    std::string file = ansi(board.title, board.table, board.period, board.credit);
     EXPECT_EQ(file.size(), 558 + texts);
     EXPECT_EQ(splitLines(file).size(), 11u);
     EXPECT_NE(file.find("\x1B[5H   \x1B[0;32m" + blanks(29) + "\x1B[1;37m" + blanks(7) +
                         "\x1B[0;36m" + blanks(29) + "\x1B[1;37m" + blanks(7) + "\r\n"),
               std::string::npos);
     EXPECT_EQ(
-        splitLines(mono(board.configuration, board.table, board.period, board.credit))
-            .size(),
+        splitLines(mono(board.title, board.table, board.period, board.credit)).size(),
         10u);
   }
 }
@@ -424,12 +424,11 @@ TEST(BulletinProperties, AllHundredDoors) {
     RandomBoard board = randomBoard(random, 100);
     checkBoard(board);
     std::vector<std::string> lines =
-        splitLines(ansi(board.configuration, board.table, board.period, board.credit));
+        splitLines(ansi(board.title, board.table, board.period, board.credit));
     ASSERT_EQ(lines.size(), 60u);
     EXPECT_EQ(lines[54].substr(0, 8), "\x1B[54H   ");
     EXPECT_EQ(
-        splitLines(mono(board.configuration, board.table, board.period, board.credit))
-            .size(),
+        splitLines(mono(board.title, board.table, board.period, board.credit)).size(),
         59u);
   }
 }
@@ -454,7 +453,7 @@ TEST(BulletinProperties, RowRuleCases) {
   for (const RowCase& c : kCases) {
     SCOPED_TRACE(c.name);
     RandomBoard board;
-    board.configuration.title = "Row Rule BBS";
+    board.title = "Row Rule BBS";
     board.period = {"05-01-95", "05-31-95"};
     board.table = emptyTable();
     board.credit = std::string(kCreditLine);
@@ -462,7 +461,7 @@ TEST(BulletinProperties, RowRuleCases) {
       setDoor(board.table, door, "Door " + std::to_string(door), "3      ");
     checkBoard(board);
     std::vector<std::string> lines =
-        splitLines(ansi(board.configuration, board.table, board.period, board.credit));
+        splitLines(ansi(board.title, board.table, board.period, board.credit));
     std::vector<int> screenRows;
     for (size_t i = 5; i + 5 < lines.size(); ++i) {
       screenRows.push_back(std::stoi(lines[i].substr(2)));

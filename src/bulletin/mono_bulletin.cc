@@ -15,18 +15,16 @@ constexpr std::string_view kHeadingCell = "        DOOR PROGRAM         USAGE ";
 
 }  // namespace
 
-void writeMonoBulletin(std::string& out, const Configuration& configuration,
-                       const DoorTable& table, const ReportPeriod& period,
-                       std::string_view creditLine) {
+void writeMonoBulletin(std::string& out, const BulletinContent& content) {
   out += "@CLS@";
   out += kLineEnd;
 
   out += "  ";
-  out += configuration.title;
+  out += content.title;
   out += " - Door Usage ";
-  out += period.startDate;
+  out += content.period.startDate;
   out += " to ";
-  out += period.endDate;
+  out += content.period.endDate;
   out += ".";
   out += kLineEnd;
 
@@ -40,21 +38,19 @@ void writeMonoBulletin(std::string& out, const Configuration& configuration,
   appendBoxEdge(out, '\xC0', '\xC1', '\xD9');
 
   for (int row = 1; row <= kDoorRowCount; ++row) {
-    if (!doorRowWritten(table, row)) continue;
-    const DoorEntry& left = table.door(2 * row - 1);
-    const DoorEntry& right = table.door(2 * row);
+    if (!doorRowWritten(content.doors, row)) continue;
     out += "  ";
-    out += left.displayName;
-    out += left.usageText;
-    out += right.displayName;
-    out += right.usageText;
+    for (int number : {2 * row - 1, 2 * row}) {
+      out += content.doors.door(number).displayName;
+      out += content.usageTexts.door(number);
+    }
     out += kLineEnd;
   }
 
   out.append(72, kRule);
   out += kLineEnd;
   out += "  ";
-  out += creditLine;
+  out += content.creditLine;
   out += kLineEnd;
   out += kLineEnd;
   out += "@PAUSE@";

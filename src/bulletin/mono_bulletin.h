@@ -5,15 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/report_period.h"
-#include "config/configuration.h"
-#include "config/door_table.h"
+#include "bulletin/bulletin_content.h"
 
 namespace quenlark {
 
 // Appends the whole bulletin, every line ending in CR LF, to `out`.
-void writeMonoBulletin(std::string& out, const Configuration& configuration,
-                       const DoorTable& table, const ReportPeriod& period,
-                       std::string_view creditLine);
+void writeMonoBulletin(std::string& out, const BulletinContent& content);
 
 }  // namespace quenlark

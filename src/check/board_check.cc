@@ -1,22 +1,26 @@
 // The set-up check's reading: the run's loaders and scan over the board's
-// files, then a second, simple pass over the caller log for what the scan
-// does not keep (the first line each door counted, LF bytes in lines).
+// files, then a second pass over the caller log with the scan's own
+// matchers for what the scan does not keep (the first line each door
+// counted, the lines door 1's fixed texts counted, LF bytes in lines).
 #include "check/board_check.h"
 
-#include <cstring>
+#include <algorithm>
+#include <new>
 #include <optional>
 
 #include "analysis/caller_log_scan.h"
 #include "analysis/door_matcher.h"
-#include "analysis/usage_text.h"
+#include "analysis/long_text_matcher.h"
+#include "bulletin/usage_text.h"
 #include "config/board_files.h"
-#include "platform/console.h"
+#include "config/board_warnings.h"
 #include "platform/conventions.h"
-#include "platform/file_system.h"
 #include "platform/folders.h"
 #include "platform/root_guard.h"
 #include "platform/run_stopped.h"
 #include "run/exit_status.h"
+#include "run/input_guard.h"
+#include "run/stop_run.h"
 
 namespace quenlark {
 
@@ -35,85 +39,107 @@ struct OpenText {
 
 class NoProgress : public ScanProgress {
  public:
-  void showStartDate(std::string_view) override {}
-  void showReadingLine(std::string_view) override {}
   void showReadingLines(std::string_view, std::uint64_t) override {}
 };
 
-std::uint64_t firstLineWithLf(std::initializer_list<const std::string*> lines) {
-  std::uint64_t number = 0;
-  for (const std::string* line : lines) {
-    ++number;
-    if (line->find('\n') != std::string::npos) return number;
-  }
-  return 0;
+// The identities of the inputs read, which no bulletin may overwrite.
+using Inputs = std::vector<FileIdentity>;
+
+void keepIdentity(const InputFile& file, Inputs& inputs) {
+  if (auto identity = file.identity()) inputs.push_back(*identity);
 }
 
-void readConfiguration(BoardReading& reading) {
+void readConfiguration(BoardReading& reading, Inputs& inputs) {
   try {
     OpenText input(kConfigurationFile, true);
-    reading.configuration = loadConfiguration(input.reader);
-    reading.configurationMarks.byteOrderMark = input.reader.byteOrderMarkSkipped();
-  } catch (const RunStopped&) {
-    // A file with LF line ends reads as one line and ends short: say why.
+    keepIdentity(input.file, inputs);
     try {
-      OpenText input(kConfigurationFile, true);
-      reading.configurationMarks.byteOrderMark = input.reader.skipByteOrderMark();
-      std::string first = readTextLine(input.reader);
-      if (first.find('\n') != std::string::npos)
-        reading.configurationMarks.firstLfLine = 1;
+      reading.configuration = loadConfiguration(input.reader);
     } catch (const RunStopped&) {
+      addEncodingWarning(input.reader, reading.warnings);
+      throw;
     }
-    throw;
-  }
-  const Configuration& c = reading.configuration;
-  reading.configurationMarks.read = true;
-  reading.configurationMarks.firstLfLine =
-      firstLineWithLf({&c.title, &c.reservedLine, &c.callerLogPath, &c.monoBulletinPath,
-                       &c.ansiBulletinPath});
-}
-
-void readDoors(BoardReading& reading) {
-  OpenText input(kDoorFile, true);
-  loadDoorTable(input.reader, reading.doors);
-  // The lines a run never reads, counted.
-  while (!atEndOfText(input.reader)) {
-    while (!input.reader.readLinePiece().endsLine) {
-    }
-    ++reading.doorLinesPastLimit;
-  }
-  reading.doorMarks.read = true;
-  reading.doorMarks.byteOrderMark = input.reader.byteOrderMarkSkipped();
-  for (int number = 1; number <= kDoorCount; ++number) {
-    if (reading.doors.door(number).matchText.find('\n') != std::string::npos) {
-      reading.doorMarks.firstLfLine = static_cast<std::uint64_t>(number);
-      break;
-    }
+    reading.configurationMark = input.reader.byteOrderMarkSkipped();
+    reading.configurationRead = true;
+    addConfigurationWarnings(reading.configuration, input.reader, reading.warnings);
+  } catch (const RunStopped& stop) {
+    reading.failures.push_back(stopMessage(stop));
   }
 }
 
+void readDoors(BoardReading& reading, Inputs& inputs) {
+  try {
+    OpenText input(kDoorFile, true);
+    keepIdentity(input.file, inputs);
+    loadDoorTable(input.reader, reading.doors);
+    reading.doorMark = input.reader.byteOrderMarkSkipped();
+    addDoorFileWarnings(reading.doors, input.reader, reading.warnings);
+    reading.doorsRead = true;
+  } catch (const RunStopped& stop) {
+    reading.failures.push_back(stopMessage(stop));
+  }
+}
+
+// The scan's patterns, with door 1's fixed texts told apart from its own.
 std::vector<DoorMatcher::Pattern> sightingPatterns(const DoorTable& doors) {
-  std::vector<DoorMatcher::Pattern> patterns;
-  for (int number = 1; number <= kDoorCount; ++number) {
-    const std::string& text = doors.door(number).matchText;
-    if (text.size() >= 2) patterns.push_back({text, number});
-  }
-  if (doors.door(1).matchText.size() >= 2) {
-    for (std::string_view fixed : kDoorOneTexts)
-      patterns.push_back({fixed, kFixedTextsTarget});
+  std::vector<DoorMatcher::Pattern> patterns = scanPatterns(doors);
+  for (DoorMatcher::Pattern& pattern : patterns) {
+    for (std::string_view fixed : kDoorOneTexts) {
+      if (pattern.text.data() == fixed.data()) pattern.target = kFixedTextsTarget;
+    }
   }
   return patterns;
+}
+
+std::vector<DoorMatcher::Pattern> patternsBy(const std::vector<DoorMatcher::Pattern>& all,
+                                             bool shortOnes) {
+  std::vector<DoorMatcher::Pattern> chosen;
+  for (const DoorMatcher::Pattern& pattern : all) {
+    if ((pattern.text.size() <= kTrieTextLimit) == shortOnes) chosen.push_back(pattern);
+  }
+  return chosen;
 }
 
 // A fixed text counts for door 1.
 int doorOf(int target) { return target == kFixedTextsTarget ? 1 : target; }
 
-// The second pass: each door's first counting line, the lines door 1 counted
-// through its fixed texts, and the first line that holds an LF.
+// The scan's matchers over one line fed piece by piece: the door automaton
+// for the short texts, a matcher of its own for each long one.
+class LineMatchers {
+ public:
+  explicit LineMatchers(const DoorTable& doors)
+      : patterns_(sightingPatterns(doors)),
+        automaton_(patternsBy(patterns_, true)),
+        longPatterns_(patternsBy(patterns_, false)),
+        longTexts_(longPatterns_) {}
+
+  struct Line {
+    DoorMatcher::State state = DoorMatcher::kStart;
+    LongTextMatcher::Line longLine;
+  };
+  void startLine(Line& line) const {
+    line.state = DoorMatcher::kStart;
+    longTexts_.startLine(line.longLine);
+  }
+  template <typename OnTarget>
+  void feed(Line& line, std::string_view bytes, OnTarget&& onTarget) const {
+    line.state = automaton_.feed(line.state, bytes, onTarget);
+    longTexts_.feed(line.longLine, bytes, onTarget);
+  }
+
+ private:
+  std::vector<DoorMatcher::Pattern> patterns_;
+  DoorMatcher automaton_;
+  std::vector<DoorMatcher::Pattern> longPatterns_;
+  LongTextMatcher longTexts_;
+};
+
+// The second pass: each door's first counting line, the lines door 1
+// counted through its fixed texts.
 class SightingPass {
  public:
-  explicit SightingPass(BoardReading& reading)
-      : reading_(reading), matcher_(sightingPatterns(reading.doors)) {}
+  SightingPass(BoardReading& reading, const LineMatchers& matchers)
+      : reading_(reading), matchers_(matchers) {}
 
   void run(TextReader& log) {
     while (!atEndOfText(log)) line(log);
@@ -121,7 +147,8 @@ class SightingPass {
 
  private:
   void line(TextReader& log) {
-    DoorMatcher::State state = DoorMatcher::kStart;
+    LineMatchers::Line state;
+    matchers_.startLine(state);
     bool fixedFound = false;
     size_t offset = 0;
     text_.clear();
@@ -130,18 +157,15 @@ class SightingPass {
     do {
       piece = log.readLinePiece();
       bool fresh = false;
-      DoorMatcher::State before = state;
-      state = matcher_.feed(state, piece.bytes, [&](int target) {
+      LineMatchers::Line before = state;
+      matchers_.feed(state, piece.bytes, [&](int target) {
+        if (target == kPhraseTarget) return;
         if (target == kFixedTextsTarget) fixedFound = true;
         if (!reading_.firstLines[doorOf(target) - 1]) fresh = true;
       });
       if (fresh) locate(before, piece.bytes, offset);
       if (text_.size() < kSightingBytes) {
         text_.append(piece.bytes.substr(0, kSightingBytes - text_.size()));
-      }
-      if (reading_.logMarks.firstLfLine == 0 &&
-          std::memchr(piece.bytes.data(), '\n', piece.bytes.size()) != nullptr) {
-        reading_.logMarks.firstLfLine = log.lineNumber();
       }
       offset += piece.bytes.size();
     } while (!piece.endsLine);
@@ -155,9 +179,10 @@ class SightingPass {
 
   // Where in the line each door not seen before first matched: the piece fed
   // again a byte at a time (only for the few lines that hold a new door).
-  void locate(DoorMatcher::State state, std::string_view bytes, size_t offset) {
+  void locate(LineMatchers::Line state, std::string_view bytes, size_t offset) {
     for (size_t i = 0; i < bytes.size(); ++i) {
-      state = matcher_.feed(state, bytes.substr(i, 1), [&](int target) {
+      matchers_.feed(state, bytes.substr(i, 1), [&](int target) {
+        if (target == kPhraseTarget) return;
         int door = doorOf(target);
         if (reading_.firstLines[door - 1]) return;
         if (pending_[door - 1] == 0) pending_[door - 1] = offset + i + 1;
@@ -166,46 +191,90 @@ class SightingPass {
   }
 
   BoardReading& reading_;
-  DoorMatcher matcher_;
+  const LineMatchers& matchers_;
   std::string text_;
   std::array<size_t, kDoorCount> pending_{};
 };
 
-void readCallerLog(BoardReading& reading) {
+// Each door text fed as a line through the same matchers: the doors whose
+// texts stand inside it.
+void findTextsInside(BoardReading& reading, const LineMatchers& matchers) {
+  for (int outer = 1; outer <= kDoorCount; ++outer) {
+    const std::string& text = reading.doors.door(outer).matchText;
+    if (text.size() < 3) continue;
+    LineMatchers::Line line;
+    matchers.startLine(line);
+    matchers.feed(line, text, [&](int target) {
+      if (target == kPhraseTarget || target == kFixedTextsTarget) return;
+      // The same text twice is a warning of its own.
+      if (reading.doors.door(target).matchText.size() == text.size()) return;
+      std::vector<int>& outers = reading.insideOf[target - 1];
+      if (outers.empty() || outers.back() != outer) outers.push_back(outer);
+    });
+  }
+}
+
+void readCallerLog(BoardReading& reading, Inputs& inputs) {
   const std::string& path = reading.configuration.callerLogPath;
   {
     OpenText input(path);
+    keepIdentity(input.file, inputs);
     NoProgress progress;
-    scanCallerLog(input.reader, reading.doors, reading.period, progress);
+    addCallerLogWarnings(input.reader, reading.warnings);
+    scanCallerLog(input.reader, reading.doors, reading.counts, reading.period, progress);
     reading.logLines = input.reader.lineNumber();
   }
-  buildUsageTexts(reading.doors);
-  reading.logMarks.read = true;
+  reading.usageTexts = buildUsageTexts(reading.doors, reading.counts);
+  reading.logRead = true;
   // A FIFO or a device could block, or give other bytes, when opened again.
   reading.logReadOnce = !isRegularFile(path);
   if (reading.logReadOnce) return;
+  LineMatchers matchers(reading.doors);
   OpenText input(path);
-  SightingPass(reading).run(input.reader);
+  SightingPass pass(reading, matchers);
+  pass.run(input.reader);
 }
 
-BulletinReading readBulletin(const BoardReading& reading, const std::string& path) {
-  BulletinReading bulletin{path, BulletinPlace::kWritable, ""};
-  if (path.empty()) return bulletin;
-  bulletin.place = bulletinPlace(path);
-  std::optional<FileIdentity> identity = identifyFile(path);
-  if (!identity) return bulletin;
-  const std::pair<std::string, std::string> inputs[] = {
-      {kConfigurationFile, kConfigurationFile},
-      {kDoorFile, kDoorFile},
-      {reading.configuration.callerLogPath, "the caller log"},
-  };
-  for (const auto& [inputPath, name] : inputs) {
-    if (identifyFile(inputPath) == identity) {
-      bulletin.namesInput = name;
-      break;
-    }
+BulletinReading readBulletin(const std::string& path, const Inputs& inputs) {
+  BulletinReading bulletin{path, {}};
+  try {
+    refuseBulletinOverInput(path, inputs);
+  } catch (const RunStopped& stop) {
+    bulletin.forecast.failure = stopMessage(stop);
+    return bulletin;
   }
+  bulletin.forecast = forecastOutputFile(path);
   return bulletin;
+}
+
+void readAll(BoardReading& reading) {
+  Inputs inputs;
+  readConfiguration(reading, inputs);
+  readDoors(reading, inputs);
+  if (reading.doorsRead) findTextsInside(reading, LineMatchers(reading.doors));
+  if (!reading.configurationRead) return;
+  try {
+    // As root, a run stops here when another user could steer its writing;
+    // nothing more of the board is read then.
+    refuseSteeredRootRun(
+        {kConfigurationFile, kDoorFile},
+        {reading.configuration.monoBulletinPath, reading.configuration.ansiBulletinPath});
+  } catch (const RunStopped& stop) {
+    reading.failures.push_back(stopMessage(stop));
+    return;
+  }
+  try {
+    readCallerLog(reading, inputs);
+  } catch (const RunStopped& stop) {
+    reading.failures.push_back(stopMessage(stop));
+  }
+  const Configuration& c = reading.configuration;
+  reading.bulletins[0] = readBulletin(c.monoBulletinPath, inputs);
+  reading.bulletins[1] = readBulletin(c.ansiBulletinPath, inputs);
+  for (const auto& bulletin : reading.bulletins) {
+    if (!bulletin->forecast.failure.empty())
+      reading.failures.push_back(bulletin->forecast.failure);
+  }
 }
 
 }  // namespace
@@ -213,33 +282,28 @@ BulletinReading readBulletin(const BoardReading& reading, const std::string& pat
 BoardReading readBoard() {
   BoardReading reading;
   try {
-    readConfiguration(reading);
-    readDoors(reading);
-    // As root, a run stops here when another user could steer its writing.
-    refuseSteeredRootRun(
-        {kConfigurationFile, kDoorFile},
-        {reading.configuration.monoBulletinPath, reading.configuration.ansiBulletinPath});
-    readCallerLog(reading);
-  } catch (const RunStopped& stop) {
-    reading.failure = stop.message;
-  }
-  if (reading.configurationMarks.read) {
-    reading.bulletins[0] = readBulletin(reading, reading.configuration.monoBulletinPath);
-    reading.bulletins[1] = readBulletin(reading, reading.configuration.ansiBulletinPath);
+    readAll(reading);
+  } catch (const std::bad_alloc&) {
+    reading.failures.push_back(RunStopped::outOfMemory().message);
   }
   return reading;
 }
 
-int runBoardCheck() {
+int runBoardCheck(bool quiet) {
   BoardReading reading = readBoard();
   std::vector<Finding> findings = findingsOf(reading);
   ConsoleWriter output;
-  output.write(checkReport(reading, findings, kLineEnd));
+  writeCheckReport(reading, findings, kLineEnd, quiet, output);
+  if (!reading.failures.empty() && !standardOutputIsConsole() &&
+      !errorStreamIsStandardOutput()) {
+    // As a run reports the failure it stops with.
+    writeErrorLine("quenlark: " + reading.failures.front());
+  }
   if (output.broken()) {
     writeErrorLine(kOutputLostLine);
     return kExitFailed;
   }
-  return checkStatus(reading, findings);
+  return checkStatus(findings);
 }
 
 }  // namespace quenlark

@@ -6,13 +6,17 @@
 
 namespace quenlark {
 
-// Reads quenlark.cfg, doors.cfg and the caller log with the run's loaders and
-// scan, and looks at where the bulletins would go. A failure a run would stop
-// at is kept in `failure`, and the reading stops there as a run would.
+// Reads quenlark.cfg, doors.cfg and the caller log with the run's loaders,
+// scan and matchers, and looks at where the bulletins would go as a run's
+// open does. Every input is read that can be: a failure a run would stop at
+// is kept in `failures`, and the reading goes on with what does not depend
+// on it.
 BoardReading readBoard();
 
-// The check: reads the board, writes the report to standard output and
-// returns the exit status (0: no finding; 1: a finding or a failure).
-int runBoardCheck();
+// The check: reads the board, writes the report to standard output (with
+// `quiet`, only failures and findings), and the first failure also to
+// standard error as a run does; returns the exit status (0: no failure and
+// no finding; 1 otherwise).
+int runBoardCheck(bool quiet = false);
 
 }  // namespace quenlark

@@ -1,151 +1,140 @@
-// The set-up check's findings: the mistakes and notes in what was read.
+// The set-up check's findings: the failures a run would stop with, the
+// warnings it would give, and notes on what may be fine.
 #include <algorithm>
 
+#include "analysis/caller_log_scan.h"
+#include "bulletin/door_rows.h"
 #include "check/board_report.h"
-#include "platform/file_messages.h"
 #include "run/exit_status.h"
 
 namespace quenlark {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+// The columns of the bulletins' header line besides the title: "  ", then
+// " - Door Usage ", two dates of 8 and " to ", ".", and the ANSI bulletin's
+// one column of cursor move.
+constexpr size_t kHeaderColumnsBesideTitle = 1 + 2 + 14 + 8 + 4 + 8 + 1;
+constexpr size_t kScreenColumns = 80;
+constexpr int kScreenRows = 25;
+// The ANSI bulletin's rows: door row k at screen row k + 4, then the rule,
+// the credit line, a blank line and the pause line.
+constexpr int kAnsiRowsAfterDoorRows = 4;
+constexpr int kAnsiFirstDoorRow = 5;
 
-std::string doorLine(int number) {
-  return "doors.cfg line " + std::to_string(number) + " (door " + std::to_string(number) +
-         ")";
+std::string numberList(const std::vector<int>& numbers) {
+  std::string list;
+  for (int number : numbers) {
+    if (!list.empty()) list += ", ";
+    list += std::to_string(number);
+  }
+  return list;
 }
 
 std::string doorName(int number, const DoorEntry& door) {
-  return "door " + std::to_string(number) + " " + quotedValue(door.matchText);
+  return "door " + std::to_string(number) + " " + quotedShort(door.matchText);
 }
 
-std::string lfFinding(std::string_view file, std::uint64_t line) {
-  return std::string(file) + " line " + std::to_string(line) +
-         ": its lines end with LF alone, so it reads as one line; save it with CR LF "
-         "line ends (unix2dos " +
-         std::string(file) + ")";
+void add(std::vector<Finding>& findings, Finding::Kind kind, std::string text) {
+  findings.push_back({kind, std::move(text)});
 }
 
-void fileFindings(std::string_view file, const FileMarks& marks,
-                  std::vector<Finding>& findings) {
-  if (marks.byteOrderMark) {
-    findings.push_back({true, std::string(file) +
-                                  ": begins with a UTF-8 byte-order mark; save it "
-                                  "without one"});
-  }
-  if (marks.firstLfLine != 0) {
-    findings.push_back({true, lfFinding(file, marks.firstLfLine)});
-  }
-}
-
-// The findings of one door's text against itself and the doors before it.
-void doorTextFindings(const DoorTable& doors, int number,
-                      std::vector<Finding>& findings) {
-  const std::string& text = doors.door(number).matchText;
-  if (text.size() == 1) {
-    findings.push_back({true, doorLine(number) + ": the text " + quotedValue(text) +
-                                  " is one character: it counts nothing"});
-  }
-  bool blankFirst = isBlank(text.front()), blankLast = isBlank(text.back());
-  if (blankFirst || blankLast) {
-    std::string where = blankFirst && blankLast ? "begins and ends"
-                        : blankFirst            ? "begins"
-                                                : "ends";
-    findings.push_back({true, doorLine(number) + ": the text " + quotedValue(text) + " " +
-                                  where +
-                                  " with a blank, which a log line must hold too"});
-  }
-  for (int other = 1; other < number; ++other) {
-    if (doors.door(other).matchText == text) {
-      findings.push_back(
-          {true, doorLine(number) + ": the same text as door " + std::to_string(other)});
-      break;
-    }
-  }
-}
-
-// A door's text inside another door's longer text: that door's lines count
-// for both.
-void insideNotes(const DoorTable& doors, int number, std::vector<Finding>& notes) {
-  const std::string& text = doors.door(number).matchText;
-  if (text.size() < 2) return;
-  for (int other = 1; other <= kDoorCount; ++other) {
-    const std::string& outer = doors.door(other).matchText;
-    if (outer.size() <= text.size() || outer.find(text) == std::string::npos) continue;
-    notes.push_back({false, doorName(number, doors.door(number)) +
-                                ": stands inside door " + std::to_string(other) +
-                                "'s text " + quotedValue(outer) + ", so door " +
-                                std::to_string(other) + "'s lines count for both"});
-  }
-}
-
-void doorFindings(const BoardReading& reading, std::vector<Finding>& findings) {
+void doorNotes(const BoardReading& reading, std::vector<Finding>& notes) {
   const DoorTable& doors = reading.doors;
   for (int number = 1; number <= kDoorCount; ++number) {
+    const std::vector<int>& outers = reading.insideOf[number - 1];
+    if (outers.empty()) continue;
+    std::string those =
+        outers.size() == 1 ? "door " + numberList(outers) : "doors " + numberList(outers);
+    add(notes, Finding::Kind::kNote,
+        doorName(number, doors.door(number)) + ": stands inside the text" +
+            (outers.size() == 1 ? " of " : "s of ") + those + ", so the lines of " +
+            those + " count for door " + std::to_string(number) + " too");
+  }
+  if (!reading.logRead) return;
+  std::vector<int> idle;
+  for (int number = 1; number <= kDoorCount; ++number) {
     const DoorEntry& door = doors.door(number);
-    if (door.matchText.empty()) continue;
-    doorTextFindings(doors, number, findings);
-    insideNotes(doors, number, findings);
-    if (reading.logMarks.read && door.matchText.size() >= 2 && door.useCount == 0) {
-      findings.push_back({false, doorName(number, door) +
-                                     ": counted no line (nobody may have played it; "
-                                     "or its text has the wrong case)"});
+    if (door.matchText.size() >= 2 && reading.counts.door(number) == 0)
+      idle.push_back(number);
+  }
+  if (!idle.empty()) {
+    add(notes, Finding::Kind::kNote,
+        std::to_string(idle.size()) + (idle.size() == 1 ? " door" : " doors") +
+            " counted no line: " + numberList(idle) +
+            " (nobody may have played it; or its text has the wrong case)");
+  }
+  if (reading.doorOneFixedLines > 0) {
+    add(notes, Finding::Kind::kNote,
+        doorName(1, doors.door(1)) + ": counted " +
+            std::to_string(reading.doorOneFixedLines) +
+            (reading.doorOneFixedLines == 1 ? " line" : " lines") +
+            " through its two fixed texts (" + std::string(kDoorOneTexts[0]) +
+            ", and the same on D:)");
+  }
+}
+
+void screenNotes(const BoardReading& reading, std::vector<Finding>& notes) {
+  if (reading.configurationRead) {
+    size_t title = reading.configuration.title.size();
+    size_t columns = title + kHeaderColumnsBesideTitle;
+    if (columns > kScreenColumns) {
+      add(notes, Finding::Kind::kNote,
+          "quenlark.cfg line 1: the title is " + std::to_string(title) +
+              " characters, so the bulletins' header line is " + std::to_string(columns) +
+              " columns, wider than a caller's 80-column screen (a title of up to " +
+              std::to_string(kScreenColumns - kHeaderColumnsBesideTitle) + " fits)");
     }
   }
-  if (reading.doorLinesPastLimit > 0) {
-    findings.push_back({true, "doors.cfg: " + std::to_string(reading.doorLinesPastLimit) +
-                                  " line(s) past the 100th, ignored"});
+  if (reading.doorsRead) {
+    int lastRow = 1;
+    for (int row = 1; row <= kDoorRowCount; ++row) {
+      if (doorRowWritten(reading.doors, row)) lastRow = row;
+    }
+    int height = lastRow + kAnsiFirstDoorRow - 1 + kAnsiRowsAfterDoorRows;
+    if (height > kScreenRows) {
+      int fittingRows = kScreenRows - kAnsiRowsAfterDoorRows - kAnsiFirstDoorRow + 1;
+      add(notes, Finding::Kind::kNote,
+          "the ANSI bulletin is " + std::to_string(height) +
+              " rows tall with door rows up to door " + std::to_string(2 * lastRow) +
+              ", taller than a caller's 25-row screen: it fits up to door " +
+              std::to_string(2 * fittingRows) + ", and from door " +
+              std::to_string(2 * fittingRows + 1) + " on its rows fall below the screen");
+    }
   }
 }
 
-void logFindings(const BoardReading& reading, std::vector<Finding>& findings) {
-  if (!reading.logMarks.read) return;
-  std::string log = reportedPath(reading.configuration.callerLogPath);
-  fileFindings(log, reading.logMarks, findings);
-  if (reading.period.startDate.empty()) {
-    findings.push_back({false, log + ": no line holds \"logged off at\", so the report "
-                                     "period stays empty"});
+void fileNotes(const BoardReading& reading, std::vector<Finding>& notes) {
+  for (auto [mark, file] : {std::pair{reading.configurationMark, "quenlark.cfg"},
+                            std::pair{reading.doorMark, "doors.cfg"}}) {
+    if (mark) {
+      add(notes, Finding::Kind::kNote,
+          std::string(file) + ": begins with a UTF-8 byte-order mark, which a run skips");
+    }
   }
-  if (reading.logReadOnce) {
-    findings.push_back({false, log + ": not a regular file, so it was read once: the "
-                                     "first lines that counted are not shown"});
-    return;
+  if (reading.logRead) {
+    std::string log = reportedPath(reading.configuration.callerLogPath);
+    if (reading.period.startDate.empty()) {
+      add(notes, Finding::Kind::kNote,
+          log + ": no line holds \"logged off at\", so the report period stays empty");
+    }
+    if (reading.logReadOnce) {
+      add(notes, Finding::Kind::kNote,
+          log +
+              ": not a regular file, so it was read once: the first lines that "
+              "counted are not shown");
+    }
   }
-  const DoorEntry& doorOne = reading.doors.door(1);
-  if (doorOne.matchText.size() >= 2) {
-    findings.push_back({false, doorName(1, doorOne) + ": counted " +
-                                   std::to_string(reading.doorOneFixedLines) +
-                                   " line(s) through its two fixed texts (" +
-                                   std::string(kDoorOneTexts[0]) +
-                                   ", and the same on D:)"});
-  }
-}
-
-void bulletinFindings(const BulletinReading& bulletin, int line, std::string_view name,
-                      std::vector<Finding>& findings) {
-  std::string where = "quenlark.cfg line " + std::to_string(line) + ": the " +
-                      std::string(name) + " bulletin " + quotedPath(bulletin.path);
-  if (bulletin.path.empty()) {
-    findings.push_back({true, where + ": the path is empty"});
-    return;
-  }
-  switch (bulletin.place) {
-    case BulletinPlace::kFolderMissing:
-      findings.push_back({true, where + ": its folder does not exist"});
-      break;
-    case BulletinPlace::kFolderReadOnly:
-      findings.push_back({true, where + ": its folder cannot take a new file"});
-      break;
-    case BulletinPlace::kNamesAFolder:
-      findings.push_back({true, where + ": names a folder"});
-      break;
-    case BulletinPlace::kWritable:
-      break;
-  }
-  if (!bulletin.namesInput.empty()) {
-    findings.push_back({true, where + ": names the input " + bulletin.namesInput +
-                                  ", which a run refuses to overwrite"});
+  const char* names[] = {"MONO", "ANSI"};
+  for (int k = 0; k < 2; ++k) {
+    const std::optional<BulletinReading>& bulletin = reading.bulletins[k];
+    if (!bulletin || !bulletin->forecast.failure.empty() || !bulletin->forecast.inPlace)
+      continue;
+    add(notes, Finding::Kind::kNote,
+        "quenlark.cfg line " + std::to_string(4 + k) + ": the " + names[k] +
+            " bulletin " + quotedPath(bulletin->path) +
+            " is rewritten in place, not replaced at once by a new file (it has more "
+            "than one link or another owner, or its folder takes no new file)");
   }
 }
 
@@ -153,21 +142,25 @@ void bulletinFindings(const BulletinReading& bulletin, int line, std::string_vie
 
 std::vector<Finding> findingsOf(const BoardReading& reading) {
   std::vector<Finding> findings;
-  fileFindings("quenlark.cfg", reading.configurationMarks, findings);
-  fileFindings("doors.cfg", reading.doorMarks, findings);
-  if (reading.doorMarks.read) doorFindings(reading, findings);
-  logFindings(reading, findings);
-  if (reading.bulletins[0]) bulletinFindings(*reading.bulletins[0], 4, "MONO", findings);
-  if (reading.bulletins[1]) bulletinFindings(*reading.bulletins[1], 5, "ANSI", findings);
-  std::stable_partition(findings.begin(), findings.end(),
-                        [](const Finding& finding) { return finding.mistake; });
+  for (const std::string& failure : reading.failures) {
+    bool repeated = std::any_of(findings.begin(), findings.end(),
+                                [&](const Finding& f) { return f.text == failure; });
+    if (!repeated) add(findings, Finding::Kind::kFailure, failure);
+  }
+  for (const BoardWarning& warning : reading.warnings) {
+    add(findings, Finding::Kind::kWarning, warningText(warning));
+  }
+  fileNotes(reading, findings);
+  if (reading.doorsRead) doorNotes(reading, findings);
+  screenNotes(reading, findings);
   return findings;
 }
 
-int checkStatus(const BoardReading& reading, const std::vector<Finding>& findings) {
-  bool mistake = std::any_of(findings.begin(), findings.end(),
-                             [](const Finding& finding) { return finding.mistake; });
-  return mistake || !reading.failure.empty() ? kExitFailed : kExitFinished;
+int checkStatus(const std::vector<Finding>& findings) {
+  bool found = std::any_of(findings.begin(), findings.end(), [](const Finding& finding) {
+    return finding.kind != Finding::Kind::kNote;
+  });
+  return found ? kExitFailed : kExitFinished;
 }
 
 }  // namespace quenlark

@@ -23,20 +23,32 @@ std::string padLeft(const std::string& text, size_t width) {
   return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
 }
 
+// Writes the report a line at a time.
 class ReportWriter {
  public:
-  explicit ReportWriter(std::string_view newline) : newline_(newline) {}
+  ReportWriter(std::string_view newline, ConsoleSink& sink)
+      : newline_(newline), sink_(sink) {}
   void line(std::string_view text = "") {
-    text_ += text;
-    text_ += newline_;
+    std::string out(text);
+    out += newline_;
+    sink_.write(out);
   }
-  // A table row, cut to the screen's width.
-  void row(std::string_view text) { line(text.substr(0, kScreenWidth)); }
-  std::string take() { return std::move(text_); }
+  // A table row, cut to the screen's width, without blanks at its end.
+  void row(std::string_view text) {
+    text = text.substr(0, kScreenWidth);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    line(text);
+  }
 
  private:
   std::string_view newline_;
-  std::string text_;
+  ConsoleSink& sink_;
+};
+
+class StringSink : public ConsoleSink {
+ public:
+  void write(std::string_view bytes) override { text.append(bytes); }
+  std::string text;
 };
 
 void settingsSection(const BoardReading& reading, ReportWriter& out) {
@@ -94,8 +106,9 @@ void doorSection(const BoardReading& reading, ReportWriter& out) {
   textWidth = std::min(textWidth, kDoorTextColumn);
   out.line("doors.cfg: " + std::to_string(doors) + " door(s)");
   if (doors == 0) return out.line();
-  std::string header = "door  " + padRight("text", textWidth) + "  count  usage      ";
-  out.row(header + "first line that counted");
+  std::string header = "door  " + padRight("text", textWidth);
+  if (reading.logRead) header += "  count  usage      first line that counted";
+  out.row(header);
   for (int number = 1; number <= kDoorCount; ++number) {
     const DoorEntry& door = reading.doors.door(number);
     if (door.matchText.empty()) continue;
@@ -103,9 +116,9 @@ void doorSection(const BoardReading& reading, ReportWriter& out) {
     if (text.size() > textWidth) text = text.substr(0, textWidth - 3) + "...";
     std::string row =
         padLeft(std::to_string(number), 4) + "  " + padRight(text, textWidth);
-    if (reading.logMarks.read) {
-      row += "  " + padLeft(std::to_string(door.useCount), 5) + "  " +
-             quotedValue(door.usageText) + "  ";
+    if (reading.logRead) {
+      row += "  " + padLeft(std::to_string(reading.counts.door(number)), 5) + "  " +
+             quotedValue(reading.usageTexts.door(number)) + "  ";
       const auto& sighting = reading.firstLines[number - 1];
       row += sighting ? sightingText(*sighting,
                                      kScreenWidth - std::min(row.size(), kScreenWidth))
@@ -122,53 +135,46 @@ std::string counted(size_t count, std::string_view one, std::string_view many) {
 
 }  // namespace
 
-std::string visibleBytes(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string shown;
-  shown.reserve(bytes.size());
-  for (char c : bytes) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      shown.push_back(c);
-      continue;
-    }
-    shown += "\\x";
-    shown.push_back(kHex[byte >> 4]);
-    shown.push_back(kHex[byte & 0xF]);
-  }
-  return shown;
-}
-
-std::string quotedValue(std::string_view value) {
-  std::string quoted = "\"";
-  quoted += visibleBytes(value);
-  quoted += '"';
-  return quoted;
-}
-
 std::string quotedPath(std::string_view path) { return '"' + printablePath(path) + '"'; }
 
-std::string checkReport(const BoardReading& reading, const std::vector<Finding>& findings,
-                        std::string_view newline) {
-  ReportWriter out(newline);
-  out.line("Quenlark " QUENLARK_VERSION
-           " set-up check: the board as a run reads it; no file is written");
-  out.line();
-  if (reading.configurationMarks.read) settingsSection(reading, out);
-  if (reading.logMarks.read) logSection(reading, out);
-  if (reading.doorMarks.read) doorSection(reading, out);
-  size_t mistakes = 0;
-  for (const Finding& finding : findings) {
-    out.line(std::string(finding.mistake ? "finding: " : "note: ") + finding.text);
-    if (finding.mistake) ++mistakes;
+std::string quotedShort(std::string_view value, size_t limit) {
+  if (value.size() <= limit) return quotedValue(value);
+  return quotedValue(value.substr(0, limit)) + "...";
+}
+
+void writeCheckReport(const BoardReading& reading, const std::vector<Finding>& findings,
+                      std::string_view newline, bool quiet, ConsoleSink& sink) {
+  ReportWriter out(newline, sink);
+  if (!quiet) {
+    out.line("Quenlark " QUENLARK_VERSION
+             " set-up check: the board as a run reads it; no file is written");
+    out.line();
+    if (reading.configurationRead) settingsSection(reading, out);
+    if (reading.logRead) logSection(reading, out);
+    if (reading.doorsRead) doorSection(reading, out);
   }
-  if (!reading.failure.empty()) out.line("failure: " + reading.failure);
-  std::string summary = counted(mistakes, "finding", "findings") + ", " +
-                        counted(findings.size() - mistakes, "note", "notes");
-  if (!reading.failure.empty()) summary += ", and a failure stopped the check";
-  if (!findings.empty() || !reading.failure.empty()) out.line();
+  size_t counts[3] = {0, 0, 0};
+  static constexpr std::string_view kLabels[3] = {"failure: ", "finding: ", "note: "};
+  for (const Finding& finding : findings) {
+    size_t kind = static_cast<size_t>(finding.kind);
+    ++counts[kind];
+    if (quiet && finding.kind == Finding::Kind::kNote) continue;
+    out.line(std::string(kLabels[kind]) + finding.text);
+  }
+  if (quiet) return;
+  std::string summary;
+  if (counts[0] > 0) summary = counted(counts[0], "failure", "failures") + ", ";
+  summary += counted(counts[1], "finding", "findings") + ", " +
+             counted(counts[2], "note", "notes");
+  if (!findings.empty()) out.line();
   out.line(summary);
-  return out.take();
+}
+
+std::string checkReport(const BoardReading& reading, const std::vector<Finding>& findings,
+                        std::string_view newline, bool quiet) {
+  StringSink sink;
+  writeCheckReport(reading, findings, newline, quiet, sink);
+  return std::move(sink.text);
 }
 
 }  // namespace quenlark

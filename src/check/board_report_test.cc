@@ -8,158 +8,177 @@
 namespace quenlark {
 namespace {
 
+using Kind = Finding::Kind;
+
 // A reading of a good board: every file read, both bulletins placeable.
 BoardReading goodBoard() {
   BoardReading reading;
-  reading.configurationMarks.read = reading.doorMarks.read = reading.logMarks.read = true;
+  reading.configurationRead = reading.doorsRead = reading.logRead = true;
   reading.configuration = {"Board", "", "CALLER.LOG", "out/M.BBS", "out/A.BBS"};
   const char* texts[] = {"MESST", "LORD", "CHESS"};
   for (int number = 1; number <= 3; ++number) {
     DoorEntry& door = reading.doors.door(number);
     door.matchText = texts[number - 1];
-    door.useCount = 4;
-    door.usageText = "4      ";
+    reading.counts.door(number) = 4;
+    reading.usageTexts.door(number) = "4      ";
     std::string line = "  Executed door: C:\\" + door.matchText;
     reading.firstLines[number - 1] = Sighting{7, line, line.size()};
   }
   reading.period = {"12-01-94", "12-02-94"};
   reading.logLines = 40;
-  reading.doorOneFixedLines = 2;
-  reading.bulletins[0] = BulletinReading{"out/M.BBS", BulletinPlace::kWritable, ""};
-  reading.bulletins[1] = BulletinReading{"out/A.BBS", BulletinPlace::kWritable, ""};
+  reading.bulletins[0] = BulletinReading{"out/M.BBS", {}};
+  reading.bulletins[1] = BulletinReading{"out/A.BBS", {}};
   return reading;
 }
 
 struct Case {
   const char* name;
   std::function<void(BoardReading&)> change;
-  bool mistake;
-  std::string text;  // the one finding or note it adds
+  Kind kind;
+  std::string text;  // the one failure, finding or note it adds
 };
 
-TEST(BoardReport, EachFindingAndNoteNamesItsPlace) {
-  const std::string doorOneNote =
-      "door 1 \"MESST\": counted 2 line(s) through its two fixed texts (Executed door: "
-      "C:\\WELKAN\\MESST.BAT, and the same on D:)";
+TEST(BoardReport, EachFailureFindingAndNoteNamesItsPlace) {
   const Case cases[] = {
-      {"LF setting file", [](BoardReading& r) { r.configurationMarks.firstLfLine = 1; },
-       true,
-       "quenlark.cfg line 1: its lines end with LF alone, so it reads as one line; save "
-       "it "
-       "with CR LF line ends (unix2dos quenlark.cfg)"},
-      {"LF door list", [](BoardReading& r) { r.doorMarks.firstLfLine = 1; }, true,
-       "doors.cfg line 1: its lines end with LF alone, so it reads as one line; save it "
-       "with CR LF line ends (unix2dos doors.cfg)"},
-      {"LF log", [](BoardReading& r) { r.logMarks.firstLfLine = 3; }, true,
-       "CALLER.LOG line 3: its lines end with LF alone, so it reads as one line; save it "
-       "with CR LF line ends (unix2dos CALLER.LOG)"},
-      {"byte-order mark", [](BoardReading& r) { r.doorMarks.byteOrderMark = true; }, true,
-       "doors.cfg: begins with a UTF-8 byte-order mark; save it without one"},
-      {"trailing blank", [](BoardReading& r) { r.doors.door(2).matchText = "LORD "; },
-       true,
-       "doors.cfg line 2 (door 2): the text \"LORD \" ends with a blank, which a log "
-       "line "
-       "must hold too"},
-      {"leading tab", [](BoardReading& r) { r.doors.door(2).matchText = "\tLORD"; }, true,
-       "doors.cfg line 2 (door 2): the text \"\\x09LORD\" begins with a blank, which a "
-       "log "
-       "line must hold too"},
-      {"one character",
+      {"a failure",
+       [](BoardReading& r) { r.failures = {"File not found (reading CALLER.LOG)"}; },
+       Kind::kFailure, "File not found (reading CALLER.LOG)"},
+      {"the same failure twice (both bulletins one path)",
        [](BoardReading& r) {
-         r.doors.door(3).matchText.assign(1, 'C');
-         r.doors.door(3).useCount = 0;
+         r.failures = {"Path not found (writing x/A)", "Path not found (writing x/A)"};
        },
-       true,
-       "doors.cfg line 3 (door 3): the text \"C\" is one character: it counts nothing"},
-      {"same text", [](BoardReading& r) { r.doors.door(3).matchText = "LORD"; }, true,
-       "doors.cfg line 3 (door 3): the same text as door 2"},
-      {"past the 100th", [](BoardReading& r) { r.doorLinesPastLimit = 5; }, true,
-       "doors.cfg: 5 line(s) past the 100th, ignored"},
-      {"folder missing",
-       [](BoardReading& r) { r.bulletins[0]->place = BulletinPlace::kFolderMissing; },
-       true,
-       "quenlark.cfg line 4: the MONO bulletin \"out/M.BBS\": its folder does not exist"},
-      {"folder read-only",
-       [](BoardReading& r) { r.bulletins[1]->place = BulletinPlace::kFolderReadOnly; },
-       true,
-       "quenlark.cfg line 5: the ANSI bulletin \"out/A.BBS\": its folder cannot take a "
-       "new "
-       "file"},
-      {"names a folder",
-       [](BoardReading& r) { r.bulletins[1]->place = BulletinPlace::kNamesAFolder; },
-       true, "quenlark.cfg line 5: the ANSI bulletin \"out/A.BBS\": names a folder"},
-      {"empty path", [](BoardReading& r) { r.bulletins[1]->path = ""; }, true,
-       "quenlark.cfg line 5: the ANSI bulletin \"\": the path is empty"},
-      {"names an input",
-       [](BoardReading& r) { r.bulletins[0]->namesInput = "doors.cfg"; }, true,
-       "quenlark.cfg line 4: the MONO bulletin \"out/M.BBS\": names the input doors.cfg, "
-       "which a run refuses to overwrite"},
-      {"counted nothing", [](BoardReading& r) { r.doors.door(3).useCount = 0; }, false,
-       "door 3 \"CHESS\": counted no line (nobody may have played it; or its text has "
-       "the "
+       Kind::kFailure, "Path not found (writing x/A)"},
+      {"a warning",
+       [](BoardReading& r) {
+         r.warnings = {{BoardWarning::Kind::kLfLineEnds, "doors.cfg", 0, "", 0, 0}};
+       },
+       Kind::kWarning,
+       "doors.cfg: its lines end with LF alone, so it reads as one line: save it with CR "
+       "LF line ends"},
+      {"a byte-order mark", [](BoardReading& r) { r.doorMark = true; }, Kind::kNote,
+       "doors.cfg: begins with a UTF-8 byte-order mark, which a run skips"},
+      {"counted nothing",
+       [](BoardReading& r) {
+         r.counts.door(3) = 0;
+         r.counts.door(2) = 0;
+       },
+       Kind::kNote,
+       "2 doors counted no line: 2, 3 (nobody may have played it; or its text has the "
        "wrong case)"},
-      {"inside another", [](BoardReading& r) { r.doors.door(3).matchText = "LORD2"; },
-       false,
-       "door 2 \"LORD\": stands inside door 3's text \"LORD2\", so door 3's lines count "
-       "for "
-       "both"},
-      {"no log-off line", [](BoardReading& r) { r.period = {}; }, false,
+      {"a one-character door counts nothing without a note",
+       [](BoardReading& r) {
+         r.doors.door(5).matchText = "C";
+         r.doors.door(4).matchText = "TW";
+         r.counts.door(4) = 0;
+       },
+       Kind::kNote,
+       "1 door counted no line: 4 (nobody may have played it; or its text has the wrong "
+       "case)"},
+      {"inside another", [](BoardReading& r) { r.insideOf[1] = {3}; }, Kind::kNote,
+       "door 2 \"LORD\": stands inside the text of door 3, so the lines of door 3 count "
+       "for door 2 too"},
+      {"inside two others, quoted cut short",
+       [](BoardReading& r) {
+         r.doors.door(2).matchText = std::string(50, 'a');
+         r.insideOf[1] = {3, 7};
+       },
+       Kind::kNote,
+       "door 2 \"" + std::string(40, 'a') +
+           "\"...: stands inside the texts of doors 3, 7, so the lines of doors 3, 7 "
+           "count "
+           "for door 2 too"},
+      {"door 1's fixed texts", [](BoardReading& r) { r.doorOneFixedLines = 2; },
+       Kind::kNote,
+       "door 1 \"MESST\": counted 2 lines through its two fixed texts (Executed door: "
+       "C:\\WELKAN\\MESST.BAT, and the same on D:)"},
+      {"no log-off line", [](BoardReading& r) { r.period = {}; }, Kind::kNote,
        "CALLER.LOG: no line holds \"logged off at\", so the report period stays empty"},
+      {"a log read once", [](BoardReading& r) { r.logReadOnce = true; }, Kind::kNote,
+       "CALLER.LOG: not a regular file, so it was read once: the first lines that "
+       "counted "
+       "are not shown"},
+      {"rewritten in place",
+       [](BoardReading& r) { r.bulletins[1]->forecast.inPlace = true; }, Kind::kNote,
+       "quenlark.cfg line 5: the ANSI bulletin \"out/A.BBS\" is rewritten in place, not "
+       "replaced at once by a new file (it has more than one link or another owner, or "
+       "its "
+       "folder takes no new file)"},
+      {"a title too wide",
+       [](BoardReading& r) { r.configuration.title = std::string(43, 'T'); }, Kind::kNote,
+       "quenlark.cfg line 1: the title is 43 characters, so the bulletins' header line "
+       "is "
+       "81 columns, wider than a caller's 80-column screen (a title of up to 42 fits)"},
+      {"an ANSI bulletin taller than the screen",
+       [](BoardReading& r) { r.doors.door(35).matchText = "LAST"; }, Kind::kNote,
+       "the ANSI bulletin is 26 rows tall with door rows up to door 36, taller than a "
+       "caller's 25-row screen: it fits up to door 34, and from door 35 on its rows fall "
+       "below the screen"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BoardReading reading = goodBoard();
     c.change(reading);
+    if (reading.doors.door(35).matchText == "LAST") reading.counts.door(35) = 1;
     std::vector<Finding> findings = findingsOf(reading);
-    ASSERT_EQ(findings.size(), 2u);
-    // Findings come before notes; door 1's note is always there.
-    const Finding& added = findings[c.mistake                         ? 0
-                                    : findings[0].text == doorOneNote ? 1
-                                                                      : 0];
-    EXPECT_EQ(added.mistake, c.mistake);
-    EXPECT_EQ(added.text, c.text);
-    EXPECT_EQ(checkStatus(reading, findings), c.mistake ? 1 : 0);
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].kind, c.kind);
+    EXPECT_EQ(findings[0].text, c.text);
+    EXPECT_EQ(checkStatus(findings), c.kind == Kind::kNote ? 0 : 1);
   }
 }
 
-TEST(BoardReport, AGoodBoardHasOnlyDoorOnesNote) {
+TEST(BoardReport, AGoodBoardHasNoFindingAndTheTitleAtItsWidestFits) {
   BoardReading reading = goodBoard();
+  reading.configuration.title = std::string(42, 'T');
+  reading.doors.door(33).matchText = "LAST";  // door rows up to 34 fit
+  reading.counts.door(33) = 1;
   std::vector<Finding> findings = findingsOf(reading);
-  ASSERT_EQ(findings.size(), 1u);
-  EXPECT_FALSE(findings[0].mistake);
-  EXPECT_EQ(checkStatus(reading, findings), 0);
-  reading.failure = "File not found (reading CALLER.LOG)";
-  EXPECT_EQ(checkStatus(reading, findings), 1);
+  EXPECT_TRUE(findings.empty());
+  EXPECT_EQ(checkStatus(findings), 0);
 }
 
-TEST(BoardReport, ALogReadOnceSaysWhyItsFirstLinesAreMissing) {
+TEST(BoardReport, FailuresComeFirstThenFindingsThenNotes) {
   BoardReading reading = goodBoard();
-  reading.logReadOnce = true;
+  reading.doorMark = true;
+  reading.warnings = {{BoardWarning::Kind::kLinesPastLimit, "doors.cfg", 0, "", 0, 2}};
+  reading.failures = {"Path not found (writing out/M.BBS)"};
   std::vector<Finding> findings = findingsOf(reading);
-  ASSERT_EQ(findings.size(), 1u);
-  EXPECT_EQ(findings[0].text,
-            "CALLER.LOG: not a regular file, so it was read once: the first lines that "
-            "counted are not shown");
-  EXPECT_EQ(checkStatus(reading, findings), 0);
-}
-
-TEST(BoardReport, QuotedValuesShowBlanksAndOddBytes) {
-  EXPECT_EQ(quotedValue(" LORD "), "\" LORD \"");
-  EXPECT_EQ(quotedValue(""), "\"\"");
-  EXPECT_EQ(quotedValue("C:\\BBS\\CALLER.LOG"), "\"C:\\BBS\\CALLER.LOG\"");
-  EXPECT_EQ(quotedValue(std::string("A\tB\nC\rD\x7F\x1B\xEF\xBB\xBF\x80 ", 14)),
-            "\"A\\x09B\\x0AC\\x0DD\\x7F\\x1B\\xEF\\xBB\\xBF\\x80 \"");
+  ASSERT_EQ(findings.size(), 3u);
+  EXPECT_EQ(findings[0].kind, Kind::kFailure);
+  EXPECT_EQ(findings[1].kind, Kind::kWarning);
+  EXPECT_EQ(findings[2].kind, Kind::kNote);
+  EXPECT_EQ(checkReport(reading, findings, "\n", true),
+            "failure: Path not found (writing out/M.BBS)\n"
+            "finding: doors.cfg: 2 lines past the 100th, so no door is read from them: "
+            "keep to 100 "
+            "lines\n");
+  std::string report = checkReport(reading, findings, "\n");
+  EXPECT_NE(
+      report.find("\n"
+                  "failure: Path not found (writing out/M.BBS)\n"
+                  "finding: doors.cfg: 2 lines past the 100th, so no door is read from "
+                  "them: keep to 100 "
+                  "lines\n"
+                  "note: doors.cfg: begins with a UTF-8 byte-order mark, which a run "
+                  "skips\n"
+                  "\n"
+                  "1 failure, 1 finding, 1 note\n"),
+      std::string::npos)
+      << report;
+  // Quiet and clean: nothing at all.
+  BoardReading clean = goodBoard();
+  EXPECT_EQ(checkReport(clean, findingsOf(clean), "\n", true), "");
 }
 
 TEST(BoardReport, ReportLaysOutSettingsPeriodDoorsAndFindings) {
   BoardReading reading = goodBoard();
-  reading.doors.door(3).matchText = std::string(30, 'Q');
   reading.firstLines[1] = Sighting{
       12, "  Executed door: C:\\DOORS\\LORD\\START.BAT " + std::string(60, 'x'), 30};
   // A match beyond the width: the part that ends with it is shown.
   reading.firstLines[2] =
       Sighting{13, std::string(100, 'y') + std::string(30, 'Q') + "zz", 130};
   reading.doors.door(3).matchText = std::string(30, 'Q');
+  reading.doorOneFixedLines = 1;
   std::string report = checkReport(reading, findingsOf(reading), "\n");
   const std::string expected =
       "Quenlark " QUENLARK_TEST_VERSION
@@ -184,11 +203,26 @@ TEST(BoardReport, ReportLaysOutSettingsPeriodDoorsAndFindings) {
       "   3  \"QQQQQQQQQQQQQQQQQQQQ...      4  \"4      \"  13: "
       "...QQQQQQQQQQQQQQQQQQQQQQQ\n"
       "\n"
-      "note: door 1 \"MESST\": counted 2 line(s) through its two fixed texts (Executed "
+      "note: door 1 \"MESST\": counted 1 line through its two fixed texts (Executed "
       "door: C:\\WELKAN\\MESST.BAT, and the same on D:)\n"
       "\n"
       "0 findings, 1 note\n";
   EXPECT_EQ(report, expected);
+}
+
+TEST(BoardReport, WithoutTheLogTheDoorTableHoldsOnlyTheTexts) {
+  BoardReading reading = goodBoard();
+  reading.logRead = false;
+  reading.failures = {"File not found (reading CALLER.LOG)"};
+  std::string report = checkReport(reading, findingsOf(reading), "\n");
+  EXPECT_NE(report.find("doors.cfg: 3 door(s)\n"
+                        "door  text\n"
+                        "   1  \"MESST\"\n"
+                        "   2  \"LORD\"\n"
+                        "   3  \"CHESS\"\n"),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(report.find("Report period"), std::string::npos);
 }
 
 }  // namespace

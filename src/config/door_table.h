@@ -3,7 +3,6 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <string>
 
 #include "text/text_reader.h"
@@ -12,13 +11,10 @@ namespace quenlark {
 
 inline constexpr int kDoorCount = 100;
 inline constexpr size_t kDisplayNameWidth = 29;
-inline constexpr size_t kUsageTextWidth = 7;
 
 struct DoorEntry {
   std::string matchText;    // the whole line of doors.cfg
   std::string displayName;  // matchText cut or blank-filled to 29 bytes
-  std::uint64_t useCount = 0;
-  std::string usageText;  // 7 bytes, set after the scan
 };
 
 struct DoorTable {

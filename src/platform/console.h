@@ -10,6 +10,7 @@ namespace quenlark {
 
 bool standardInputIsConsole();
 bool standardOutputIsConsole();
+bool standardErrorIsConsole();
 
 // Whether the run is in the foreground of the terminal on standard input
 // (always, where the system has no background jobs). A background job that

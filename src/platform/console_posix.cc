@@ -14,6 +14,7 @@ namespace quenlark {
 
 bool standardInputIsConsole() { return isatty(STDIN_FILENO) == 1; }
 bool standardOutputIsConsole() { return isatty(STDOUT_FILENO) == 1; }
+bool standardErrorIsConsole() { return isatty(STDERR_FILENO) == 1; }
 
 bool inForegroundOfConsole() {
   // A terminal that is not the run's controlling terminal has no job

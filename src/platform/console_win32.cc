@@ -31,6 +31,7 @@ constexpr DWORD kLargestWrite = 32 * 1024;
 
 bool standardInputIsConsole() { return isConsole(STD_INPUT_HANDLE); }
 bool standardOutputIsConsole() { return isConsole(STD_OUTPUT_HANDLE); }
+bool standardErrorIsConsole() { return isConsole(STD_ERROR_HANDLE); }
 
 bool inForegroundOfConsole() { return true; }
 

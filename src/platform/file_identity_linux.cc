@@ -1,5 +1,8 @@
 // Copying a file's identity to the file that replaces it, with the plain
 // xattr calls: the ACL travels as system.posix_acl_access.
+// Linux: flistxattr, fgetxattr, fsetxattr, fremovexattr. macOS's calls take
+// one more (options) argument; FreeBSD has extattr_*_fd and acl_get_fd /
+// acl_set_fd instead.
 #include "platform/file_identity_linux.h"
 
 #include <sys/xattr.h>

@@ -83,6 +83,24 @@ std::string printablePath(std::string_view path) {
   return shown;
 }
 
+std::string visibleBytes(std::string_view bytes) {
+  std::string shown;
+  shown.reserve(bytes.size());
+  for (char c : bytes) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      shown.push_back(c);
+    } else {
+      appendEscaped(shown, std::string_view(&c, 1));
+    }
+  }
+  return shown;
+}
+
+std::string quotedValue(std::string_view value) {
+  return '"' + visibleBytes(value) + '"';
+}
+
 std::string reportedPath(std::string_view path) {
   std::string shown = printablePath(path);
   if (!path.empty() && (path.front() == ' ' || path.back() == ' ')) {

@@ -25,6 +25,12 @@ std::string_view defaultFileFailureMessage(FileOperation operation);
 // 0x9B is a CSI to an 8-bit terminal). Valid UTF-8 text is kept as it is.
 std::string printablePath(std::string_view path);
 
+// Bytes as a report shows a text of the board (code page 437): printable
+// ASCII as it is, every other byte as \xNN.
+std::string visibleBytes(std::string_view bytes);
+// visibleBytes within double quotes, so blanks at either end show.
+std::string quotedValue(std::string_view value);
+
 // `path` as a report names it: printablePath, within double quotes when it
 // begins or ends with a blank, so the blank can be seen.
 std::string reportedPath(std::string_view path);

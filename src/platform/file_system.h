@@ -36,6 +36,8 @@ class InputFile : public ByteSource {
   // Reads up to `capacity` bytes into `buffer`; returns 0 at the end of the
   // file. A refused read, or the break key during a blocked read, throws.
   size_t readBlock(char* buffer, size_t capacity) override;
+  // A regular file's size when it was opened.
+  std::optional<std::uint64_t> sizeHint() const override { return size_; }
   // A regular file's size, for reads at offsets; none for anything else.
   std::optional<std::uint64_t> sizeForReadsAt() override;
   // pread(2): up to `capacity` bytes from `offset`, from any thread. A
@@ -51,6 +53,7 @@ class InputFile : public ByteSource {
   int descriptor_;
   std::string path_;
   bool waits_ = false;  // not a regular file: a read may wait for ever
+  std::optional<std::uint64_t> size_;
 };
 
 // A bulletin open for writing. Its bytes are held until commit(), which puts
@@ -92,6 +95,17 @@ class OutputFile {
   Placement placement_ = Placement::kStream;
   int folder_ = -1;  // POSIX: the open folder that holds the bulletin
 };
+
+// What OutputFile::open(path) would meet, looked at without writing anything:
+// the message it would stop the run with (empty when it would go through),
+// and how an existing file would be written. Only what can be seen
+// beforehand: a full disk or a failing drive cannot.
+struct OutputForecast {
+  std::string failure;
+  bool inPlace = false;  // the old file rewritten, not replaced by a new one
+  bool stream = false;   // a device or a FIFO, written as it stands
+};
+OutputForecast forecastOutputFile(const std::string& path);
 
 // Device and inode of an existing file (symbolic links followed), or none.
 std::optional<FileIdentity> identifyFile(const std::string& path);

@@ -1,6 +1,8 @@
 // POSIX files: block reads; bulletins put in place whole, by rename when that
 // keeps the old file's identity and by rewriting it when not; errno mapped to
 // the board's messages.
+// Portable POSIX but for posix_fadvise, which macOS lacks (fcntl F_RDAHEAD
+// there).
 #include "platform/file_system_posix.h"
 
 #include <fcntl.h>
@@ -84,7 +86,8 @@ InputFile::InputFile(int descriptor, std::string path)
 InputFile::InputFile(InputFile&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, -1)),
       path_(std::move(other.path_)),
-      waits_(other.waits_) {}
+      waits_(other.waits_),
+      size_(other.size_) {}
 
 InputFile::~InputFile() { close(); }
 
@@ -98,6 +101,7 @@ InputFile InputFile::open(const std::string& path, bool nameFolder) {
   }
   struct stat info;
   bool regular = true;
+  std::optional<std::uint64_t> size;
   if (fstat(descriptor, &info) == 0) {
     if (S_ISDIR(info.st_mode)) {
       ::close(descriptor);
@@ -105,12 +109,14 @@ InputFile InputFile::open(const std::string& path, bool nameFolder) {
                nameFolder ? workingFolder() : std::string());
     }
     regular = S_ISREG(info.st_mode);
+    if (regular && info.st_size >= 0) size = static_cast<std::uint64_t>(info.st_size);
   }
 #ifdef POSIX_FADV_SEQUENTIAL
   posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
   InputFile file(descriptor, path);
   file.waits_ = !regular;
+  file.size_ = size;
   return file;
 }
 

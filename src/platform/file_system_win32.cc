@@ -207,7 +207,8 @@ InputFile::InputFile(int descriptor, std::string path)
 
 InputFile::InputFile(InputFile&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, kNoHandle)),
-      path_(std::move(other.path_)) {}
+      path_(std::move(other.path_)),
+      size_(other.size_) {}
 
 InputFile::~InputFile() { close(); }
 
@@ -223,7 +224,12 @@ InputFile InputFile::open(const std::string& path, bool nameFolder) {
     failWith(error, FileOperation::kOpenForReading, path,
              nameFolder ? workingFolder() : std::string());
   }
-  return InputFile(toDescriptor(file), path);
+  InputFile opened(toDescriptor(file), path);
+  LARGE_INTEGER size;
+  if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) &&
+      size.QuadPart >= 0)
+    opened.size_ = static_cast<std::uint64_t>(size.QuadPart);
+  return opened;
 }
 
 size_t InputFile::readBlock(char* buffer, size_t capacity) {
@@ -321,6 +327,33 @@ OutputFile OutputFile::open(const std::string& path) {
   // from the start, as not every file system's ReplaceFileW carries them.
   if (kept != 0) SetFileAttributesW(widePath(temporary).c_str(), kept);
   return OutputFile(toDescriptor(file), path, target, temporary);
+}
+
+OutputForecast forecastOutputFile(const std::string& path) {
+  constexpr FileOperation kOpen = FileOperation::kOpenForWriting;
+  OutputForecast forecast;
+  try {
+    checkPathGiven(path, kOpen);
+    useOemFileNames();
+    // The steps of OutputFile::open, short of making a file.
+    HANDLE existing = CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (existing == INVALID_HANDLE_VALUE) {
+      DWORD error = GetLastError();
+      if (error != ERROR_FILE_NOT_FOUND) failWith(error, kOpen, path);
+      if (parentMissing(path)) failWith(ERROR_PATH_NOT_FOUND, kOpen, path);
+    } else if (GetFileType(existing) != FILE_TYPE_DISK) {
+      CloseHandle(existing);
+      forecast.stream = true;
+    } else {
+      std::string target = resolveTarget(path, existing);
+      CloseHandle(existing);
+      replaceableAttributes(target, path);
+    }
+  } catch (const RunStopped& stop) {
+    forecast.failure = stop.message;
+  }
+  return forecast;
 }
 
 void OutputFile::flush() {

@@ -1,6 +1,5 @@
-// Folders and files as the command line and the set-up check see them: enter
-// the board folder, tell whether a bulletin path leads to a folder that can
-// take it, and whether a file can be read twice.
+// Folders: the working folder, entering a folder, and whether a file can be
+// read twice.
 #pragma once
 
 #include <string>
@@ -13,16 +12,6 @@ std::string workingFolder();
 // Makes `path` the working folder. Returns an empty text when done, else the
 // reason in a few words ("no such folder", "not a folder", ...).
 std::string enterFolder(const std::string& path);
-
-enum class BulletinPlace {
-  kWritable,        // the folder exists and a new file can go in it
-  kFolderMissing,   // the folder part names nothing, or not a folder
-  kFolderReadOnly,  // the folder refuses new files
-  kNamesAFolder,    // the path itself is a folder
-};
-
-// Where a bulletin at `path` would go, looked at without writing anything.
-BulletinPlace bulletinPlace(const std::string& path);
 
 // True when `path` names a regular file (links followed), which reads the
 // same when opened again; a FIFO or a device may not.

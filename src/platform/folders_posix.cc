@@ -1,12 +1,10 @@
-// POSIX folders: chdir, and faccessat for what a bulletin's folder allows.
-#include <fcntl.h>
+// POSIX folders: chdir, and stat for what a path names.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "platform/file_system_posix.h"
 #include "platform/folders.h"
 
 namespace quenlark {
@@ -37,23 +35,6 @@ std::string enterFolder(const std::string& path) {
     default:
       return std::strerror(errno);
   }
-}
-
-BulletinPlace bulletinPlace(const std::string& path) {
-  struct stat info;
-  if (!path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    return BulletinPlace::kNamesAFolder;
-  }
-  std::string folder = directoryOf(path);
-  if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    return BulletinPlace::kFolderMissing;
-  }
-  // The effective ids, as the run's open would be judged; a read-only mount
-  // refuses even the superuser.
-  if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-    return BulletinPlace::kFolderReadOnly;
-  }
-  return BulletinPlace::kWritable;
 }
 
 bool isRegularFile(const std::string& path) {

@@ -1,25 +1,10 @@
-// Windows folders: SetCurrentDirectory, and the attributes of a bulletin's
-// folder (a folder's read-only attribute does not stop new files in it).
+// Windows folders: SetCurrentDirectory, and the attributes of what a path
+// names.
 #include <windows.h>
 
 #include "platform/folders.h"
 
 namespace quenlark {
-
-namespace {
-
-std::string folderOf(const std::string& path) {
-  size_t cut = path.find_last_of("\\/");
-  if (cut != std::string::npos) {
-    // A root keeps its separator: "\" and "C:\", not the drive's own folder.
-    bool root = cut == 0 || (cut == 2 && path[1] == ':');
-    return path.substr(0, root ? cut + 1 : cut);
-  }
-  if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
-  return ".";
-}
-
-}  // namespace
 
 std::string workingFolder() {
   DWORD length = GetCurrentDirectoryA(0, nullptr);
@@ -45,20 +30,6 @@ std::string enterFolder(const std::string& path) {
     default:
       return "it cannot be entered";
   }
-}
-
-BulletinPlace bulletinPlace(const std::string& path) {
-  DWORD attributes =
-      path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    return BulletinPlace::kNamesAFolder;
-  }
-  attributes = GetFileAttributesA(folderOf(path).c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES ||
-      (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    return BulletinPlace::kFolderMissing;
-  }
-  return BulletinPlace::kWritable;
 }
 
 bool isRegularFile(const std::string& path) {

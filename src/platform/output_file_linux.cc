@@ -3,6 +3,10 @@
 // otherwise the old file is rewritten. A new file is made unnamed
 // (O_TMPFILE) and named only when complete, so nothing half-made is ever
 // seen, even after SIGKILL or a power cut.
+// Linux: O_TMPFILE, linkat through /proc/self/fd, fallocate and getrandom.
+// A BSD or macOS port makes the new file under a random name (openat with
+// O_EXCL), reserves room with posix_fallocate or not at all, and takes
+// arc4random_buf for the name.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/random.h>
@@ -21,7 +25,7 @@
 #include "platform/file_system_posix.h"
 #include "platform/keyboard.h"
 #include "platform/path_walk_linux.h"
-#include "platform/root_guard_posix.h"
+#include "platform/root_guard_linux.h"
 #include "platform/run_stopped.h"
 
 namespace quenlark {
@@ -202,10 +206,13 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
 
 OutputFile::~OutputFile() { discard(); }
 
-OutputFile OutputFile::open(const std::string& path) {
+namespace {
+
+// The first steps of opening a bulletin, shared with the forecast: the path
+// walked to its folder, and the root rule for what was met on the way.
+void walkBulletinPath(const std::string& path, WalkedPath& walked) {
   checkPathGiven(path, kOpen);
   checkBreakKey();
-  WalkedPath walked;
   if (int error = walkPath(path, walked, geteuid() == 0)) {
     if (error == ELOOP) {
       throw RunStopped::failure(describeFileFailure("Bad file name", kOpen, path) +
@@ -214,6 +221,26 @@ OutputFile OutputFile::open(const std::string& path) {
     failWith(error, kOpen, path);
   }
   refuseSteeredBulletin(walked, path);
+}
+
+// What an existing bulletin must allow before it is written.
+void vetExistingBulletin(const WalkedPath& walked, const std::string& path) {
+  const struct stat& info = walked.info;
+  if (S_ISDIR(info.st_mode)) failWith(EISDIR, kOpen, path);
+  // A file nobody may write is read-only, to root as well.
+  if ((info.st_mode & 0222) == 0) failWith(EACCES, kOpen, path);
+  // Asked, not tried: opening the old bulletin for writing would tell a
+  // watcher that it had been written.
+  if (faccessat(walked.folder, walked.name.c_str(), W_OK, AT_EACCESS) != 0) {
+    failWith(errno, kOpen, path);
+  }
+}
+
+}  // namespace
+
+OutputFile OutputFile::open(const std::string& path) {
+  WalkedPath walked;
+  walkBulletinPath(path, walked);
 
   OutputFile file(-1, path, walked.name, "");
   if (!walked.exists) {
@@ -228,14 +255,7 @@ OutputFile OutputFile::open(const std::string& path) {
   }
 
   const struct stat& info = walked.info;
-  if (S_ISDIR(info.st_mode)) failWith(EISDIR, kOpen, path);
-  // A file nobody may write is read-only, to root as well.
-  if ((info.st_mode & 0222) == 0) failWith(EACCES, kOpen, path);
-  // Asked, not tried: opening the old bulletin for writing would tell a
-  // watcher that it had been written.
-  if (faccessat(walked.folder, walked.name.c_str(), W_OK, AT_EACCESS) != 0) {
-    failWith(errno, kOpen, path);
-  }
+  vetExistingBulletin(walked, path);
   if (!S_ISREG(info.st_mode)) {
     // A device or a FIFO is written as it stands (a FIFO waits for a reader).
     file.descriptor_ = openOrBreak(walked.folder, walked.name.c_str(),
@@ -250,6 +270,34 @@ OutputFile OutputFile::open(const std::string& path) {
   file.temporaryPath_ = std::move(made.name);
   file.folder_ = walked.releaseFolder();
   return file;
+}
+
+OutputForecast forecastOutputFile(const std::string& path) {
+  OutputForecast forecast;
+  try {
+    WalkedPath walked;
+    walkBulletinPath(path, walked);
+    if (!walked.exists) {
+      // The new file the run would make there.
+      if (faccessat(walked.folder, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+        failWith(errno, kOpen, path);
+      }
+      return forecast;
+    }
+    vetExistingBulletin(walked, path);
+    forecast.stream = !S_ISREG(walked.info.st_mode);
+    // What keeps replacementFor() from making a new file to rename over it.
+    const struct stat& info = walked.info;
+    bool owned = geteuid() == 0 || info.st_uid == geteuid();
+    forecast.inPlace =
+        !forecast.stream &&
+        (info.st_nlink != 1 || !owned ||
+         faccessat(walked.folder, ".", W_OK | X_OK, AT_EACCESS) != 0 ||
+         faccessat(walked.folder, walked.name.c_str(), R_OK, AT_EACCESS) != 0);
+  } catch (const RunStopped& stop) {
+    forecast.failure = stop.message;
+  }
+  return forecast;
 }
 
 void OutputFile::flush() {

@@ -1,5 +1,8 @@
 // Walking a path name by name through open folders, so what was checked on
 // the way is what is written into, however the names change meanwhile.
+// Linux: folders held open with O_PATH, and the ACL read as the
+// system.posix_acl_access attribute. A BSD or macOS port opens each folder
+// with O_SEARCH or O_RDONLY | O_DIRECTORY and reads the ACL with acl_get_fd.
 #include "platform/path_walk_linux.h"
 
 #include <fcntl.h>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/root_guard_posix.h"
+#include "platform/root_guard_linux.h"
 
 namespace quenlark {
 namespace {

@@ -13,15 +13,28 @@ struct RunStopped {
 
   // A failure with its full message, e.g. "File not found (reading doors.cfg)".
   static RunStopped failure(std::string message) {
-    return RunStopped{Kind::kFailure, std::move(message)};
+    return RunStopped{Kind::kFailure, std::move(message), false, {}};
   }
-  static RunStopped breakKey() { return RunStopped{Kind::kBreak, "*Break*"}; }
+  static RunStopped breakKey() { return RunStopped{Kind::kBreak, "*Break*", false, {}}; }
   // SIGTERM: reported and cleaned up as the break key is.
-  static RunStopped terminated() { return RunStopped{Kind::kTerminate, "*Terminated*"}; }
-  static RunStopped outOfMemory() { return RunStopped{Kind::kFailure, "Out of memory"}; }
+  static RunStopped terminated() {
+    return RunStopped{Kind::kTerminate, "*Terminated*", false, {}};
+  }
+  static RunStopped outOfMemory() {
+    return RunStopped{Kind::kFailure, "Out of memory", false, {}};
+  }
+  // A run as root refused because another user could steer it: `message`
+  // says who and what; `steeringUser` names that user when it is one user
+  // (empty for a group or every user). What to do instead is worded where
+  // the message is shown.
+  static RunStopped refusedAsRoot(std::string message, std::string steeringUser) {
+    return RunStopped{Kind::kFailure, std::move(message), true, std::move(steeringUser)};
+  }
 
   Kind kind;
   std::string message;
+  bool rootRunRefused = false;
+  std::string steeringUser;
 };
 
 }  // namespace quenlark

@@ -5,7 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/door_counts.h"
 #include "analysis/report_period.h"
+#include "config/board_warnings.h"
 #include "config/configuration.h"
 #include "config/credit_line.h"
 #include "config/door_table.h"
@@ -16,6 +18,7 @@ namespace quenlark {
 struct RunContext {
   Configuration configuration;
   DoorTable doors;
+  DoorCounts counts;
   ReportPeriod period;
   std::string_view creditLine = kCreditLine;
   // The one open file: at most one of these holds a file at any moment.
@@ -23,6 +26,8 @@ struct RunContext {
   std::optional<OutputFile> outputFile;
   // The files read so far, which no bulletin may overwrite.
   std::vector<FileIdentity> inputs;
+  // What the run met on its way that makes a bulletin surely wrong.
+  BoardWarnings warnings;
 };
 
 }  // namespace quenlark

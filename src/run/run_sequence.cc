@@ -3,13 +3,14 @@
 #include "run/run_sequence.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <string>
 
 #include "analysis/caller_log_scan.h"
-#include "analysis/usage_text.h"
 #include "bulletin/ansi_bulletin.h"
 #include "bulletin/mono_bulletin.h"
+#include "bulletin/usage_text.h"
 #include "config/board_files.h"
 #include "platform/console.h"
 #include "platform/file_messages.h"
@@ -17,6 +18,7 @@
 #include "platform/processors.h"
 #include "platform/root_guard.h"
 #include "platform/run_stopped.h"
+#include "run/input_guard.h"
 #include "run/run_context.h"
 #include "run/stop_run.h"
 #include "screen/status_screen.h"
@@ -29,18 +31,15 @@ namespace {
 class ScanStatus : public ScanProgress {
  public:
   explicit ScanStatus(StatusScreen& screen) : screen_(screen) {}
-  void showStartDate(std::string_view startDate) override {
-    screen_.showStatus(StatusLine::kStartLabel);
-    screen_.showStatus(StatusLine::kStartDate, startDate);
-  }
-  void showReadingLine(std::string_view endDate) override {
-    showReadingLines(endDate, 1);
-  }
   void showReadingLines(std::string_view endDate, std::uint64_t count) override {
     screen_.showReadingRow(endDate, count);
     checkBreakKey();
   }
-  void stillScanning() override { checkBreakKey(); }
+  void lookForBreak() override { checkBreakKey(); }
+  void showStartDate(std::string_view startDate) override {
+    screen_.showStatus(StatusLine::kStartLabel);
+    screen_.showStatus(StatusLine::kStartDate, startDate);
+  }
 
  private:
   StatusScreen& screen_;
@@ -56,15 +55,7 @@ TextReader& openForReading(RunContext& context, const std::string& path,
 
 // Opens a bulletin, unless its path names a file this run reads.
 void openBulletin(RunContext& context, const std::string& path) {
-  if (auto identity = identifyFile(path)) {
-    for (const FileIdentity& input : context.inputs) {
-      if (input == *identity) {
-        throw RunStopped::failure(
-            describeFileFailure("Bulletin would overwrite an input file",
-                                FileOperation::kOpenForWriting, path));
-      }
-    }
-  }
+  refuseBulletinOverInput(path, context.inputs);
   context.outputFile.emplace(OutputFile::open(path));
 }
 
@@ -93,13 +84,21 @@ void runSteps(RunContext& context, StatusScreen& screen) {
   checkBreakKey();
 
   // 3. The settings.
-  context.configuration =
-      loadConfiguration(openForReading(context, kConfigurationFile, reader, true));
+  TextReader& settings = openForReading(context, kConfigurationFile, reader, true);
+  try {
+    context.configuration = loadConfiguration(settings);
+  } catch (const RunStopped&) {
+    addEncodingWarning(settings, context.warnings);
+    throw;
+  }
+  addConfigurationWarnings(context.configuration, settings, context.warnings);
   context.inputFile.reset();
   checkBreakKey();
 
   // 4. The door list.
-  loadDoorTable(openForReading(context, kDoorFile, reader, true), context.doors);
+  TextReader& doorFile = openForReading(context, kDoorFile, reader, true);
+  loadDoorTable(doorFile, context.doors);
+  addDoorFileWarnings(context.doors, doorFile, context.warnings);
   context.inputFile.reset();
   checkBreakKey();
   refuseSteeredRootRun(
@@ -115,10 +114,13 @@ void runSteps(RunContext& context, StatusScreen& screen) {
 
   // 6. The caller log, read to its end.
   ScanStatus scanStatus(screen);
+  TextReader& callerLog =
+      openForReading(context, context.configuration.callerLogPath, reader);
+  addCallerLogWarnings(callerLog, context.warnings);
   ScanRoute route;
   route.workers = std::min(usableProcessorCount(), kMostScanWorkers);
-  scanCallerLog(openForReading(context, context.configuration.callerLogPath, reader),
-                context.doors, context.period, scanStatus, route);
+  scanCallerLog(callerLog, context.doors, context.counts, context.period, scanStatus,
+                route);
   reader.reset();
   context.inputFile.reset();
   checkBreakKey();
@@ -126,11 +128,12 @@ void runSteps(RunContext& context, StatusScreen& screen) {
   // 7-10. The MONO bulletin.
   openBulletin(context, context.configuration.monoBulletinPath);
   checkBreakKey();
-  buildUsageTexts(context.doors);
+  const UsageTexts usageTexts = buildUsageTexts(context.doors, context.counts);
+  const BulletinContent content{context.configuration.title, context.doors, usageTexts,
+                                context.period, context.creditLine};
   screen.showStatus(StatusLine::kCreatingMono);
   std::string bulletin;
-  writeMonoBulletin(bulletin, context.configuration, context.doors, context.period,
-                    context.creditLine);
+  writeMonoBulletin(bulletin, content);
   writeAndClose(context, bulletin);
   checkBreakKey();
 
@@ -139,8 +142,7 @@ void runSteps(RunContext& context, StatusScreen& screen) {
   checkBreakKey();
   screen.showStatus(StatusLine::kCreatingAnsi);
   bulletin.clear();
-  writeAnsiBulletin(bulletin, context.configuration, context.doors, context.period,
-                    context.creditLine);
+  writeAnsiBulletin(bulletin, content);
   writeAndClose(context, bulletin);
   checkBreakKey();
 
@@ -148,16 +150,28 @@ void runSteps(RunContext& context, StatusScreen& screen) {
   screen.showStatus(StatusLine::kFinished);
 }
 
+// The warnings, on the error stream unless that is the terminal that shows
+// the status screen (or the very file the transcript goes to).
+void writeWarnings(const RunContext& context) {
+  if (context.warnings.empty() || errorStreamIsStandardOutput()) return;
+  if (standardOutputIsConsole() && standardErrorIsConsole()) return;
+  for (const BoardWarning& warning : context.warnings)
+    writeErrorLine("quenlark: warning: " + warningText(warning));
+}
+
 int stopRunAndClose(RunContext& context, StatusScreen& screen, const RunStopped& stop) {
   // Close first: an unfinished bulletin's new file goes now.
   context.inputFile.reset();
   context.outputFile.reset();
+  writeWarnings(context);
   return stopRun(screen, stop, stopReportPlaces());
 }
 
 int runWithStatusScreen() {
   ConsoleWriter output;
-  StatusScreen screen(output, standardOutputIsConsole(), monotonicMilliseconds);
+  std::unique_ptr<StatusScreen> opened =
+      openStatusScreen(output, standardOutputIsConsole(), monotonicMilliseconds);
+  StatusScreen& screen = *opened;
   RunContext context;
   int status = kExitFinished;
   try {
@@ -170,6 +184,7 @@ int runWithStatusScreen() {
     status = stopRunAndClose(context, screen, RunStopped::outOfMemory());
   }
   screen.finish();
+  if (status == kExitFinished) writeWarnings(context);
   return status;
 }
 

@@ -1,6 +1,8 @@
 // The fatal stop: the report that ends a run early, and its exit status.
 #pragma once
 
+#include <string>
+
 #include "platform/run_stopped.h"
 #include "run/exit_status.h"
 #include "screen/status_screen.h"
@@ -26,5 +28,10 @@ struct StopReportPlaces {
 // key. Returns the exit status the run ends with: 1 for a failure, 130 for
 // the break key, 143 when the run was told to end (SIGTERM).
 int stopRun(StatusScreen& screen, const RunStopped& stop, StopReportPlaces places);
+
+// The message that reports `stop`: its own, and for a run as root that was
+// refused, how to run Quenlark instead (as the one user who could steer it,
+// or as the board's user), naming the board folder.
+std::string stopMessage(const RunStopped& stop);
 
 }  // namespace quenlark

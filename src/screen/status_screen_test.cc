@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "screen/terminal_screen.h"
+#include "screen/transcript_writer.h"
+
 namespace quenlark {
 namespace {
 
@@ -197,7 +200,7 @@ TEST(StatusScreen, RedirectedWritesEachTextWithCrLfOnly) {
     SCOPED_TRACE(c.name);
     FakeSink sink;
     {
-      StatusScreen screen(sink, false, fakeClock);
+      TranscriptWriter screen(sink);
       screen.clearScreen();
       screen.showStatus(lineNumbered(c.line), c.text);
       screen.finish();
@@ -210,7 +213,7 @@ TEST(StatusScreen, RedirectedRunShowsEachChangeOnce) {
   fakeNow = 5000;  // standing still: pacing has nothing to do with it
   FakeSink sink;
   {
-    StatusScreen screen(sink, false, fakeClock);
+    TranscriptWriter screen(sink);
     screen.clearScreen();
     screen.showStatus(StatusLine::kAnalyzing);
     // Lines before the first log-off, one at a time and in runs.
@@ -248,7 +251,7 @@ TEST(StatusScreen, RedirectedEndDateFollowsEveryChangeOfAManyDateLog) {
   FakeSink sink;
   std::string expected = "Reading Data From:  \r\n";
   {
-    StatusScreen screen(sink, false, fakeClock);
+    TranscriptWriter screen(sink);
     for (int run = 0; run < 700; ++run) {
       std::string date = "12-" + std::to_string(10 + run % 37) + "-94";
       std::uint64_t lines = 1 + static_cast<std::uint64_t>(run * 7919 % 5000);
@@ -283,7 +286,7 @@ TEST(StatusScreen, TerminalPositionsAndColoursEachLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE("line " + std::to_string(c.line));
     FakeSink sink;
-    StatusScreen screen(sink, true, fakeClock);
+    TerminalScreen screen(sink, fakeClock);
     screen.showStatus(lineNumbered(c.line), c.text);
     // Shown at once: a run can sit in the next step for a long time.
     EXPECT_EQ(sink.bytes(), c.bytes);
@@ -317,7 +320,7 @@ TEST(StatusScreen, TerminalMapsPcColoursByName) {
 TEST(StatusScreen, TerminalClearAndFinish) {
   FakeSink sink;
   {
-    StatusScreen screen(sink, true, fakeClock);
+    TerminalScreen screen(sink, fakeClock);
     screen.clearScreen();
     EXPECT_EQ(sink.bytes(), "\x1B[0m\x1B[2J\x1B[1;1H");
     screen.finish();
@@ -326,7 +329,7 @@ TEST(StatusScreen, TerminalClearAndFinish) {
   }
   FakeSink redirected;
   {
-    StatusScreen screen(redirected, false, fakeClock);
+    TranscriptWriter screen(redirected);
     screen.clearScreen();
     screen.finish();
   }
@@ -338,7 +341,7 @@ TEST(StatusScreen, TerminalWholeRunMatchesTheModel) {
   FakeSink sink;
   Screen model;
   {
-    StatusScreen screen(sink, true, fakeClock);
+    TerminalScreen screen(sink, fakeClock);
     screen.clearScreen();
     const std::vector<std::pair<int, std::string>> lines = {
         {1, "Ident one"},
@@ -375,8 +378,7 @@ void showReadingLines(StatusScreen& screen, Screen& model, int count, int from =
   for (int i = from; i < from + count; ++i) {
     std::string date = "D";
     date += std::to_string(i);
-    screen.showStatus(lineNumbered(7), "Reading Data From:  ");
-    screen.showStatus(lineNumbered(8), date);
+    screen.showReadingRow(date);
     drawLine(model, 7, "Reading Data From:  ");
     drawLine(model, 8, date);
   }
@@ -388,7 +390,7 @@ TEST(StatusScreen, StillClockPaintsTheReadingRowAtMostOnceMore) {
     SCOPED_TRACE("clock at " + std::to_string(start));
     fakeNow = start;
     FakeSink sink;
-    StatusScreen screen(sink, true, fakeClock);
+    TerminalScreen screen(sink, fakeClock);
     Screen model;
     showReadingLines(screen, model, 5000);
     EXPECT_LE(countOf(sink.bytes(), "\x1B[10;29H"), 1u);
@@ -403,7 +405,7 @@ TEST(StatusScreen, StillClockPaintsTheReadingRowAtMostOnceMore) {
 TEST(StatusScreen, MovingClockPaintsTheReadingRowDuringTheScan) {
   fakeNow = 0;
   FakeSink sink;
-  StatusScreen screen(sink, true, fakeClock);
+  TerminalScreen screen(sink, fakeClock);
   Screen model;
   for (int i = 0; i < 1000; ++i) {
     fakeNow += 10;
@@ -468,7 +470,7 @@ TEST(StatusScreen, AnythingShownAfterTheReadingRowPaintsItFirst) {
     SCOPED_TRACE(c.name);
     fakeNow = 777;
     FakeSink sink;
-    StatusScreen screen(sink, true, fakeClock);
+    TerminalScreen screen(sink, fakeClock);
     Screen model;
     showReadingLines(screen, model, 999);
     c.show(screen, model);
@@ -487,7 +489,7 @@ TEST(StatusScreen, BulkReadingRowOnATerminalEndsAsEveryPairWould) {
     FakeSink sink;
     Screen model;
     {
-      StatusScreen screen(sink, true, fakeClock);
+      TerminalScreen screen(sink, fakeClock);
       showReadingLines(screen, model, 10);
       screen.showReadingRow("12-31-99", times);
       drawLine(model, 7, "Reading Data From:  ");
@@ -509,11 +511,10 @@ TEST(StatusScreen, ReadingRowWithEmptyDateLeavesTheLabelOnly) {
   FakeSink sink;
   Screen model;
   {
-    StatusScreen screen(sink, true, fakeClock);
+    TerminalScreen screen(sink, fakeClock);
     screen.clearScreen();
     // Row 10 before the first "logged off at" line: the label alone.
-    screen.showStatus(lineNumbered(7), "Reading Data From:  ");
-    screen.showStatus(lineNumbered(8), "");
+    screen.showReadingRow("");
     drawLine(model, 7, "Reading Data From:  ");
     drawLine(model, 8, "");
     screen.endLine();

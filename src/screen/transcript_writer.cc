@@ -3,7 +3,7 @@
 
 namespace quenlark {
 
-void TranscriptWriter::show(StatusLine line, std::string_view text) {
+void TranscriptWriter::showStatus(StatusLine line, std::string_view text) {
   std::string& last = lastWritten_[statusLineIndex(line)];
   if (text == last) return;
   last.assign(text);
@@ -12,6 +12,12 @@ void TranscriptWriter::show(StatusLine line, std::string_view text) {
   bytes.reserve(text.size() + 2);
   bytes.append(text).append("\r\n");
   sink_.write(bytes);
+}
+
+void TranscriptWriter::showReadingRow(std::string_view endDate, std::uint64_t lines) {
+  if (lines == 0) return;
+  showStatus(StatusLine::kReadingLabel);
+  showStatus(StatusLine::kEndDate, endDate);
 }
 
 }  // namespace quenlark

@@ -68,7 +68,7 @@ TEST(TranscriptWriter, WritesALineOnlyWhenItsTextChanged) {
     SCOPED_TRACE(c.name);
     StringSink sink;
     TranscriptWriter writer(sink);
-    for (const auto& [line, text] : c.shown) writer.show(line, text);
+    for (const auto& [line, text] : c.shown) writer.showStatus(line, text);
     EXPECT_EQ(sink.bytes_, c.transcript);
   }
 }
@@ -77,9 +77,9 @@ TEST(TranscriptWriter, EachLineGoesOutInOneWriteAtOnce) {
   // A log file or `tail -f` shows every line as soon as it is shown.
   StringSink sink;
   TranscriptWriter writer(sink);
-  writer.show(StatusLine::kIdentification1, "Quenlark");
+  writer.showStatus(StatusLine::kIdentification1, "Quenlark");
   EXPECT_EQ(sink.bytes_, "Quenlark\r\n");
-  writer.show(StatusLine::kStartDate, "12-09-94");
+  writer.showStatus(StatusLine::kStartDate, "12-09-94");
   EXPECT_EQ(sink.bytes_, "Quenlark\r\n12-09-94\r\n");
   EXPECT_EQ(sink.writes_, 2);
 }
@@ -87,12 +87,12 @@ TEST(TranscriptWriter, EachLineGoesOutInOneWriteAtOnce) {
 TEST(TranscriptWriter, ReportBytesPassAsTheyAre) {
   StringSink sink;
   TranscriptWriter writer(sink);
-  writer.show(StatusLine::kAnalyzing, "Analyzing");
-  writer.write("\r\n");
-  writer.write("File not found (reading X)");
-  writer.write("\r\n");
+  writer.showStatus(StatusLine::kAnalyzing, "Analyzing");
+  writer.writeText("\r\n");
+  writer.writeText("File not found (reading X)");
+  writer.writeText("\r\n");
   // The report does not count as a status line: the line is still known.
-  writer.show(StatusLine::kAnalyzing, "Analyzing");
+  writer.showStatus(StatusLine::kAnalyzing, "Analyzing");
   EXPECT_EQ(sink.bytes_, "Analyzing\r\n\r\nFile not found (reading X)\r\n");
 }
 

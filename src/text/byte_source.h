@@ -14,6 +14,10 @@ class ByteSource {
   virtual ~ByteSource() = default;
   // Up to `capacity` bytes into `buffer`; 0 only at the end of the data.
   virtual size_t readBlock(char* buffer, size_t capacity) = 0;
+  // How many bytes the source holds from its start, where that is known when
+  // it is opened (a regular file's size); only a guide to how much work is
+  // to come, as a file may grow or shrink while it is read.
+  virtual std::optional<std::uint64_t> sizeHint() const { return std::nullopt; }
 
   // The size of the data when it can also be read at any offset with
   // readAt(), by several threads at once (a regular file); none when it can
@@ -30,8 +34,9 @@ class ByteSource {
 class MemoryByteSource : public ByteSource {
  public:
   explicit MemoryByteSource(std::string_view bytes, size_t blockLimit = 1 << 20)
-      : all_(bytes), bytes_(bytes), blockLimit_(blockLimit) {}
+      : all_(bytes), bytes_(bytes), blockLimit_(blockLimit), size_(bytes.size()) {}
   size_t readBlock(char* buffer, size_t capacity) override;
+  std::optional<std::uint64_t> sizeHint() const override { return size_; }
   std::optional<std::uint64_t> sizeForReadsAt() override { return all_.size(); }
   size_t readAt(std::uint64_t offset, char* buffer, size_t capacity) override;
 
@@ -39,6 +44,7 @@ class MemoryByteSource : public ByteSource {
   std::string_view all_;
   std::string_view bytes_;
   size_t blockLimit_;
+  std::uint64_t size_;
 };
 
 }  // namespace quenlark

@@ -57,20 +57,21 @@ const char* skipNuls(const char* p, const char* end) {
 TextReader::TextReader(ByteSource& source, std::string name, size_t blockSize)
     : source_(source),
       name_(std::move(name)),
-      // Room for the three bytes of a byte-order mark even in a tiny block.
-      buffer_(new char[std::max<size_t>(blockSize, 3) + kReadPadding]()),
+      // Room for the leading bytes even in a tiny block.
+      buffer_(new char[std::max(blockSize, kLeadingBytes) + kReadPadding]()),
       capacity_(blockSize) {}
 
 bool TextReader::skipByteOrderMark() {
   static constexpr std::string_view kMark = "\xEF\xBB\xBF";
   // The first bytes, gathered one read at a time however small the reads.
-  while (end_ < kMark.size() && !dataEnded_) {
-    size_t got = source_.readBlock(buffer_.get() + end_, kMark.size() - end_);
+  while (end_ < kLeadingBytes && !dataEnded_) {
+    size_t got = source_.readBlock(buffer_.get() + end_, kLeadingBytes - end_);
     if (got == 0) dataEnded_ = true;
     end_ += got;
   }
-  if (std::string_view(buffer_.get(), end_) != kMark) return false;
-  position_ = end_;
+  leadingBytes_.assign(buffer_.get(), end_);
+  if (!std::string_view(leadingBytes_).starts_with(kMark)) return false;
+  position_ = kMark.size();
   byteOrderMarkSkipped_ = true;
   return true;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,10 @@ class TextReader {
   // before anything else is read. Returns whether there was one.
   bool skipByteOrderMark();
   bool byteOrderMarkSkipped() const { return byteOrderMarkSkipped_; }
+  // The first kLeadingBytes bytes of the data (fewer in a shorter file), as
+  // skipByteOrderMark gathered them, for unicodeWidth to tell UTF-16 or -32.
+  std::string_view leadingBytes() const { return leadingBytes_; }
+  static constexpr size_t kLeadingBytes = 16;
 
   // For a reader of a part of a log: its first bytes go on with a line begun
   // before them, after a byte that is neither an LF nor a CR. Call before
@@ -75,6 +80,8 @@ class TextReader {
   }
 
   const std::string& name() const { return name_; }
+  // The source's size, where it is known (ByteSource::sizeHint).
+  std::optional<std::uint64_t> sizeHint() const { return source_.sizeHint(); }
   // The number of lines begun so far; the current line's number during it.
   std::uint64_t lineNumber() const { return lineNumber_; }
 
@@ -98,6 +105,7 @@ class TextReader {
   bool lineRanOut_ = false;
   std::uint64_t lineNumber_ = 0;
   bool byteOrderMarkSkipped_ = false;
+  std::string leadingBytes_;
   bool lfInTextLines_ = false;  // a line readTextLine handed out held an LF
 };
 

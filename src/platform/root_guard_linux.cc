@@ -1,6 +1,9 @@
-// The root rule on POSIX: who may change each setting file, each folder and
+// The root rule on Linux: who may change each setting file, each folder and
 // each link on the run's paths, from owners, modes and ACLs.
-#include "platform/root_guard_posix.h"
+// Linux: the ACL in the kernel's attribute form (version 2, little-endian
+// entries), and the walk of path_walk_linux. A BSD or macOS port reads the
+// ACL with acl_get_fd and walks with its own path walk.
+#include "platform/root_guard_linux.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -11,7 +14,6 @@
 #include <optional>
 
 #include "platform/file_messages.h"
-#include "platform/folders.h"
 #include "platform/root_guard.h"
 #include "platform/run_stopped.h"
 
@@ -95,35 +97,12 @@ std::string groupName(unsigned id) {
   return std::to_string(id);
 }
 
-// The board folder as the suggested command must name it: the run may have
-// been started elsewhere with the folder on its command line. Quoted for the
-// shell unless it holds only characters no shell treats specially.
-std::string boardFolderWord() {
-  std::string folder = workingFolder();
-  if (folder.empty()) return "FOLDER";
-  bool plain = true;
-  for (unsigned char c : folder) {
-    bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                (c >= '0' && c <= '9') || c == '/' || c == '.' || c == '_' || c == '-' ||
-                c == '+' || c == ',';
-    if (!safe) plain = false;
-  }
-  if (plain) return printablePath(folder);
-  std::string quoted = "'";
-  for (char c : folder) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return printablePath(quoted + "'");
-}
-
 [[noreturn]] void refuse(OtherWriter writer, const std::string& doing) {
   std::string who;
-  std::string command = " -- quenlark " + boardFolderWord();
-  std::string runAs =
-      "the board's user: runuser -u USER" + command + ", or from that user's crontab";
+  std::string user;
   switch (writer.kind) {
     case OtherWriter::Kind::kUser:
-      who = userName(writer.id);
-      runAs =
-          "that user: runuser -u " + who + command + ", or from " + who + "'s crontab";
+      who = user = userName(writer.id);
       break;
     case OtherWriter::Kind::kGroup:
       who = "group " + groupName(writer.id);
@@ -133,8 +112,7 @@ std::string boardFolderWord() {
       who = "every user";
       break;
   }
-  throw RunStopped::failure("Refused to run as root: " + who + " " + doing +
-                            "; run Quenlark as " + runAs);
+  throw RunStopped::refusedAsRoot("Refused to run as root: " + who + " " + doing, user);
 }
 
 std::string folderShown(const PathStep& folder) {

@@ -1,8 +1,10 @@
-// The walk over a batch of whole lines: each stride's candidate places, with
-// the lines that end between them counted at once, and the check behind each
-// candidate. Each kernel's file defines QUENLARK_KERNEL_TARGET (the
-// instruction set to build the walk for) and kernelStride() before including
-// this, so the stride kernel is inlined into the walk.
+// The line batch kernel, written once over a processor's vector operations
+// `V` (load, compare, AND, OR, nibble lookup, a mask of 64 bytes): the stride
+// kernel, which finds a stride's line ends and candidate places, and the walk
+// over a batch of whole lines, which counts the lines that end between two
+// candidates at once and checks the text behind each candidate. A processor's
+// file instantiates it inside a region built for its instruction set, so the
+// operations inline into the walk; it has no target of its own.
 #pragma once
 
 #include <bit>
@@ -12,11 +14,48 @@
 
 namespace quenlark {
 
-struct LineBatchWalk {
+template <typename V>
+struct LineBatchKernel {
+  using Vector = typename V::Vector;
   using Index = LineBatchMatcher::Index;
   using StrideBits = LineBatchMatcher::StrideBits;
   static constexpr char kLf = 10;
   static constexpr char kCtrlZ = 26;
+  static constexpr int kParts = 64 / V::kWidth;
+
+  // Bucket bits of the fingerprint place j for each byte of `bytes`: the
+  // AND of its low nibble's and its high nibble's table entries.
+  static Vector fingerprintByte(const LineBatchMatcher::Tables& tables, int j,
+                                Vector bytes) {
+    return V::bitAnd(V::lookup(V::loadTable(tables.low[j]), V::lowNibbles(bytes)),
+                     V::lookup(V::loadTable(tables.high[j]), V::highNibbles(bytes)));
+  }
+
+  // One 64-byte stride at `at` (see LineBatchMatcher::StrideBits); each
+  // byte's bucket bits go to `buckets`.
+  static StrideBits strideBits(const LineBatchMatcher::Tables& tables, const char* at,
+                               std::uint8_t* buckets) {
+    const Vector zero = V::broadcast(0);
+    const Vector cr = V::broadcast(13);
+    const Vector lf = V::broadcast(10);
+    const Vector ctrlZ = V::broadcast(26);
+    Vector isCr[kParts], special[kParts], none[kParts];
+    for (int part = 0; part < kParts; ++part) {
+      const char* here = at + V::kWidth * part;
+      const Vector b0 = V::load(here);
+      const Vector b1 = V::load(here + 1);
+      Vector hit =
+          V::bitAnd(fingerprintByte(tables, 0, b0), fingerprintByte(tables, 1, b1));
+      for (int j = 2; j < LineBatchMatcher::kFingerprintLength; ++j)
+        hit = V::bitAnd(hit, fingerprintByte(tables, j, V::load(here + j)));
+      V::store(buckets + V::kWidth * part, hit);
+      none[part] = V::equal(hit, zero);
+      isCr[part] = V::equal(b0, cr);
+      special[part] = V::bitOr(V::bitOr(V::equal(b0, zero), V::equal(b0, ctrlZ)),
+                               V::bitAnd(V::equal(b0, lf), V::equal(b1, cr)));
+    }
+    return {V::mask(isCr), V::mask(special), ~V::mask(none)};
+  }
 
   // Where the walk stands in a batch.
   struct State {
@@ -27,6 +66,7 @@ struct LineBatchWalk {
     size_t lineStart = 0;     // where the line not yet ended begins
     std::uint64_t ended = 0;  // lines ended so far
     TargetBits found;         // the targets of the line not yet ended
+    std::uint64_t work = 0;   // candidates and checks in this dense window
   };
   // How a stride's walk ended.
   enum class StrideEnd { kGoOn, kBatchDone, kStopped };
@@ -34,8 +74,16 @@ struct LineBatchWalk {
   static size_t scanLines(const LineBatchMatcher& m, std::string_view bytes,
                           BatchResult& result);
   // The text of one line: every candidate checked, no byte a line end.
-  static void scanText(const LineBatchMatcher& m, std::string_view bytes,
-                       TargetBits& found);
+  static size_t scanText(const LineBatchMatcher& m, std::string_view bytes,
+                         TargetBits& found);
+  // Whether the window of kDenseWindow bytes that ends before `stride` held
+  // too many candidates and checks; starts the next window.
+  static bool tooDense(State& s, size_t stride) {
+    if (stride % kDenseWindow != 0) return false;
+    const bool dense = s.work > kDenseCandidates;
+    s.work = 0;
+    return dense;
+  }
   // A stride in which every CR ends a line: the lines between two candidates
   // are counted at once, and only the lines holding a candidate are looked at.
   static StrideEnd walkPlainStride(const Index& index, State& s, size_t stride,
@@ -93,16 +141,16 @@ struct LineBatchWalk {
   }
 };
 
-QUENLARK_KERNEL_TARGET inline void LineBatchWalk::checkKey(const Index& index, State& s,
-                                                           size_t position,
-                                                           std::uint32_t key,
-                                                           std::uint32_t length) {
+template <typename V>
+inline void LineBatchKernel<V>::checkKey(const Index& index, State& s, size_t position,
+                                         std::uint32_t key, std::uint32_t length) {
   std::uint32_t slot = index.slotOf(key, length);
   while (index.slots[slot].key != key || index.slots[slot].length != length) {
     if (index.slots[slot].length == 0) return;
     slot = (slot + 1) & index.slotMask;
   }
   const LineBatchMatcher::Check* check = &index.checks[index.slots[slot].first];
+  s.work += index.slots[slot].count;
   for (const auto* last = check + index.slots[slot].count; check != last; ++check) {
     // A door counts a line once.
     if (((s.found.low & check->lowBit) | (s.found.high & check->highBit)) != 0) continue;
@@ -126,9 +174,9 @@ QUENLARK_KERNEL_TARGET inline void LineBatchWalk::checkKey(const Index& index, S
   }
 }
 
-QUENLARK_KERNEL_TARGET inline void LineBatchWalk::check(const Index& index, State& s,
-                                                        size_t position,
-                                                        std::uint8_t bucketBits) {
+template <typename V>
+inline void LineBatchKernel<V>::check(const Index& index, State& s, size_t position,
+                                      std::uint8_t bucketBits) {
   std::uint32_t here;
   std::memcpy(&here, s.data + position, sizeof here);  // the padding makes this safe
   if (bucketBits & index.longBucketBits) checkKey(index, s, position, here, 4);
@@ -138,10 +186,12 @@ QUENLARK_KERNEL_TARGET inline void LineBatchWalk::check(const Index& index, Stat
   }
 }
 
-QUENLARK_KERNEL_TARGET inline LineBatchWalk::StrideEnd LineBatchWalk::walkPlainStride(
+template <typename V>
+inline typename LineBatchKernel<V>::StrideEnd LineBatchKernel<V>::walkPlainStride(
     const Index& index, State& s, size_t stride, const StrideBits& bits,
     const std::uint8_t* buckets) {
   std::uint64_t cr = bits.cr;
+  s.work += static_cast<std::uint64_t>(std::popcount(bits.candidates));
   for (std::uint64_t candidates = bits.candidates; candidates != 0;
        candidates &= candidates - 1) {
     int bit = std::countr_zero(candidates);
@@ -164,9 +214,11 @@ QUENLARK_KERNEL_TARGET inline LineBatchWalk::StrideEnd LineBatchWalk::walkPlainS
   return StrideEnd::kGoOn;
 }
 
-QUENLARK_KERNEL_TARGET inline LineBatchWalk::StrideEnd LineBatchWalk::walkInOrder(
+template <typename V>
+inline typename LineBatchKernel<V>::StrideEnd LineBatchKernel<V>::walkInOrder(
     const Index& index, State& s, size_t stride, const StrideBits& bits,
     const std::uint8_t* buckets) {
+  s.work += static_cast<std::uint64_t>(std::popcount(bits.candidates));
   for (std::uint64_t events = bits.cr | bits.special | bits.candidates; events != 0;
        events &= events - 1) {
     int bit = std::countr_zero(events);
@@ -190,15 +242,16 @@ QUENLARK_KERNEL_TARGET inline LineBatchWalk::StrideEnd LineBatchWalk::walkInOrde
 // Targets are counted as they are found, so the lines that hold only doors
 // cost nothing more at their end; the line left unended when the scan stops
 // is scanned again later, so its counts are taken back.
-QUENLARK_KERNEL_TARGET inline size_t LineBatchWalk::scanLines(const LineBatchMatcher& m,
-                                                              std::string_view bytes,
-                                                              BatchResult& result) {
+template <typename V>
+inline size_t LineBatchKernel<V>::scanLines(const LineBatchMatcher& m,
+                                            std::string_view bytes, BatchResult& result) {
   const Index& index = m.index();
   State s{bytes.data(), bytes.size(), result.linesWith.data(), result, 0, 0,
           TargetBits{}};
   const size_t size = s.size;
   result.listed.clear();
   result.endsAtCr = false;
+  result.dense = false;
   // 1 when the last byte of the stride before is special: an LF there may
   // have a CR after it, at the start of this one.
   std::uint64_t specialBefore = 0;
@@ -209,18 +262,22 @@ QUENLARK_KERNEL_TARGET inline size_t LineBatchWalk::scanLines(const LineBatchMat
   alignas(64) std::uint8_t bucketsOf[128];
 
   StrideBits next{};
-  if (size > 0) next = kernelStride(m.tables(), s.data, bucketsOf);
+  if (size > 0) next = strideBits(m.tables(), s.data, bucketsOf);
   for (size_t stride = 0; stride < size; stride += 64) {
     StrideBits bits = next;
     const std::uint8_t* buckets = bucketsOf + (stride & 64);
     if (size - stride > 64) {
-      next = kernelStride(m.tables(), s.data + stride + 64, bucketsOf + (~stride & 64));
+      next = strideBits(m.tables(), s.data + stride + 64, bucketsOf + (~stride & 64));
     }
     if (size - stride < 64) {
       std::uint64_t inside = (std::uint64_t{1} << (size - stride)) - 1;
       bits.cr &= inside;
       bits.special &= inside;
       bits.candidates &= inside;
+    }
+    if (tooDense(s, stride)) {
+      result.dense = true;
+      break;
     }
     const bool plain = (bits.special | specialBefore) == 0;
     specialBefore = bits.special >> 63;
@@ -235,31 +292,37 @@ QUENLARK_KERNEL_TARGET inline size_t LineBatchWalk::scanLines(const LineBatchMat
 
 // A piece of a line too long for the buffer: its targets are counted by the
 // caller when the line ends, so the walk's counts here go nowhere.
-QUENLARK_KERNEL_TARGET inline void LineBatchWalk::scanText(const LineBatchMatcher& m,
-                                                           std::string_view bytes,
-                                                           TargetBits& found) {
+template <typename V>
+inline size_t LineBatchKernel<V>::scanText(const LineBatchMatcher& m,
+                                           std::string_view bytes, TargetBits& found) {
   const Index& index = m.index();
   BatchResult uncounted;
   State s{bytes.data(), bytes.size(), uncounted.linesWith.data(), uncounted, 0, 0, found};
   const size_t size = s.size;
   alignas(64) std::uint8_t bucketsOf[2][64];
   StrideBits next{};
-  if (size > 0) next = kernelStride(m.tables(), s.data, bucketsOf[0]);
+  if (size > 0) next = strideBits(m.tables(), s.data, bucketsOf[0]);
   for (size_t stride = 0; stride < size; stride += 64) {
     std::uint64_t candidates = next.candidates;
     const std::uint8_t* buckets = bucketsOf[(stride >> 6) & 1];
     if (size - stride > 64) {
-      next = kernelStride(m.tables(), s.data + stride + 64,
-                          bucketsOf[((stride >> 6) + 1) & 1]);
+      next = strideBits(m.tables(), s.data + stride + 64,
+                        bucketsOf[((stride >> 6) + 1) & 1]);
     } else {
       candidates &= ~std::uint64_t{0} >> (64 - (size - stride));
     }
+    if (tooDense(s, stride)) {
+      found = s.found;
+      return stride;
+    }
+    s.work += static_cast<std::uint64_t>(std::popcount(candidates));
     for (; candidates != 0; candidates &= candidates - 1) {
       int bit = std::countr_zero(candidates);
       check(index, s, stride + static_cast<size_t>(bit), buckets[bit]);
     }
   }
   found = s.found;
+  return size;
 }
 
 }  // namespace quenlark

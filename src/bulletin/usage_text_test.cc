@@ -1,6 +1,6 @@
 // Tests of the usage texts: counts as digits, the two-digit exponent form
 // from 10,000,000 on (with its rounding carry), and the 7-byte field.
-#include "analysis/usage_text.h"
+#include "bulletin/usage_text.h"
 
 #include <gtest/gtest.h>
 
@@ -68,9 +68,9 @@ TEST(UsageText, DoorWithMatchTextShowsItsCountInSevenBytes) {
     SCOPED_TRACE("count " + std::to_string(row.count));
     DoorTable table;
     table.door(5).matchText = "CHESS";
-    table.door(5).useCount = row.count;
-    buildUsageTexts(table);
-    EXPECT_EQ(table.door(5).usageText, row.usageText);
+    DoorCounts counts;
+    counts.door(5) = row.count;
+    EXPECT_EQ(buildUsageTexts(table, counts).door(5), row.usageText);
   }
 }
 
@@ -93,26 +93,24 @@ TEST(UsageText, EveryDoorOfTheTableGetsItsText) {
       {100, "LAST DOOR", 10'000'000, "1E+07  "},
   };
   DoorTable table;
-  for (DoorEntry& entry : table.entries) entry.usageText = "stale text from before";
+  DoorCounts counts;
   for (const DoorCase& row : cases) {
     table.door(row.number).matchText = row.matchText;
-    table.door(row.number).useCount = row.count;
+    counts.door(row.number) = row.count;
   }
-  buildUsageTexts(table);
+  const UsageTexts texts = buildUsageTexts(table, counts);
 
   for (const DoorCase& row : cases) {
     SCOPED_TRACE("door " + std::to_string(row.number));
-    EXPECT_EQ(table.door(row.number).usageText, row.usageText);
-    EXPECT_EQ(table.door(row.number).matchText, row.matchText);
-    EXPECT_EQ(table.door(row.number).useCount, row.count);
+    EXPECT_EQ(texts.door(row.number), row.usageText);
   }
   for (int number = 1; number <= kDoorCount; ++number) {
     SCOPED_TRACE("door " + std::to_string(number));
-    EXPECT_EQ(table.door(number).usageText.size(), kUsageTextWidth);
+    EXPECT_EQ(texts.door(number).size(), kUsageTextWidth);
   }
   // The doors left empty are blanks too.
-  EXPECT_EQ(table.door(7).usageText, "       ");
-  EXPECT_EQ(table.door(98).usageText, "       ");
+  EXPECT_EQ(texts.door(7), "       ");
+  EXPECT_EQ(texts.door(98), "       ");
 }
 
 TEST(UsageText, EveryCountTextFitsTheField) {

@@ -1,5 +1,5 @@
-// Counts turned into usage texts, the only number-to-text conversion.
-#include "analysis/usage_text.h"
+// Counts turned into the usage texts the bulletins show.
+#include "bulletin/usage_text.h"
 
 namespace quenlark {
 
@@ -31,15 +31,18 @@ std::string countText(std::uint64_t count) {
   return text;
 }
 
-void buildUsageTexts(DoorTable& table) {
-  for (DoorEntry& entry : table.entries) {
-    if (entry.matchText.empty()) {
-      entry.usageText.assign(kUsageTextWidth, ' ');
+UsageTexts buildUsageTexts(const DoorTable& doors, const DoorCounts& counts) {
+  UsageTexts texts;
+  for (int number = 1; number <= kDoorCount; ++number) {
+    std::string& text = texts.door(number);
+    if (doors.door(number).matchText.empty()) {
+      text.assign(kUsageTextWidth, ' ');
       continue;
     }
-    entry.usageText = countText(entry.useCount).substr(1, kUsageTextWidth);
-    entry.usageText.resize(kUsageTextWidth, ' ');
+    text = countText(counts.door(number)).substr(1, kUsageTextWidth);
+    text.resize(kUsageTextWidth, ' ');
   }
+  return texts;
 }
 
 }  // namespace quenlark

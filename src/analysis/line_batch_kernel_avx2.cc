@@ -1,0 +1,34 @@
+// The line batch kernel on x86-64 with AVX2 (and POPCNT, which every AVX2
+// processor has): the kernel template over the AVX2 vector operations, built
+// for AVX2 here only, so the rest of the program runs on any x86-64.
+#include <immintrin.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "analysis/line_batch_kernel_x86.h"
+#include "analysis/line_batch_matcher.h"
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,popcnt"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2,popcnt")
+#endif
+#include "analysis/line_batch_kernel.h"
+#include "analysis/vector_ops_avx2.h"
+
+namespace quenlark {
+
+const BatchKernel kAvx2Kernel = {"avx2", LineBatchKernel<Avx2Vectors>::scanLines,
+                                 LineBatchKernel<Avx2Vectors>::scanText};
+
+}  // namespace quenlark
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif

@@ -1,0 +1,34 @@
+// The line batch kernel on x86-64 with SSSE3 and POPCNT (the 128-bit
+// PSHUFB; every processor with SSE4.2 has both): the kernel template over the
+// SSSE3 vector operations, built for them here only.
+#include <tmmintrin.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "analysis/line_batch_kernel_x86.h"
+#include "analysis/line_batch_matcher.h"
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("ssse3,popcnt"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("ssse3,popcnt")
+#endif
+#include "analysis/line_batch_kernel.h"
+#include "analysis/vector_ops_ssse3.h"
+
+namespace quenlark {
+
+const BatchKernel kSsse3Kernel = {"ssse3", LineBatchKernel<Ssse3Vectors>::scanLines,
+                                  LineBatchKernel<Ssse3Vectors>::scanText};
+
+}  // namespace quenlark
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif

@@ -1,0 +1,40 @@
+// Each vector operation of the AVX2 kernel on its own, where this processor
+// has AVX2.
+#include <gtest/gtest.h>
+#include <immintrin.h>
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string>
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,popcnt"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2,popcnt")
+#endif
+#include "analysis/vector_ops_avx2.h"
+#include "analysis/vector_ops_testing.h"
+namespace quenlark {
+namespace {
+void expectEachAvx2Operation() { VectorOpsTesting<Avx2Vectors>::expectEachOperation(); }
+}  // namespace
+}  // namespace quenlark
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+namespace quenlark {
+namespace {
+
+TEST(VectorOps, Avx2) {
+  __builtin_cpu_init();
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "this processor has no AVX2";
+  expectEachAvx2Operation();
+}
+
+}  // namespace
+}  // namespace quenlark

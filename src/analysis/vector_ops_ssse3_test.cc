@@ -1,0 +1,40 @@
+// Each vector operation of the SSSE3 kernel on its own, where this processor
+// has SSSE3.
+#include <gtest/gtest.h>
+#include <tmmintrin.h>
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string>
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("ssse3,popcnt"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("ssse3,popcnt")
+#endif
+#include "analysis/vector_ops_ssse3.h"
+#include "analysis/vector_ops_testing.h"
+namespace quenlark {
+namespace {
+void expectEachSsse3Operation() { VectorOpsTesting<Ssse3Vectors>::expectEachOperation(); }
+}  // namespace
+}  // namespace quenlark
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+namespace quenlark {
+namespace {
+
+TEST(VectorOps, Ssse3) {
+  __builtin_cpu_init();
+  if (!__builtin_cpu_supports("ssse3")) GTEST_SKIP() << "this processor has no SSSE3";
+  expectEachSsse3Operation();
+}
+
+}  // namespace
+}  // namespace quenlark
