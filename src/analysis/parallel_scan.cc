@@ -440,7 +440,7 @@ RouteCounts ParallelScan::merge(LineOutcome& outcome, ScanProgress& progress) {
 bool scanInParallel(TextReader& log, ScanMatchers& matchers, LineOutcome& outcome,
                     ScanProgress& progress, ScanRoute& route) {
   if (route.workers < 2) return false;
-  ByteSource* source = log.unreadSource();
+  ByteSource* source = log.sourceIfNothingConsumed();
   if (source == nullptr) return false;
   std::optional<std::uint64_t> size = source->sizeForReadsAt();
   if (!size || *size < route.parallelFrom || *size == 0) return false;

@@ -11,7 +11,7 @@
 namespace quenlark {
 
 // Scans `log` in parallel when the route allows it (two workers or more),
-// nothing of it has been read, its source can be read at offsets and it has
+// nothing of it has been consumed, its source can be read at offsets and it has
 // route.parallelFrom bytes or more; then marks the reader ended and returns
 // true. Otherwise returns false, having read nothing. A failure of a worker
 // (a refused read) is thrown here, as the one-thread scan would throw it;

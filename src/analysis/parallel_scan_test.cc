@@ -330,6 +330,35 @@ TEST(ParallelScan, DatesThatChangeOnEveryLine) {
   }
 }
 
+// A first look at the buffered bytes (the run looks at the first line for
+// LF line ends) leaves the log to the parallel scan; a line read does not.
+TEST(ParallelScan, TakesALogOnlyWhileNothingOfItIsConsumed) {
+  std::string log;
+  for (int i = 0; i < 5000; ++i)
+    log += "Fred ran CHESS and logged off at 01-02-93 10:00h\r\n";
+  for (bool lineRead : {false, true}) {
+    SCOPED_TRACE(lineRead ? "a line read first" : "the buffer looked at");
+    DoorTable table;
+    table.door(2).matchText = "CHESS";
+    MemoryByteSource source(log, 4096);
+    TextReader reader(source, "CALLER.LOG", 4096);
+    EXPECT_FALSE(reader.bufferedLineBytes().empty());
+    if (lineRead) readTextLine(reader);
+    ReportPeriod period;
+    RecordingProgress progress;
+    ScanRoute route;
+    route.workers = 4;
+    route.parallelFrom = 0;
+    route.chunkBytes = 16 * 1024;
+    DoorCounts counts;
+    scanCallerLog(reader, table, counts, period, progress, route);
+    EXPECT_EQ(route.chunks,
+              lineRead ? 0u : (log.size() + route.chunkBytes - 1) / route.chunkBytes);
+    EXPECT_EQ(counts.door(2), lineRead ? 4999u : 5000u);
+    EXPECT_TRUE(atEndOfText(reader));
+  }
+}
+
 // ---- Stops ----
 
 size_t threadCount() {

@@ -68,9 +68,10 @@ class TextReader {
     return ctrlZMet_ || (position_ < end_ && buffer_[position_] == 26);
   }
 
-  // The source, while nothing of it has been read; else nullptr.
-  ByteSource* unreadSource() {
-    return lineNumber_ == 0 && end_ == 0 && !dataEnded_ ? &source_ : nullptr;
+  // The source, while no byte of it has been consumed (bytes buffered for a
+  // look at the first line do not count); else nullptr.
+  ByteSource* sourceIfNothingConsumed() {
+    return lineNumber_ == 0 && position_ == 0 && !ctrlZMet_ ? &source_ : nullptr;
   }
   // Marks the text as read to its end, when it was read by other means
   // (the parallel scan reads the source at offsets).
