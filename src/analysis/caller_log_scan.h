@@ -67,7 +67,7 @@ void scanCallerLog(TextReader& log, const DoorTable& doors, DoorCounts& counts,
 
 // A log of this many bytes or more is scanned in parallel, where workers are
 // given; below it one thread is as fast (bench/README.md has the figures).
-inline constexpr std::uint64_t kParallelScanThreshold = std::uint64_t{64} << 20;
+inline constexpr std::uint64_t kParallelScanThreshold = std::uint64_t{16} << 20;
 // The most worker threads a scan starts.
 inline constexpr unsigned kMostScanWorkers = 8;
 
@@ -82,7 +82,7 @@ struct ScanRoute {
   const BatchKernel* kernel = defaultBatchKernel();
   unsigned workers = 1;
   std::uint64_t parallelFrom = kParallelScanThreshold;
-  std::uint64_t chunkBytes = std::uint64_t{8} << 20;
+  std::uint64_t chunkBytes = std::uint64_t{2} << 20;
   size_t workerBlockSize = 256 * 1024;  // each worker's read buffer
   std::uint64_t chunks = 0;
   std::uint64_t batchLines = 0;
