@@ -150,6 +150,16 @@ fi
 printf 'Fred logged on\r\nExecuted door: LORD\r\nFred logged off at 06-12-93 22:45h\r\n' \
   >"$long_board/CALLER.LOG"
 printf 'Quenlark Bench BBS\r\n\r\nCALLER.LOG\r\nMONO.BBS\r\nANSI.BBS\r\n' >"$long_board/quenlark.cfg"
+# Self-similar settings: door i is i*163 + 16384 letters a and one b, so each
+# text ends every longer one: 4,950 texts inside others for --check to find.
+self_board=$bench_dir/board-self-similar
+mkdir -p "$self_board"
+if [[ ! -f $self_board/doors.cfg ]]; then
+  awk 'BEGIN { for (i = 0; i < 100; i++) { for (j = 0; j < 16384 + 163 * i; j++) printf "a"
+    printf "b\r\n" } }' >"$self_board/doors.cfg.part"
+  mv "$self_board/doors.cfg.part" "$self_board/doors.cfg"
+fi
+cp "$long_board/CALLER.LOG" "$long_board/quenlark.cfg" "$self_board/"
 # The same 3-line log with the bench door list: the reference for setting up.
 short_board=$bench_dir/board-short-doors
 mkdir -p "$short_board"
@@ -163,6 +173,12 @@ status_file=$bench_dir/status.out
 
 # ---- The commands measured ----
 quenlark_null() { (cd "$1" && "$quenlark" >/dev/null) || die "quenlark failed in $1"; }
+# --check ends 1 on a board with findings; only a crash or a signal fails.
+quenlark_check() {
+  local status=0
+  (cd "$1" && "$quenlark" --check >/dev/null) || status=$?
+  ((status <= 1)) || die "quenlark --check failed in $1"
+}
 quenlark_file() { (cd "$1" && "$quenlark" >"$status_file") || die "quenlark failed in $1"; }
 wc_lines() { wc -l "$1" >/dev/null; }
 hyperscan_doors() { "$hyperscan" "$repo/bench/doors.cfg" "$1" >/dev/null; }
@@ -225,10 +241,12 @@ extra_threads() {  # board
 }
 
 # Peak resident set of one run, in KiB.
-peak_kib() {  # board
+peak_kib() {  # board [--check]
   [[ -x /usr/bin/time ]] || { echo "n/a"; return; }
   local out=$bench_dir/time.out
-  (cd "$1" && /usr/bin/time -f %M -o "$out" "$quenlark" >/dev/null) || die "quenlark failed in $1"
+  local status=0
+  (cd "$1" && /usr/bin/time -f %M -o "$out" "$quenlark" ${2:+"$2"} >/dev/null) || status=$?
+  ((status <= 1)) || die "quenlark failed in $1"
   tail -n 1 "$out"
 }
 
@@ -286,6 +304,11 @@ q_single_null=${alt_median[single]}
 alternate long "quenlark_null $(printf %q "$long_board")" short "quenlark_null $(printf %q "$short_board")"
 q_long=${alt_median[long]}
 q_short=${alt_median[short]}
+alternate checklong "quenlark_check $(printf %q "$long_board")" \
+  checkself "quenlark_check $(printf %q "$self_board")" long "quenlark_null $(printf %q "$long_board")"
+q_check_long=${alt_median[checklong]}
+q_check_self=${alt_median[checkself]}
+q_long_again=${alt_median[long]}
 t_grep=$(median_time no_prep grep_doors "$main_log")
 grep -q 'Finished!' "$status_file" || die "the redirected run did not finish"
 status_bytes=$(stat -c %s "$status_file")
@@ -298,6 +321,8 @@ m_main=$(peak_kib "$main_board")
 m_large=$(peak_kib "$large_board")
 m_single=$(peak_kib "$single_board")
 m_long=$(peak_kib "$long_board")
+m_check_long=$(peak_kib "$long_board" --check)
+m_check_self=$(peak_kib "$self_board" --check)
 threads=$(extra_threads "$main_board")
 
 # ---- The table ----
@@ -364,6 +389,12 @@ memory_row "$main_name single-line log" "$m_single"
 row "100 doors of 32,767 bytes, 3-line log" "$(secs "$q_long")" "$(secs "$q_short") short" \
   "$r_long" "< 1 s" "$(verdict "$q_long" "<=" 1)"
 memory_row "100 doors of 32,767 bytes" "$m_long" 16
+row "--check, 100 doors of 32,767 bytes" "$(secs "$q_check_long")" "$(secs "$q_long_again") run" \
+  "$(ratio "$q_check_long" "$q_long_again")" "< 2 s" "$(verdict "$q_check_long" "<=" 2)"
+row "--check, self-similar doors" "$(secs "$q_check_self")" "$(secs "$q_long_again") run" \
+  "$(ratio "$q_check_self" "$q_long_again")" "< 2 s" "$(verdict "$q_check_self" "<=" 2)"
+memory_row "--check, 100 long doors" "$m_check_long" 32
+memory_row "--check, self-similar" "$m_check_self" 32
 if [[ $threads == n/a ]]; then
   row "threads besides the run's own" "n/a" "-" "-" "0" "(no strace)"
 else
@@ -371,7 +402,8 @@ else
 fi
 echo
 echo "Ratios: run/wc, run/Hyperscan, LF-only/CR LF, grep/run (how many times faster than"
-echo "grep), file/null, pane/null, long doors/bench doors on the same 3-line log."
+echo "grep), file/null, pane/null, long doors/bench doors on the same 3-line log, --check/run"
+echo "on the long doors' board."
 
 if [[ ${QUENLARK_BENCH_MICRO:-0} == 1 ]]; then
   echo

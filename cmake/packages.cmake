@@ -8,6 +8,7 @@ set(QUENLARK_MAINTAINER "Quenlark developers <maintainers@quenlark.org>"
 set(QUENLARK_EXAMPLE_FILES
   examples/board/quenlark.cfg examples/board/doors.cfg examples/board/CALLER.LOG)
 set(QUENLARK_PACKAGE_FILES ${PROJECT_BINARY_DIR}/package)
+file(MAKE_DIRECTORY ${QUENLARK_PACKAGE_FILES})
 
 if(WIN32)
   # The zip's folder: everything side by side, the board beneath.
@@ -63,55 +64,59 @@ else()
       DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1\")
   ")
 
-  # The licence in Debian's machine-readable copyright format, and the
-  # changelog, compressed as Debian keeps it.
+  # The licence in Debian's machine-readable copyright format and the
+  # changelog, compressed as Debian keeps it: the Debian source package's own
+  # files. The copyright file must carry LICENSE's terms word for word.
   file(READ LICENSE QUENLARK_LICENSE)
   string(REGEX REPLACE "^.*Copyright \\(c\\) [^\n]*\n\n" "" QUENLARK_LICENSE_TERMS
     "${QUENLARK_LICENSE}")
   string(REGEX REPLACE "\n+$" "" QUENLARK_LICENSE_TERMS "${QUENLARK_LICENSE_TERMS}")
   string(REPLACE "\n\n" "\n.\n" QUENLARK_LICENSE_TERMS "${QUENLARK_LICENSE_TERMS}")
   string(REPLACE "\n" "\n " QUENLARK_LICENSE_TERMS " ${QUENLARK_LICENSE_TERMS}")
-  file(WRITE ${QUENLARK_PACKAGE_FILES}/copyright
-    "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
-    "Upstream-Name: quenlark\n"
-    "Upstream-Contact: ${QUENLARK_MAINTAINER}\n"
-    "\n"
-    "Files: *\n"
-    "Copyright: 2026 The Quenlark developers\n"
-    "License: Expat\n"
-    "${QUENLARK_LICENSE_TERMS}\n")
-  file(STRINGS packaging/debian/changelog QUENLARK_CHANGELOG_TOP LIMIT_COUNT 1)
+  file(READ debian/copyright QUENLARK_COPYRIGHT)
+  string(FIND "${QUENLARK_COPYRIGHT}" "\nLicense: Expat\n${QUENLARK_LICENSE_TERMS}\n"
+    QUENLARK_TERMS_AT)
+  if(QUENLARK_TERMS_AT EQUAL -1)
+    message(FATAL_ERROR "debian/copyright does not hold LICENSE's terms as its Expat licence")
+  endif()
+  file(STRINGS debian/changelog QUENLARK_CHANGELOG_TOP LIMIT_COUNT 1)
   if(NOT QUENLARK_CHANGELOG_TOP MATCHES "^quenlark \\(${PROJECT_VERSION}\\) ")
-    message(FATAL_ERROR "packaging/debian/changelog does not begin with version "
+    message(FATAL_ERROR "debian/changelog does not begin with version "
       "${PROJECT_VERSION}: ${QUENLARK_CHANGELOG_TOP}")
   endif()
   add_custom_command(OUTPUT ${QUENLARK_PACKAGE_FILES}/changelog.gz
-    COMMAND gzip -9 -n -c ${PROJECT_SOURCE_DIR}/packaging/debian/changelog
+    COMMAND gzip -9 -n -c ${PROJECT_SOURCE_DIR}/debian/changelog
       > ${QUENLARK_PACKAGE_FILES}/changelog.gz
-    DEPENDS packaging/debian/changelog
+    DEPENDS debian/changelog
     COMMENT "changelog.gz")
   add_custom_target(quenlark_changelog ALL DEPENDS ${QUENLARK_PACKAGE_FILES}/changelog.gz)
-  install(FILES ${QUENLARK_PACKAGE_FILES}/copyright ${QUENLARK_PACKAGE_FILES}/changelog.gz
+  install(FILES debian/copyright ${QUENLARK_PACKAGE_FILES}/changelog.gz
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
-# The example board, with the empty folder its bulletins go to.
+# The example board, with the folder its bulletins go to: the run does not
+# make that folder, so it comes with a note saying what lands there.
 install(FILES ${QUENLARK_EXAMPLE_FILES} DESTINATION ${QUENLARK_EXAMPLES_DIR})
-install(DIRECTORY DESTINATION ${QUENLARK_EXAMPLES_DIR}/out)
+install(FILES examples/board/out/README.txt DESTINATION ${QUENLARK_EXAMPLES_DIR}/out)
 
 # ---- Packages ----
 set(CPACK_PACKAGE_NAME quenlark)
 set(CPACK_PACKAGE_VENDOR "The Quenlark developers")
 set(CPACK_PACKAGE_CONTACT "${QUENLARK_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "door usage bulletins for a BBS, made from its caller log")
-set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
+  set(CPACK_STRIP_FILES ON)
   set(CPACK_PACKAGE_FILE_NAME quenlark-${PROJECT_VERSION}-win64)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 else()
   set(CPACK_GENERATOR DEB)
+  # Stripped as dh_strip strips a Debian package's programs: the symbols and
+  # also the compilers' .comment and .note sections go.
+  set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_strip.cmake)
+  set(CPACK_QUENLARK_STRIP ${CMAKE_STRIP})
+  set(CPACK_QUENLARK_PROGRAM ${CMAKE_INSTALL_BINDIR}/quenlark)
   # Installed under /usr; the prefix the install step sees is /usr too, so
   # the manual names /usr/share/doc/quenlark.
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -76,9 +76,8 @@ class Player:
 
 class AnsiTerminal(unittest.TestCase):
     def setUp(self):
-        for tool in ("tmux", "iconv"):
-            if shutil.which(tool) is None:
-                self.fail("%s is not installed; this test needs it" % tool)
+        if shutil.which("iconv") is None:
+            self.fail("iconv is not installed; this test needs it")
         self.player = Player(self)
 
     def bulletin_as_utf8(self, board_name, home_after_clear):

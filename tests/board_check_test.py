@@ -7,6 +7,7 @@ Usage: board_check_test.py PATH_TO_QUENLARK [TestClass[.test_name] ...]
 """
 
 import os
+import resource
 import shutil
 import sys
 import unittest
@@ -127,8 +128,12 @@ def check(test, board, unprivileged=False):
     before = snapshot(board.dir)
     result = testlib.run(board, args=["--check"], unprivileged=unprivileged)
     test.assertEqual(snapshot(board.dir), before, "the check changed the board")
-    if not any(row.startswith(b"failure: ") for row in result.output.split(b"\n")):
-        test.assertEqual(result.stderr, b"")
+    # The failure a run would stop with also goes to the error stream, as a
+    # run's does; nothing else does.
+    failures = [row[len(b"failure: "):] for row in result.output.replace(b"\r\n", b"\n")
+                .split(b"\n") if row.startswith(b"failure: ")]
+    test.assertEqual(result.stderr.replace(b"\r\n", b"\n"),
+                     b"quenlark: " + failures[0] + b"\n" if failures else b"")
     if testlib.WINDOWS:
         # The Windows build ends the report's lines with CR LF, every one.
         test.assertNotRegex(result.output, rb"(?<!\r)\n")
@@ -175,6 +180,30 @@ class Findings(unittest.TestCase):
         self.assertEqual(result.returncode, 1)
 
 
+class EveryFinding(unittest.TestCase):
+
+    def test_a_missing_log_and_a_missing_bulletin_folder_both(self):
+        files = good_board()
+        files["quenlark.cfg"] = config(log=b"NOSUCH.LOG", ansi=b"out/ANSI.BBS")
+        files["doors.cfg"] = lines(b"CHESS ", b"TW2002")
+        board = testlib.Board(self, files, prefix="quenlark-chk-")
+        result = check(self, board)
+        rows = result.output.split(b"\n")
+        self.assertEqual([row for row in rows if row.startswith((b"failure", b"finding"))], [
+            b"failure: File not found (reading NOSUCH.LOG)",
+            b"failure: Path not found (writing out/ANSI.BBS)",
+            b"finding: doors.cfg line 1 (door 1): the text \"CHESS \" ends with a blank, so it"
+            b" counts only lines that hold the blank too: remove the blank",
+        ])
+        # Without the log the door table holds the texts alone.
+        start = rows.index(b"doors.cfg: 2 door(s)")
+        self.assertEqual(rows[start + 1:start + 5],
+                         [b"door  text", b"   1  \"CHESS \"", b"   2  \"TW2002\"", b""])
+        self.assertNotIn(b"Report period", result.output)
+        self.assertEqual(rows[-2], b"2 failures, 1 finding, 0 notes")
+        self.assertEqual(result.returncode, 1)
+
+
 class RootRule(unittest.TestCase):
 
     @testlib.not_on_windows("file owners are POSIX; Windows has no root")
@@ -199,8 +228,13 @@ class NotARegularFile(unittest.TestCase):
         del files["CALLER.LOG"]
         board = testlib.Board(self, files, prefix="quenlark-chk-")
         os.mkfifo(board.path("CALLER.LOG"))
+        # As root a FIFO is refused, as a run refuses it: the board user's check.
+        reason = testlib.UnprivilegedProgram.prepare(type(self))
+        if reason:
+            self.skipTest(reason)
+        board.give_to_nobody()
         before = snapshot(board.dir)
-        process = testlib.start(board, args=["--check"])
+        process = testlib.start(board, args=["--check"], unprivileged=True)
         # Opening blocks until the check has opened the other end.
         with open(board.path("CALLER.LOG"), "wb") as fifo:
             fifo.write(LOG)
@@ -253,6 +287,67 @@ class Report(unittest.TestCase):
         self.assertIn(b"  4 MONO bulletin  \"" + folder + b"/MONO.BBS\"", rows)
         self.assertIn(b"  5 ANSI bulletin  \"\\x1B\\xFF/A.BBS\"", rows)
         self.assertIn(b"failure: Path not found (writing \\x1B\\xFF/A.BBS)", rows)
+
+
+def with_address_space(limit):
+    def apply():
+        resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+        resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+    return apply
+
+
+class LongSettings(unittest.TestCase):
+    """The longest door texts: every note quotes a text cut short and names
+    doors by number, so the report stays small whatever the texts are; and
+    no address-space limit makes the check abort."""
+
+    SELF_SIMILAR = [b"a" * (16384 + 163 * i) + b"b" for i in range(100)]
+
+    def board(self, doors):
+        files = good_board()
+        files["doors.cfg"] = lines(*doors)
+        return testlib.Board(self, files, prefix="quenlark-chk-")
+
+    def test_texts_inside_others_are_named_by_number(self):
+        result = check(self, self.board(self.SELF_SIMILAR))
+        self.assertEqual(result.returncode, 0, result.output[-2000:])
+        rows = result.output.split(b"\n")
+        inside = [row for row in rows if b": stands inside the text" in row]
+        # Door i's text ends every longer one: 99 notes, one per door.
+        self.assertEqual(len(inside), 99)
+        later = b", ".join(b"%d" % n for n in range(2, 101))
+        self.assertIn(b"note: door 1 \"" + b"a" * 40 + b"\"...: stands inside the texts of"
+                      b" doors " + later + b", so the lines of doors " + later +
+                      b" count for door 1 too", rows)
+        self.assertIn(b"note: door 99 \"" + b"a" * 40 + b"\"...: stands inside the text of"
+                      b" door 100, so the lines of door 100 count for door 99 too", rows)
+        self.assertLess(len(result.output), 100 * 1024)
+
+    @testlib.not_on_windows("address-space limits (setrlimit) are POSIX")
+    def test_no_address_space_limit_aborts_the_check(self):
+        probe = self.board(DOORS)
+        probe_result = testlib.finish(probe, testlib.start(
+            probe, args=["--check"], preexec_fn=with_address_space(64 << 20)))
+        if probe_result.returncode != 0:
+            self.skipTest("the program cannot run in 64 MiB of address space here "
+                          "(an emulator or a sanitizer build)")
+        longest = [b"%03d" % k + bytes([65 + k % 26]) * 32764 for k in range(100)]
+        for name, doors in (("longest", longest), ("self-similar", self.SELF_SIMILAR)):
+            board = self.board(doors)
+            outcomes = set()
+            for megabytes in list(range(8, 33, 2)) + [64, 98]:
+                with self.subTest(name, megabytes=megabytes):
+                    result = testlib.finish(board, testlib.start(
+                        board, args=["--check"],
+                        preexec_fn=with_address_space(megabytes << 20)))
+                    self.assertIn(result.returncode, (0, 1), result.stderr[-300:])
+                    if result.returncode == 1:
+                        self.assertIn(b"quenlark: Out of memory", result.stderr)
+                        outcomes.add("out of memory")
+                    else:
+                        outcomes.add("finished")
+            # The sweep reaches both ends.
+            self.assertEqual(outcomes, {"finished", "out of memory"}, name)
 
 
 class ExampleBoard(unittest.TestCase):

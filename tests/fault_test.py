@@ -119,6 +119,16 @@ def make_full_device(test, path):
 class FaultCase(unittest.TestCase):
     maxDiff = 2000
 
+    def for_board_user(self, board):
+        """Gives `board` to nobody for a run as that user (a run as root reads
+        no FIFO); skips the case where no such run is possible."""
+        cls = type(self)
+        if "_board_user_reason" not in cls.__dict__:
+            cls._board_user_reason = testlib.UnprivilegedProgram.prepare(cls)
+        if cls._board_user_reason:
+            self.skipTest(cls._board_user_reason)
+        board.give_to_nobody()
+
     def assertStopped(self, board, before, run_result, message, after_status,
                       changed=None, status=1, extra_roots=()):
         """The run ended with `message` after the status line `after_status`
@@ -332,7 +342,8 @@ class WrongFile(FaultCase):
         board = Board(self, log_path=b"calls.fifo", log=None)
         fifo = board.path(b"calls.fifo")
         os.mkfifo(fifo)
-        proc = testlib.start(board, stderr=subprocess.DEVNULL)
+        self.for_board_user(board)
+        proc = testlib.start(board, stderr=subprocess.DEVNULL, unprivileged=True)
         try:
             fd = open_fifo_writer(fifo, proc)
             with os.fdopen(fd, "wb") as writer:
@@ -500,9 +511,11 @@ class BreakKey(FaultCase):
         board = Board(self, log_path=b"calls.fifo", log=None)
         fifo = board.path(b"calls.fifo")
         os.mkfifo(fifo)
+        self.for_board_user(board)
         before = snapshot(board.dir)
         with tempfile.TemporaryFile() as out_file:
-            proc = testlib.start(board, stdout=out_file, stderr=subprocess.DEVNULL)
+            proc = testlib.start(board, stdout=out_file, stderr=subprocess.DEVNULL,
+                                 unprivileged=True)
             try:
                 fd = open_fifo_writer(fifo, proc)
                 os.write(fd, LOG[:60])
@@ -613,14 +626,15 @@ class LostProgress(FaultCase):
         board = Board(self, log_path=b"calls.fifo", log=None)
         fifo = board.path(b"calls.fifo")
         os.mkfifo(fifo)
-        master, slave = os.openpty()
+        master, slave = testlib.open_pseudo_terminal(self)
 
         def own_the_terminal():
             os.setsid()
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
+        self.for_board_user(board)
         proc = testlib.start(board, stdin=slave, stdout=slave, stderr=slave,
-                             preexec_fn=own_the_terminal)
+                             preexec_fn=own_the_terminal, unprivileged=True)
         os.close(slave)
         try:
             shown = b""

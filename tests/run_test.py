@@ -51,14 +51,14 @@ class Board(testlib.Board):
     def __init__(self, test, files=None):
         super().__init__(test, files, prefix="quenlark-run-")
 
-    def start(self):
+    def start(self, unprivileged=False):
         if testlib.WINDOWS:
             # The Windows build copies a failure to standard error only where
             # it shows apart from the stream, a console or a file of its own,
             # never a pipe that might take both: a file here.
             self.error_file = open(os.path.join(os.path.dirname(self.dir), "errors"), "w+b")
             return testlib.start(self, stdout=TO_FILE, stderr=self.error_file)
-        return testlib.start(self, stdout=TO_FILE)
+        return testlib.start(self, stdout=TO_FILE, unprivileged=unprivileged)
 
     def finish(self, process):
         result = testlib.finish(self, process, timeout=DEADLINE_SECONDS)
@@ -492,7 +492,7 @@ class ErrorStream(RunCase):
 
     @testlib.not_on_windows("a terminal (a pty): a Windows console is not one")
     def test_output_to_a_terminal_gives_no_copy(self):
-        controller, terminal = os.openpty()
+        controller, terminal = testlib.open_pseudo_terminal(self)
         self.addCleanup(os.close, controller)
         try:
             result = self.run_with(terminal, subprocess.PIPE)
@@ -515,11 +515,19 @@ def wait_for(condition, what):
 class BreakKey(RunCase):
     """Ctrl+C stands for the break key: "*Break*" at the cursor, status 130."""
 
+    @classmethod
+    def setUpClass(cls):
+        cls.reason = testlib.UnprivilegedProgram.prepare(cls)
+
     def start_on_fifo(self):
+        # A run as root reads no FIFO: these runs are the board user's.
+        if self.reason:
+            self.skipTest(self.reason)
         board = standard_board(self, log=b"FIFO.LOG")
         os.mkfifo(board.path("FIFO.LOG"))
+        board.give_to_nobody()
         before = snapshot(board.dir)
-        process = board.start()
+        process = board.start(unprivileged=True)
         self.addCleanup(lambda: process.poll() is None and process.kill())
         # Status lines 1 to 4 are out before the caller log is opened.
         wait_for(lambda: read(board.stream_path) == HEAD, "status lines 1 to 4")
@@ -607,10 +615,14 @@ class BreakKey(RunCase):
                  ("SIGTERM", signal.SIGTERM, 143, b"*Terminated*")]
         for name, number, status_wanted, report in cases:
             with self.subTest(case=name):
+                if self.reason:
+                    self.skipTest(self.reason)
                 board = standard_board(self, log=b"FIFO.LOG")
                 board.set_doors(doors)
                 os.mkfifo(board.path("FIFO.LOG"))
-                process = board.start()
+                # A run as root reads no FIFO: the board user's run.
+                board.give_to_nobody()
+                process = board.start(unprivileged=True)
                 writer = os.open(board.path("FIFO.LOG"), os.O_WRONLY)
                 chunk = b"a" * (1 << 16)
                 stop_feeding = threading.Event()

@@ -196,12 +196,18 @@ class TerminalRun(unittest.TestCase):
         self.assertEqual(wait_for(lambda: read_status(board.path("answer")), "the shell"), "42")
 
     def test_break_key_on_a_terminal(self):
+        reason = testlib.UnprivilegedProgram.prepare(type(self))
+        if reason:
+            self.skipTest(reason)
         board = self.make_board(log_path=b"FIFO.LOG")
-        # A caller log nobody writes: the run waits in its open.
+        # A caller log nobody writes: the run waits for its writer. A run as
+        # root reads no FIFO, so this one is the board user's.
         os.mkfifo(board.path("FIFO.LOG"))
+        board.give_to_nobody()
         status_file = board.path("status")
+        program = " ".join(shlex.quote(word) for word in testlib.command(unprivileged=True))
         # The shell itself must outlive the Ctrl+C to note the status.
-        script = "trap : INT; %s; echo $? > status; sleep 600" % shlex.quote(testlib.PROGRAM)
+        script = "trap : INT; %s; echo $? > status; sleep 600" % program
         pane = run_pane(self, board, script)
         wait_for(lambda: pane.plain_rows()[12].strip() == text(ANALYZING),
                  "status line 4")

@@ -118,6 +118,16 @@ class Board:
         for file_name in ("quenlark.cfg", "doors.cfg", "CALLER.LOG"):
             self.write(file_name, read(os.path.join(BOARDS_DIR, name, file_name)))
 
+    def give_to_nobody(self):
+        """The whole folder to `nobody`, as a BBS that runs as that user has
+        it (nothing when this is not root): for runs as that user."""
+        if os.geteuid() != 0:
+            return
+        for directory, subdirectories, files in os.walk(self.dir):
+            for name in [directory] + [os.path.join(directory, n)
+                                       for n in subdirectories + files]:
+                os.chown(name, NOBODY, NOBODY, follow_symlinks=False)
+
     def set_bulletin_paths(self, mono, ansi):
         cfg = self.read("quenlark.cfg").split(CRLF)
         cfg[3], cfg[4] = mono, ansi
@@ -401,13 +411,35 @@ def parse_capture(text, width, height):
     return rows + [[Cell() for _ in range(width)] for _ in range(height - len(rows))]
 
 
+# ---- Terminals ----
+
+def without_terminal(test, reason):
+    """A case that needs a terminal where none can be had: skipped with the
+    reason (a package build may have no tmux and no pseudo-terminals), or
+    failed where QUENLARK_REQUIRE_TERMINAL is set, as CI sets it."""
+    if os.environ.get("QUENLARK_REQUIRE_TERMINAL"):
+        raise AssertionError(reason + " (QUENLARK_REQUIRE_TERMINAL is set)")
+    test.skipTest(reason)
+
+
+def open_pseudo_terminal(test):
+    """(controller, terminal): a new pseudo-terminal pair, or the case is
+    skipped (or failed) when this system opens none."""
+    try:
+        return os.openpty()
+    except OSError as error:
+        without_terminal(test, "no pseudo-terminal can be opened here: %s" % error)
+
+
 class Tmux:
     """A tmux server of the test's own (own folder, own socket), without a
     status bar, stopped after the test."""
 
     def __init__(self, test, term="xterm"):
         if shutil.which("tmux") is None:
-            raise AssertionError("tmux is not installed; the terminal tests need it")
+            without_terminal(test, "tmux is not installed; this case drives a terminal through it")
+        for fd in open_pseudo_terminal(test):  # tmux's panes are pseudo-terminals
+            os.close(fd)
         tmp = tempfile.TemporaryDirectory(prefix="quenlark-tmux-")
         test.addCleanup(tmp.cleanup)
         self.env = dict(os.environ, TMUX_TMPDIR=tmp.name, TERM=term)

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "analysis/door_matcher.h"
+#include "analysis/target_bits.h"
 
 namespace quenlark {
 
 class LongTextMatcher {
  public:
-  // Texts of up to 65,535 bytes; `patterns` must outlive the matcher.
+  // Texts of up to 65,534 bytes (a longer one throws std::length_error, as
+  // kFound must stay above every count); `patterns` must outlive the matcher.
   explicit LongTextMatcher(const std::vector<DoorMatcher::Pattern>& patterns);
 
   bool empty() const { return texts_.empty(); }
@@ -23,6 +25,14 @@ class LongTextMatcher {
     std::vector<std::uint16_t> matched;  // bytes of each text matched; kFound once found
   };
   void startLine(Line& line) const { line.matched.assign(texts_.size(), 0); }
+  // The same, with the texts of the targets in `skipped` taken as found
+  // already, so they cost nothing in this line.
+  void startLine(Line& line, const TargetBits& skipped) const {
+    startLine(line);
+    for (size_t t = 0; t < texts_.size(); ++t) {
+      if (skipped.has(texts_[t].target)) line.matched[t] = kFound;
+    }
+  }
 
   // Runs `bytes` of the line; calls onTarget(target) once per text, the first
   // time it is found in the line. A text found is not looked for again there.

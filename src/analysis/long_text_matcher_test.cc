@@ -106,5 +106,26 @@ TEST(LongTextMatcher, FindsATextOfTheLongestLine) {
   }
 }
 
+TEST(LongTextMatcher, SkippedTargetsAreNotLookedFor) {
+  const std::vector<std::string> texts = {"abcabd", "bcab", "cabd"};
+  std::vector<DoorMatcher::Pattern> patterns;
+  for (size_t t = 0; t < texts.size(); ++t)
+    patterns.push_back({texts[t], static_cast<int>(t + 1)});
+  LongTextMatcher matcher(patterns);
+  TargetBits skipped;
+  skipped.set(2);
+  LongTextMatcher::Line state;
+  matcher.startLine(state, skipped);
+  std::vector<int> targets;
+  matcher.feed(state, "xabcabdx", [&](int target) { targets.push_back(target); });
+  std::sort(targets.begin(), targets.end());
+  EXPECT_EQ(targets, (std::vector<int>{1, 3}));
+  // A fresh line with no skip finds it again.
+  matcher.startLine(state);
+  targets.clear();
+  matcher.feed(state, "xabcabdx", [&](int target) { targets.push_back(target); });
+  EXPECT_EQ(targets.size(), 3u);
+}
+
 }  // namespace
 }  // namespace quenlark

@@ -11,15 +11,16 @@
 #include "analysis/caller_log_scan.h"
 #include "analysis/door_matcher.h"
 #include "analysis/long_text_matcher.h"
+#include "analysis/target_bits.h"
 #include "bulletin/usage_text.h"
 #include "config/board_files.h"
 #include "config/board_warnings.h"
 #include "platform/conventions.h"
 #include "platform/folders.h"
-#include "platform/root_guard.h"
 #include "platform/run_stopped.h"
 #include "run/exit_status.h"
 #include "run/input_guard.h"
+#include "run/root_rule.h"
 #include "run/stop_run.h"
 
 namespace quenlark {
@@ -117,9 +118,10 @@ class LineMatchers {
     DoorMatcher::State state = DoorMatcher::kStart;
     LongTextMatcher::Line longLine;
   };
-  void startLine(Line& line) const {
+  // `skipped`: doors not to look for among the long texts in this line.
+  void startLine(Line& line, const TargetBits& skipped) const {
     line.state = DoorMatcher::kStart;
-    longTexts_.startLine(line.longLine);
+    longTexts_.startLine(line.longLine, skipped);
   }
   template <typename OnTarget>
   void feed(Line& line, std::string_view bytes, OnTarget&& onTarget) const {
@@ -138,8 +140,13 @@ class LineMatchers {
 // counted through its fixed texts.
 class SightingPass {
  public:
+  // A door that counted no line is not looked for, nor one once seen.
   SightingPass(BoardReading& reading, const LineMatchers& matchers)
-      : reading_(reading), matchers_(matchers) {}
+      : reading_(reading), matchers_(matchers) {
+    for (int number = 1; number <= kDoorCount; ++number) {
+      if (reading.counts.door(number) == 0) skipped_.set(number);
+    }
+  }
 
   void run(TextReader& log) {
     while (!atEndOfText(log)) line(log);
@@ -148,7 +155,7 @@ class SightingPass {
  private:
   void line(TextReader& log) {
     LineMatchers::Line state;
-    matchers_.startLine(state);
+    matchers_.startLine(state, skipped_);
     bool fixedFound = false;
     size_t offset = 0;
     text_.clear();
@@ -174,6 +181,7 @@ class SightingPass {
       if (pending_[number - 1] == 0) continue;
       reading_.firstLines[number - 1] =
           Sighting{log.lineNumber(), text_, pending_[number - 1]};
+      skipped_.set(number);
     }
   }
 
@@ -194,6 +202,7 @@ class SightingPass {
   const LineMatchers& matchers_;
   std::string text_;
   std::array<size_t, kDoorCount> pending_{};
+  TargetBits skipped_;
 };
 
 // Each door text fed as a line through the same matchers: the doors whose
@@ -202,8 +211,13 @@ void findTextsInside(BoardReading& reading, const LineMatchers& matchers) {
   for (int outer = 1; outer <= kDoorCount; ++outer) {
     const std::string& text = reading.doors.door(outer).matchText;
     if (text.size() < 3) continue;
+    // Only a shorter text can stand inside it.
+    TargetBits skipped;
+    for (int inner = 1; inner <= kDoorCount; ++inner) {
+      if (reading.doors.door(inner).matchText.size() >= text.size()) skipped.set(inner);
+    }
     LineMatchers::Line line;
-    matchers.startLine(line);
+    matchers.startLine(line, skipped);
     matchers.feed(line, text, [&](int target) {
       if (target == kPhraseTarget || target == kFixedTextsTarget) return;
       // The same text twice is a warning of its own.
@@ -240,7 +254,7 @@ BulletinReading readBulletin(const std::string& path, const Inputs& inputs) {
   try {
     refuseBulletinOverInput(path, inputs);
   } catch (const RunStopped& stop) {
-    bulletin.forecast.failure = stopMessage(stop);
+    bulletin.forecast.failure = stop;
     return bulletin;
   }
   bulletin.forecast = forecastOutputFile(path);
@@ -249,16 +263,21 @@ BulletinReading readBulletin(const std::string& path, const Inputs& inputs) {
 
 void readAll(BoardReading& reading) {
   Inputs inputs;
+  try {
+    // As root, a run reads nothing another user could change.
+    refuseSteeredSettings();
+  } catch (const RunStopped& stop) {
+    reading.failures.push_back(stopMessage(stop));
+    return;
+  }
   readConfiguration(reading, inputs);
   readDoors(reading, inputs);
   if (reading.doorsRead) findTextsInside(reading, LineMatchers(reading.doors));
   if (!reading.configurationRead) return;
   try {
-    // As root, a run stops here when another user could steer its writing;
-    // nothing more of the board is read then.
-    refuseSteeredRootRun(
-        {kConfigurationFile, kDoorFile},
-        {reading.configuration.monoBulletinPath, reading.configuration.ansiBulletinPath});
+    // As root, a run stops here when another user could change the caller
+    // log or steer its writing; nothing more of the board is read then.
+    refuseSteeredBoard(reading.configuration);
   } catch (const RunStopped& stop) {
     reading.failures.push_back(stopMessage(stop));
     return;
@@ -272,8 +291,8 @@ void readAll(BoardReading& reading) {
   reading.bulletins[0] = readBulletin(c.monoBulletinPath, inputs);
   reading.bulletins[1] = readBulletin(c.ansiBulletinPath, inputs);
   for (const auto& bulletin : reading.bulletins) {
-    if (!bulletin->forecast.failure.empty())
-      reading.failures.push_back(bulletin->forecast.failure);
+    if (bulletin->forecast.failure)
+      reading.failures.push_back(stopMessage(*bulletin->forecast.failure));
   }
 }
 
@@ -290,20 +309,26 @@ BoardReading readBoard() {
 }
 
 int runBoardCheck(bool quiet) {
-  BoardReading reading = readBoard();
-  std::vector<Finding> findings = findingsOf(reading);
-  ConsoleWriter output;
-  writeCheckReport(reading, findings, kLineEnd, quiet, output);
-  if (!reading.failures.empty() && !standardOutputIsConsole() &&
-      !errorStreamIsStandardOutput()) {
-    // As a run reports the failure it stops with.
-    writeErrorLine("quenlark: " + reading.failures.front());
-  }
-  if (output.broken()) {
-    writeErrorLine(kOutputLostLine);
+  try {
+    BoardReading reading = readBoard();
+    std::vector<Finding> findings = findingsOf(reading);
+    ConsoleWriter output;
+    writeCheckReport(reading, findings, kLineEnd, quiet, output);
+    if (!reading.failures.empty() && !standardOutputIsConsole() &&
+        !errorStreamIsStandardOutput()) {
+      // As a run reports the failure it stops with.
+      writeErrorLine("quenlark: " + reading.failures.front());
+    }
+    if (output.broken()) {
+      writeErrorLine(kOutputLostLine);
+      return kExitFailed;
+    }
+    return checkStatus(findings);
+  } catch (const std::bad_alloc&) {
+    // Even the report could not be made: the failure alone.
+    writeErrorLine("quenlark: " + RunStopped::outOfMemory().message);
     return kExitFailed;
   }
-  return checkStatus(findings);
 }
 
 }  // namespace quenlark

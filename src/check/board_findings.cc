@@ -128,8 +128,7 @@ void fileNotes(const BoardReading& reading, std::vector<Finding>& notes) {
   const char* names[] = {"MONO", "ANSI"};
   for (int k = 0; k < 2; ++k) {
     const std::optional<BulletinReading>& bulletin = reading.bulletins[k];
-    if (!bulletin || !bulletin->forecast.failure.empty() || !bulletin->forecast.inPlace)
-      continue;
+    if (!bulletin || bulletin->forecast.failure || !bulletin->forecast.inPlace) continue;
     add(notes, Finding::Kind::kNote,
         "quenlark.cfg line " + std::to_string(4 + k) + ": the " + names[k] +
             " bulletin " + quotedPath(bulletin->path) +

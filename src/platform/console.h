@@ -8,6 +8,12 @@
 
 namespace quenlark {
 
+// Opens /dev/null on each of standard input, output and error that is
+// closed, so no file the run opens later takes their place (a bulletin or
+// the break key's pipe on descriptor 1 would get the status lines). Called
+// first of all.
+void openClosedStandardStreams();
+
 bool standardInputIsConsole();
 bool standardOutputIsConsole();
 bool standardErrorIsConsole();

@@ -1,4 +1,5 @@
 // The console on POSIX: a terminal or a redirected standard output.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -11,6 +12,15 @@
 #include "platform/keyboard.h"
 
 namespace quenlark {
+
+void openClosedStandardStreams() {
+  for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
+    if (fcntl(stream, F_GETFD) != -1 || errno != EBADF) continue;
+    // open(2) takes the lowest free descriptor: this one.
+    int opened = open("/dev/null", stream == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != stream) close(opened);
+  }
+}
 
 bool standardInputIsConsole() { return isatty(STDIN_FILENO) == 1; }
 bool standardOutputIsConsole() { return isatty(STDOUT_FILENO) == 1; }

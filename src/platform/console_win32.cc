@@ -29,6 +29,9 @@ constexpr DWORD kLargestWrite = 32 * 1024;
 
 }  // namespace
 
+// A Windows program's standard handles are never taken by files it opens.
+void openClosedStandardStreams() {}
+
 bool standardInputIsConsole() { return isConsole(STD_INPUT_HANDLE); }
 bool standardOutputIsConsole() { return isConsole(STD_OUTPUT_HANDLE); }
 bool standardErrorIsConsole() { return isConsole(STD_ERROR_HANDLE); }

@@ -13,23 +13,21 @@
 #include <string>
 #include <vector>
 
+#include "platform/growing_buffer_posix.h"
+
 namespace quenlark {
 
 namespace {
 
 // The attribute names of an open file, or none when they cannot be listed.
 std::optional<std::vector<std::string>> attributeNames(int descriptor) {
-  std::string list(1024, '\0');
-  for (;;) {
-    ssize_t got = flistxattr(descriptor, list.data(), list.size());
-    if (got >= 0) {
-      list.resize(static_cast<size_t>(got));
-      break;
-    }
-    if (errno == ENOTSUP) return std::vector<std::string>{};
-    if (errno != ERANGE) return std::nullopt;
-    list.resize(list.size() * 4);
-  }
+  std::string list;
+  int error = callWithGrowingBuffer(
+      1024,
+      [&](char* buffer, size_t size) { return flistxattr(descriptor, buffer, size); },
+      list);
+  if (error == ENOTSUP) return std::vector<std::string>{};
+  if (error != 0) return std::nullopt;
   std::vector<std::string> names;
   for (size_t at = 0; at < list.size();) {
     size_t end = list.find('\0', at);
@@ -41,16 +39,12 @@ std::optional<std::vector<std::string>> attributeNames(int descriptor) {
 }
 
 std::optional<std::string> attributeValue(int descriptor, const std::string& name) {
-  std::string value(256, '\0');
-  for (;;) {
-    ssize_t got = fgetxattr(descriptor, name.c_str(), value.data(), value.size());
-    if (got >= 0) {
-      value.resize(static_cast<size_t>(got));
-      return value;
-    }
-    if (errno != ERANGE) return std::nullopt;
-    value.resize(value.size() * 4);
-  }
+  std::string value;
+  auto get = [&](char* buffer, size_t size) {
+    return fgetxattr(descriptor, name.c_str(), buffer, size);
+  };
+  if (callWithGrowingBuffer(256, get, value) != 0) return std::nullopt;
+  return value;
 }
 
 bool contains(const std::vector<std::string>& names, const std::string& name) {

@@ -1,6 +1,8 @@
 // Report texts for failed file operations: the part shared by every system.
 #include "platform/file_messages.h"
 
+#include "platform/run_stopped.h"
+
 namespace quenlark {
 
 std::string_view defaultFileFailureMessage(FileOperation operation) {
@@ -122,6 +124,16 @@ std::string describeFileFailure(std::string_view message, FileOperation operatio
   }
   text += ")";
   return text;
+}
+
+void checkPathGiven(const std::string& path, FileOperation operation) {
+  if (path.empty()) {
+    throw RunStopped::failure(
+        describeFileFailure("Bad file name or number", operation, path));
+  }
+  if (path.find('\0') != std::string::npos) {
+    throw RunStopped::failure(describeFileFailure("Bad file name", operation, path));
+  }
 }
 
 }  // namespace quenlark

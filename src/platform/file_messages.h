@@ -40,4 +40,9 @@ std::string reportedPath(std::string_view path);
 std::string describeFileFailure(std::string_view message, FileOperation operation,
                                 std::string_view path, std::string_view folder = {});
 
+// Before a path is handed to the system: throws RunStopped with "Bad file
+// name or number" for an empty path, "Bad file name" for one that holds a
+// NUL.
+void checkPathGiven(const std::string& path, FileOperation operation);
+
 }  // namespace quenlark

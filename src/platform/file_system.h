@@ -10,7 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "text/byte_source.h"
+#include "platform/byte_source.h"
+#include "platform/run_stopped.h"
 
 namespace quenlark {
 
@@ -26,7 +27,10 @@ class InputFile : public ByteSource {
  public:
   // `path` as it stands. With `nameFolder`, a failed open's message also
   // names the working folder, which a bare setting-file name is read from:
-  // "File not found (reading quenlark.cfg in /srv/bbs)".
+  // "File not found (reading quenlark.cfg in /srv/bbs)". Opened without
+  // waiting and without taking a terminal; only a regular file, or a FIFO
+  // for a run that is not root, is read: a device or a socket (and a FIFO
+  // as root) is refused before a byte of it is read.
   static InputFile open(const std::string& path, bool nameFolder = false);
 
   InputFile(InputFile&& other) noexcept;
@@ -52,7 +56,7 @@ class InputFile : public ByteSource {
   InputFile(int descriptor, std::string path);
   int descriptor_;
   std::string path_;
-  bool waits_ = false;  // not a regular file: a read may wait for ever
+  bool waits_ = false;  // a FIFO: each read waits in poll(2) for its writer
   std::optional<std::uint64_t> size_;
 };
 
@@ -97,11 +101,11 @@ class OutputFile {
 };
 
 // What OutputFile::open(path) would meet, looked at without writing anything:
-// the message it would stop the run with (empty when it would go through),
-// and how an existing file would be written. Only what can be seen
+// the stop it would end the run with (none when it would go through), and
+// how an existing file would be written. Only what can be seen
 // beforehand: a full disk or a failing drive cannot.
 struct OutputForecast {
-  std::string failure;
+  std::optional<RunStopped> failure;
   bool inPlace = false;  // the old file rewritten, not replaced by a new one
   bool stream = false;   // a device or a FIFO, written as it stands
 };

@@ -68,16 +68,6 @@ int openOrBreak(int folder, const char* name, int flags, mode_t mode) {
   }
 }
 
-void checkPathGiven(const std::string& path, FileOperation operation) {
-  if (path.empty()) {
-    throw RunStopped::failure(
-        describeFileFailure("Bad file name or number", operation, path));
-  }
-  if (path.find('\0') != std::string::npos) {
-    throw RunStopped::failure(describeFileFailure("Bad file name", operation, path));
-  }
-}
-
 // ---- InputFile ----
 
 InputFile::InputFile(int descriptor, std::string path)
@@ -91,30 +81,69 @@ InputFile::InputFile(InputFile&& other) noexcept
 
 InputFile::~InputFile() { close(); }
 
+namespace {
+
+// What a file that is neither a regular file nor a folder is, for the
+// message that refuses it as an input.
+std::string_view kindRefused(mode_t mode) {
+  if (S_ISSOCK(mode)) return "a socket, not a file";
+  if (S_ISFIFO(mode)) return "a FIFO, which a run as root does not read";
+  return "a device, not a file";
+}
+
+[[noreturn]] void refuseInput(mode_t mode, const std::string& path,
+                              const std::string& folder) {
+  throw RunStopped::failure(describeFileFailure("Path/File access error",
+                                                FileOperation::kOpenForReading, path,
+                                                folder) +
+                            ": " + std::string(kindRefused(mode)));
+}
+
+}  // namespace
+
 InputFile InputFile::open(const std::string& path, bool nameFolder) {
   checkPathGiven(path, FileOperation::kOpenForReading);
-  int descriptor = openOrBreak(AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking and never a controlling terminal, so the open itself can
+  // neither wait (a FIFO with no writer, a modem line without carrier) nor
+  // take a terminal; nothing is read before the kind of file is known.
+  int descriptor =
+      openOrBreak(AT_FDCWD, path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  std::string folder = nameFolder ? workingFolder() : std::string();
   if (descriptor < 0) {
     int error = errno;
-    failWith(error, FileOperation::kOpenForReading, path,
-             nameFolder ? workingFolder() : std::string());
+    struct stat info;
+    // A socket cannot be opened at all (ENXIO): it is refused as what it is.
+    if (error == ENXIO && stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) {
+      refuseInput(info.st_mode, path, folder);
+    }
+    failWith(error, FileOperation::kOpenForReading, path, folder);
   }
   struct stat info;
-  bool regular = true;
-  std::optional<std::uint64_t> size;
-  if (fstat(descriptor, &info) == 0) {
-    if (S_ISDIR(info.st_mode)) {
-      ::close(descriptor);
-      failWith(EISDIR, FileOperation::kOpenForReading, path,
-               nameFolder ? workingFolder() : std::string());
-    }
-    regular = S_ISREG(info.st_mode);
-    if (regular && info.st_size >= 0) size = static_cast<std::uint64_t>(info.st_size);
+  if (fstat(descriptor, &info) != 0) {
+    int error = errno;
+    ::close(descriptor);
+    failWith(error, FileOperation::kOpenForReading, path, folder);
   }
+  if (S_ISDIR(info.st_mode)) {
+    ::close(descriptor);
+    failWith(EISDIR, FileOperation::kOpenForReading, path, folder);
+  }
+  // A regular file, or a FIFO for a run that is not root: a device could
+  // give bytes for ever or act on being read, and a FIFO could hold a root
+  // run for ever, so neither is read.
+  bool regular = S_ISREG(info.st_mode);
+  if (!regular && !(S_ISFIFO(info.st_mode) && geteuid() != 0)) {
+    ::close(descriptor);
+    refuseInput(info.st_mode, path, folder);
+  }
+  std::optional<std::uint64_t> size;
+  if (regular && info.st_size >= 0) size = static_cast<std::uint64_t>(info.st_size);
 #ifdef POSIX_FADV_SEQUENTIAL
-  posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
+  if (regular) posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
   InputFile file(descriptor, path);
+  // The FIFO stays non-blocking: each read waits in poll(2), which the
+  // break key ends, until its writer has written or gone.
   file.waits_ = !regular;
   file.size_ = size;
   return file;
@@ -127,6 +156,11 @@ size_t InputFile::readBlock(char* buffer, size_t capacity) {
     if (got >= 0) return static_cast<size_t>(got);
     if (errno == EINTR) {
       checkBreakKey();
+      continue;
+    }
+    // A FIFO whose writer has written nothing yet.
+    if (waits_ && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      waitReadyOrBreak(descriptor_, POLLIN, FileOperation::kRead, path_);
       continue;
     }
     failWith(errno, FileOperation::kRead, path_);

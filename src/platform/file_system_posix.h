@@ -29,8 +29,4 @@ int openOrBreak(int folder, const char* name, int flags, mode_t mode = 0);
 // The folder part of `path`: "." for a bare name, "/" for a name in the root.
 std::string directoryOf(const std::string& path);
 
-// Throws "Bad file name or number" for an empty path, "Bad file name" for
-// one that holds a NUL.
-void checkPathGiven(const std::string& path, FileOperation operation);
-
 }  // namespace quenlark

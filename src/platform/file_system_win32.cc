@@ -87,16 +87,6 @@ bool parentMissing(const std::string& path) {
       path, folder));
 }
 
-void checkPathGiven(const std::string& path, FileOperation operation) {
-  if (path.empty()) {
-    throw RunStopped::failure(
-        describeFileFailure("Bad file name or number", operation, path));
-  }
-  if (path.find('\0') != std::string::npos) {
-    throw RunStopped::failure(describeFileFailure("Bad file name", operation, path));
-  }
-}
-
 std::optional<FileIdentity> identityOf(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info;
   if (GetFileType(handle) != FILE_TYPE_DISK ||
@@ -351,7 +341,7 @@ OutputForecast forecastOutputFile(const std::string& path) {
       replaceableAttributes(target, path);
     }
   } catch (const RunStopped& stop) {
-    forecast.failure = stop.message;
+    forecast.failure = stop;
   }
   return forecast;
 }

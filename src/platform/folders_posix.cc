@@ -6,19 +6,18 @@
 #include <cstring>
 
 #include "platform/folders.h"
+#include "platform/growing_buffer_posix.h"
 
 namespace quenlark {
 
 std::string workingFolder() {
-  std::string folder(256, '\0');
-  for (;;) {
-    if (getcwd(folder.data(), folder.size()) != nullptr) {
-      folder.resize(std::strlen(folder.c_str()));
-      return folder;
-    }
-    if (errno != ERANGE || folder.size() > (1u << 20)) return "";
-    folder.resize(folder.size() * 2);
-  }
+  std::string folder;
+  auto get = [](char* buffer, size_t size) -> ssize_t {
+    if (getcwd(buffer, size) == nullptr) return -1;
+    return static_cast<ssize_t>(std::strlen(buffer));
+  };
+  if (callWithGrowingBuffer(256, get, folder) != 0) return "";
+  return folder;
 }
 
 std::string enterFolder(const std::string& path) {

@@ -141,7 +141,7 @@ NewFile replacementFor(int folder, const std::string& name, const struct stat& i
   return made;
 }
 
-// Whether the file size limit lets a file grow to `size` bytes.
+// 0 when the file size limit lets a file grow to `size` bytes, else EFBIG.
 int sizeAllowed(size_t size) {
   struct rlimit limit;
   if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
@@ -186,6 +186,11 @@ void nameNewFile(int descriptor, bool replacing, int folder, const std::string& 
   temporary.clear();
 }
 
+[[noreturn]] void refuseBulletin(const std::string& path, std::string_view why) {
+  throw RunStopped::failure(describeFileFailure("Path/File access error", kOpen, path) +
+                            ": " + std::string(why));
+}
+
 void syncOrFail(int descriptor, const std::string& path) {
   while (fsync(descriptor) != 0) {
     if (errno != EINTR) failWith(errno, kWrite, path);
@@ -227,6 +232,12 @@ void walkBulletinPath(const std::string& path, WalkedPath& walked) {
 void vetExistingBulletin(const WalkedPath& walked, const std::string& path) {
   const struct stat& info = walked.info;
   if (S_ISDIR(info.st_mode)) failWith(EISDIR, kOpen, path);
+  if (S_ISSOCK(info.st_mode)) refuseBulletin(path, "a socket, not a file");
+  // Another user who may add names to the folder may have made this second
+  // name for a file of the run's user that the run would then rewrite.
+  if (S_ISREG(info.st_mode) && info.st_nlink > 1 && folderOpenToOthers(walked)) {
+    refuseBulletin(path, "a second hard link, in a folder others may write");
+  }
   // A file nobody may write is read-only, to root as well.
   if ((info.st_mode & 0222) == 0) failWith(EACCES, kOpen, path);
   // Asked, not tried: opening the old bulletin for writing would tell a
@@ -295,7 +306,7 @@ OutputForecast forecastOutputFile(const std::string& path) {
          faccessat(walked.folder, ".", W_OK | X_OK, AT_EACCESS) != 0 ||
          faccessat(walked.folder, walked.name.c_str(), R_OK, AT_EACCESS) != 0);
   } catch (const RunStopped& stop) {
-    forecast.failure = stop.message;
+    forecast.failure = stop;
   }
   return forecast;
 }

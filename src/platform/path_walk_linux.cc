@@ -13,6 +13,8 @@
 #include <deque>
 #include <utility>
 
+#include "platform/growing_buffer_posix.h"
+
 namespace quenlark {
 
 namespace {
@@ -43,16 +45,16 @@ std::string joined(const std::string& folder, const std::string& name) {
 
 // The target of the link `name` in `folder`, whatever its length.
 int readLink(int folder, const std::string& name, std::string& target) {
-  std::string buffer(256, '\0');
-  for (;;) {
-    ssize_t got = readlinkat(folder, name.c_str(), buffer.data(), buffer.size());
-    if (got < 0) return errno;
-    if (static_cast<size_t>(got) < buffer.size()) {
-      target.assign(buffer.data(), static_cast<size_t>(got));
-      return 0;
+  // A target that fills the buffer may have been cut short.
+  auto read = [&](char* buffer, size_t size) -> ssize_t {
+    ssize_t got = readlinkat(folder, name.c_str(), buffer, size);
+    if (got >= 0 && static_cast<size_t>(got) == size) {
+      errno = ERANGE;
+      return -1;
     }
-    buffer.resize(buffer.size() * 2);
-  }
+    return got;
+  };
+  return callWithGrowingBuffer(256, read, target);
 }
 
 }  // namespace
@@ -64,92 +66,129 @@ WalkedPath::~WalkedPath() {
 int WalkedPath::releaseFolder() { return std::exchange(folder, -1); }
 
 std::string accessListOf(int descriptor) {
-  std::string value(128, '\0');
-  for (;;) {
-    ssize_t got =
-        fgetxattr(descriptor, "system.posix_acl_access", value.data(), value.size());
-    if (got >= 0) {
-      value.resize(static_cast<size_t>(got));
-      return value;
-    }
-    if (errno != ERANGE) return {};
-    value.resize(value.size() * 4);
-  }
+  std::string value;
+  auto get = [&](char* buffer, size_t size) {
+    return fgetxattr(descriptor, "system.posix_acl_access", buffer, size);
+  };
+  if (callWithGrowingBuffer(128, get, value) != 0) return {};
+  return value;
 }
 
-int walkPath(const std::string& path, WalkedPath& walked, bool accessLists) {
-  if (path.empty()) return ENOENT;
-  auto enter = [&walked, accessLists](int next, std::string shown) {
-    if (walked.folder >= 0) close(walked.folder);
-    walked.folder = next;
-    PathStep step{std::move(shown), {}, {}};
-    fstat(next, &step.info);
-    if (accessLists) {
+namespace {
+
+// One walk: the folder it stands in (held in `walked`), the path that
+// reached it, and the names still to follow.
+class PathWalk {
+ public:
+  PathWalk(WalkedPath& walked, bool accessLists)
+      : walked_(walked), accessLists_(accessLists) {}
+
+  int run(const std::string& path) {
+    if (int error = start(path.front() == '/')) return error;
+    followNext(path);
+    while (!names_.empty()) {
+      std::string name = std::move(names_.front());
+      names_.pop_front();
+      bool last = names_.empty();
+      if (name == "." && !last) continue;
+      std::string reached = joined(here_, name);
+      struct stat info;
+      if (fstatat(walked_.folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT || !last) return errno;
+        arrive(std::move(name), std::move(reached), nullptr);
+        return 0;
+      }
+      if (S_ISLNK(info.st_mode)) {
+        if (int error = followLink(name, std::move(reached), info)) return error;
+      } else if (last) {
+        arrive(std::move(name), std::move(reached), &info);
+        return 0;
+      } else if (int error = descend(name, std::move(reached), info)) {
+        return error;
+      }
+    }
+    return ENOENT;  // not reached: the last name always ends the walk
+  }
+
+ private:
+  // From "/" or from the working folder.
+  int start(bool absolute) {
+    int folder = open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return errno;
+    here_.assign(1,
+                 absolute ? '/' : '.');  // not = "/": GCC 12 warns falsely (-Wrestrict)
+    enter(folder);
+    return 0;
+  }
+
+  // The names of `path` to follow before those still waiting ("." for none).
+  void followNext(const std::string& path) {
+    std::deque<std::string> more = namesOf(path);
+    if (more.empty()) more.emplace_back(".");
+    names_.insert(names_.begin(), more.begin(), more.end());
+  }
+
+  // Makes `folder` the one the walk stands in, met by the path `here_`.
+  void enter(int folder) {
+    if (walked_.folder >= 0) close(walked_.folder);
+    walked_.folder = folder;
+    PathStep step{here_, {}, {}};
+    fstat(folder, &step.info);
+    if (accessLists_) {
       // An O_PATH descriptor carries no attributes: the folder opened to read.
-      int readable = openat(next, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      int readable = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       if (readable >= 0) {
         step.accessList = accessListOf(readable);
         close(readable);
       }
     }
-    walked.folders.push_back(std::move(step));
-  };
-  auto openRoot = [&enter](bool absolute) {
-    int root = open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (root < 0) return errno;
-    enter(root, absolute ? "/" : ".");
-    return 0;
-  };
+    walked_.folders.push_back(std::move(step));
+  }
 
-  if (int error = openRoot(path.front() == '/')) return error;
-  std::string here = path.front() == '/' ? "/" : ".";
-  std::deque<std::string> names = namesOf(path);
-  if (names.empty()) names.emplace_back(".");
-  int linksFollowed = 0;
-  while (!names.empty()) {
-    std::string name = std::move(names.front());
-    names.pop_front();
-    bool last = names.empty();
-    if (name == "." && !last) continue;
-    struct stat info;
-    if (fstatat(walked.folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno != ENOENT || !last) return errno;
-      walked.name = std::move(name);
-      walked.shown = joined(here, walked.name);
-      walked.exists = false;
-      return 0;
-    }
-    std::string reached = joined(here, name);
-    if (S_ISLNK(info.st_mode)) {
-      if (++linksFollowed > kMaxLinksFollowed) return ELOOP;
-      walked.links.push_back(PathStep{reached, info, {}});
-      std::string target;
-      if (int error = readLink(walked.folder, name, target)) return error;
-      if (target.empty()) return ENOENT;
-      std::deque<std::string> more = namesOf(target);
-      if (more.empty()) more.emplace_back(".");
-      names.insert(names.begin(), more.begin(), more.end());
-      if (target.front() == '/') {
-        if (int error = openRoot(true)) return error;
-        here.assign(1, '/');  // not = "/": GCC 12 warns falsely (-Wrestrict)
-      }
-      continue;
-    }
-    if (last) {
-      walked.name = std::move(name);
-      walked.shown = std::move(reached);
-      walked.exists = true;
-      walked.info = info;
-      return 0;
-    }
+  // A symbolic link: noted, and its target's names followed first, from "/"
+  // when the target is absolute.
+  int followLink(const std::string& name, std::string reached, const struct stat& info) {
+    if (++linksFollowed_ > kMaxLinksFollowed) return ELOOP;
+    walked_.links.push_back(PathStep{std::move(reached), info, {}});
+    std::string target;
+    if (int error = readLink(walked_.folder, name, target)) return error;
+    if (target.empty()) return ENOENT;
+    followNext(target);
+    if (target.front() == '/') return start(true);
+    return 0;
+  }
+
+  // A folder on the way, entered.
+  int descend(const std::string& name, std::string reached, const struct stat& info) {
     if (!S_ISDIR(info.st_mode)) return ENOTDIR;
-    int next = openat(walked.folder, name.c_str(),
+    int next = openat(walked_.folder, name.c_str(),
                       O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (next < 0) return errno;
-    enter(next, reached);
-    here = std::move(reached);
+    here_ = std::move(reached);
+    enter(next);
+    return 0;
   }
-  return ENOENT;  // not reached: the last name always ends the walk
+
+  // The last name, the file itself (`info`), or missing (null).
+  void arrive(std::string name, std::string reached, const struct stat* info) {
+    walked_.name = std::move(name);
+    walked_.shown = std::move(reached);
+    walked_.exists = info != nullptr;
+    if (info != nullptr) walked_.info = *info;
+  }
+
+  WalkedPath& walked_;
+  const bool accessLists_;
+  std::string here_;  // the path that reached the folder the walk stands in
+  std::deque<std::string> names_;
+  int linksFollowed_ = 0;
+};
+
+}  // namespace
+
+int walkPath(const std::string& path, WalkedPath& walked, bool accessLists) {
+  if (path.empty()) return ENOENT;
+  return PathWalk(walked, accessLists).run(path);
 }
 
 }  // namespace quenlark

@@ -35,7 +35,7 @@ class PathWalk : public ::testing::Test {
     ASSERT_EQ(symlink("loop.a", "loop.b"), 0);
   }
   void TearDown() override {
-    fchdir(previous_);
+    ASSERT_EQ(fchdir(previous_), 0);
     close(previous_);
     std::string remove = "rm -rf '" + top_ + "'";
     ASSERT_EQ(std::system(remove.c_str()), 0);

@@ -54,7 +54,7 @@ AclEntry aclEntry(std::string_view list, size_t index) {
                   littleEndian(list, at + 4, 4)};
 }
 
-OtherWriter writerFromAccessList(gid_t group, std::string_view list) {
+OtherWriter writerFromAccessList(gid_t group, std::string_view list, uid_t self) {
   if (list.size() < kAclHeaderSize ||
       (list.size() - kAclHeaderSize) % kAclEntrySize != 0 ||
       littleEndian(list, 0, 4) != 2) {
@@ -71,7 +71,7 @@ OtherWriter writerFromAccessList(gid_t group, std::string_view list) {
     AclEntry entry = aclEntry(list, i);
     bool writes = (entry.permissions & kAclWrite) != 0;
     bool masked = writes && (mask & kAclWrite) != 0;
-    if (entry.tag == kAclUser && masked && entry.id != 0) {
+    if (entry.tag == kAclUser && masked && entry.id != 0 && entry.id != self) {
       return {OtherWriter::Kind::kUser, entry.id};
     }
     if (entry.tag == kAclGroupObject && masked && group != 0 &&
@@ -151,14 +151,20 @@ void refuseSteeredSettingFile(const std::string& path) {
   int error = walkPath(path, walked, true);
   refuseSteeredWay(walked);
   if (error != 0 || !walked.exists) return;
-  int descriptor = openat(walked.folder, walked.name.c_str(),
-                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (descriptor < 0) return;
-  struct stat info;
-  std::string list = accessListOf(descriptor);
-  bool known = fstat(descriptor, &info) == 0;
-  close(descriptor);
-  if (!known) return;
+  struct stat info = walked.info;
+  std::string list;
+  // Its ACL is read from the open file; only a regular file or a FIFO is
+  // opened for that (opening a device may act on it; the run refuses one
+  // as an input anyway, after this rule).
+  if (S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode)) {
+    int descriptor = openat(walked.folder, walked.name.c_str(),
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) return;
+    list = accessListOf(descriptor);
+    bool known = fstat(descriptor, &info) == 0;
+    close(descriptor);
+    if (!known) return;
+  }
   OtherWriter writer = otherWriter(info.st_uid, info.st_gid, info.st_mode, list);
   if (writer.kind != OtherWriter::Kind::kNone) {
     refuse(writer, "may change " + printablePath(path));
@@ -168,14 +174,33 @@ void refuseSteeredSettingFile(const std::string& path) {
 }  // namespace
 
 OtherWriter otherWriter(uid_t owner, gid_t group, mode_t mode,
-                        std::string_view accessList) {
-  if (owner != 0) return {OtherWriter::Kind::kUser, static_cast<unsigned>(owner)};
-  if (!accessList.empty()) return writerFromAccessList(group, accessList);
+                        std::string_view accessList, uid_t self) {
+  if (owner != 0 && owner != self) {
+    return {OtherWriter::Kind::kUser, static_cast<unsigned>(owner)};
+  }
+  if (!accessList.empty()) return writerFromAccessList(group, accessList, self);
   if ((mode & S_IWGRP) != 0 && group != 0) {
     return {OtherWriter::Kind::kGroup, static_cast<unsigned>(group)};
   }
   if ((mode & S_IWOTH) != 0) return {OtherWriter::Kind::kEveryone, 0};
   return {};
+}
+
+bool folderOpenToOthers(const WalkedPath& walked) {
+  if (walked.folders.empty()) return false;
+  const PathStep& folder = walked.folders.back();
+  std::string list = folder.accessList;
+  if (list.empty()) {
+    // Read now where the walk did not (a run that is not root).
+    int readable = openat(walked.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (readable >= 0) {
+      list = accessListOf(readable);
+      close(readable);
+    }
+  }
+  const struct stat& info = folder.info;
+  return otherWriter(info.st_uid, info.st_gid, info.st_mode, list, geteuid()).kind !=
+         OtherWriter::Kind::kNone;
 }
 
 void refuseSteeredBulletin(const WalkedPath& walked, const std::string& what) {

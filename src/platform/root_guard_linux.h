@@ -11,9 +11,10 @@
 
 namespace quenlark {
 
-// Who besides root may change a file: its owner, a user or group that its
-// mode or ACL (`accessList`, the raw system.posix_acl_access value) lets
-// write, or every user. A group of id 0 is root's own and does not count.
+// Who besides root (and `self`, the run's own user) may change a file: its
+// owner, a user or group that its mode or ACL (`accessList`, the raw
+// system.posix_acl_access value) lets write, or every user. A group of id 0
+// is root's own and does not count.
 struct OtherWriter {
   enum class Kind { kNone, kUser, kGroup, kEveryone };
   Kind kind = Kind::kNone;
@@ -22,7 +23,11 @@ struct OtherWriter {
 };
 
 OtherWriter otherWriter(uid_t owner, gid_t group, mode_t mode,
-                        std::string_view accessList);
+                        std::string_view accessList, uid_t self = 0);
+
+// Whether a user besides root and the run's own may add or remove names in
+// the folder that holds the walked file (sticky or not).
+bool folderOpenToOthers(const WalkedPath& walked);
 
 // As root: throws RunStopped when another user could steer the walk that
 // reached a bulletin (`what` names it in the message). Nothing otherwise.

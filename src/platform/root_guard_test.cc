@@ -60,6 +60,13 @@ TEST(OtherWriter, FromOwnerModeAndAcl) {
                                               {kGroup, 6, 0},
                                               {kMask, 6, kNoId},
                                               {kOther, 4, kNoId}});
+  // The other users' entry is not filtered by the mask: o::rw with m::r
+  // lets every user write.
+  const std::string otherPastMask = accessList({{kUserObject, 6, kNoId},
+                                                {kUser, 4, 1000},
+                                                {kGroupObject, 4, kNoId},
+                                                {kMask, 4, kNoId},
+                                                {kOther, 6, kNoId}});
   struct Case {
     const char* name;
     uid_t owner;
@@ -67,6 +74,7 @@ TEST(OtherWriter, FromOwnerModeAndAcl) {
     mode_t mode;
     std::string list;
     OtherWriter expected;
+    uid_t self = 0;
   };
   const std::vector<Case> cases = {
       {"root's, 0755", 0, 0, 0755, plain, {}},
@@ -87,10 +95,27 @@ TEST(OtherWriter, FromOwnerModeAndAcl) {
        accessList({}, 3),
        {Kind::kEveryone, 0}},
       {"a cut-off ACL", 0, 0, 0755, namedWriter.substr(0, 9), {Kind::kEveryone, 0}},
+      {"o::rw past m::r", 0, 100, 0746, otherPastMask, {Kind::kEveryone, 0}},
+      {"the run's own folder", 1000, 1000, 0755, plain, {}, 1000},
+      {"the run's own, another owner",
+       1001,
+       1000,
+       0755,
+       plain,
+       {Kind::kUser, 1001},
+       1000},
+      {"a named entry for the run's user", 0, 100, 0764, namedWriter, {}, 1000},
+      {"a named entry for another user",
+       0,
+       100,
+       0764,
+       namedWriter,
+       {Kind::kUser, 1000},
+       7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(otherWriter(c.owner, c.group, c.mode, c.list), c.expected);
+    EXPECT_EQ(otherWriter(c.owner, c.group, c.mode, c.list, c.self), c.expected);
   }
 }
 

@@ -29,7 +29,8 @@ std::string quoted(std::string_view argument) {
   return shown;
 }
 
-// "--name" or "--name=value"; nullopt-like empty result for anything else.
+// "--name" or "--name=value": the help or version line, a mistake line, or
+// for --check a kRun line with `check` set.
 CommandLine longOption(std::string_view argument, bool& check) {
   std::string_view name = argument.substr(0, argument.find('='));
   bool withValue = name.size() != argument.size();
@@ -59,13 +60,11 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments,
       CommandLine read = longOption(argument, check);
       if (read.action != CommandLine::Action::kRun) return read;
     } else if (option) {
-      // A cluster of short options: only -h is one.
-      for (char letter : argument.substr(1)) {
-        if (letter != 'h') {
-          return mistakeLine("invalid option -- " + quoted(std::string_view(&letter, 1)));
-        }
-        return actionLine(CommandLine::Action::kHelp);
-      }
+      // A cluster of short options: only -h is one, so its first letter
+      // decides.
+      if (argument[1] != 'h')
+        return mistakeLine("invalid option -- " + quoted(argument.substr(1, 1)));
+      return actionLine(CommandLine::Action::kHelp);
     } else if (!optionsEnded && slashHelp && argument == "/?") {
       return actionLine(CommandLine::Action::kHelp);
     } else if (result.folderGiven) {

@@ -16,9 +16,9 @@
 #include "platform/file_messages.h"
 #include "platform/keyboard.h"
 #include "platform/processors.h"
-#include "platform/root_guard.h"
 #include "platform/run_stopped.h"
 #include "run/input_guard.h"
+#include "run/root_rule.h"
 #include "run/run_context.h"
 #include "run/stop_run.h"
 #include "screen/status_screen.h"
@@ -75,15 +75,9 @@ StopReportPlaces stopReportPlaces() {
   return places;
 }
 
-void runSteps(RunContext& context, StatusScreen& screen) {
+// 3. The settings.
+void readSettings(RunContext& context) {
   std::optional<TextReader> reader;
-
-  // 1-2. A clear screen; the report period starts empty.
-  screen.clearScreen();
-  context.period = ReportPeriod{};
-  checkBreakKey();
-
-  // 3. The settings.
   TextReader& settings = openForReading(context, kConfigurationFile, reader, true);
   try {
     context.configuration = loadConfiguration(settings);
@@ -94,26 +88,31 @@ void runSteps(RunContext& context, StatusScreen& screen) {
   addConfigurationWarnings(context.configuration, settings, context.warnings);
   context.inputFile.reset();
   checkBreakKey();
+}
 
-  // 4. The door list.
+// 4. The door list.
+void readDoorList(RunContext& context) {
+  std::optional<TextReader> reader;
   TextReader& doorFile = openForReading(context, kDoorFile, reader, true);
   loadDoorTable(doorFile, context.doors);
   addDoorFileWarnings(context.doors, doorFile, context.warnings);
   context.inputFile.reset();
   checkBreakKey();
-  refuseSteeredRootRun(
-      {kConfigurationFile, kDoorFile},
-      {context.configuration.monoBulletinPath, context.configuration.ansiBulletinPath});
+}
 
-  // 5. Who we are, and what comes next.
+// 5. Who we are, and what comes next.
+void showIdentification(StatusScreen& screen) {
   screen.showStatus(StatusLine::kIdentification1);
   screen.showStatus(StatusLine::kIdentification2);
   screen.showStatus(StatusLine::kIdentification3);
   screen.showStatus(StatusLine::kAnalyzing);
   checkBreakKey();
+}
 
-  // 6. The caller log, read to its end.
+// 6. The caller log, read to its end.
+void scanLog(RunContext& context, StatusScreen& screen) {
   ScanStatus scanStatus(screen);
+  std::optional<TextReader> reader;
   TextReader& callerLog =
       openForReading(context, context.configuration.callerLogPath, reader);
   addCallerLogWarnings(callerLog, context.warnings);
@@ -124,8 +123,11 @@ void runSteps(RunContext& context, StatusScreen& screen) {
   reader.reset();
   context.inputFile.reset();
   checkBreakKey();
+}
 
-  // 7-10. The MONO bulletin.
+// 7-13. The MONO bulletin, then the ANSI one, each opened, made and put in
+// place before the next is opened.
+void writeBulletins(RunContext& context, StatusScreen& screen) {
   openBulletin(context, context.configuration.monoBulletinPath);
   checkBreakKey();
   const UsageTexts usageTexts = buildUsageTexts(context.doors, context.counts);
@@ -137,7 +139,6 @@ void runSteps(RunContext& context, StatusScreen& screen) {
   writeAndClose(context, bulletin);
   checkBreakKey();
 
-  // 11-13. The ANSI bulletin.
   openBulletin(context, context.configuration.ansiBulletinPath);
   checkBreakKey();
   screen.showStatus(StatusLine::kCreatingAnsi);
@@ -145,7 +146,22 @@ void runSteps(RunContext& context, StatusScreen& screen) {
   writeAnsiBulletin(bulletin, content);
   writeAndClose(context, bulletin);
   checkBreakKey();
+}
 
+void runSteps(RunContext& context, StatusScreen& screen) {
+  // 1-2. A clear screen; the report period starts empty.
+  screen.clearScreen();
+  context.period = ReportPeriod{};
+  checkBreakKey();
+  // As root, nothing is read that another user could change.
+  refuseSteeredSettings();
+  readSettings(context);
+  readDoorList(context);
+  // As root, the caller log and the bulletins' paths judged the same way.
+  refuseSteeredBoard(context.configuration);
+  showIdentification(screen);
+  scanLog(context, screen);
+  writeBulletins(context, screen);
   // 14. Done.
   screen.showStatus(StatusLine::kFinished);
 }

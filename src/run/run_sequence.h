@@ -4,8 +4,9 @@
 namespace quenlark {
 
 // Reads quenlark.cfg and doors.cfg in the working directory, scans the
-// caller log and writes both bulletins. Returns the exit status: 0 when
-// finished, 1 when a failure stopped the run, 130 after the break key.
+// caller log and writes both bulletins. Returns the exit status
+// (run/exit_status.h): 0 when finished, 1 when a failure stopped the run,
+// 130 after the break key, 143 when the run was told to end (SIGTERM).
 int runSequence();
 
 }  // namespace quenlark

@@ -14,8 +14,6 @@ size_t MemoryByteSource::readBlock(char* buffer, size_t capacity) {
   return count;
 }
 
-size_t ByteSource::readAt(std::uint64_t, char*, size_t) { return 0; }
-
 // Blocks of at most blockLimit_ bytes here too, so readers at offsets meet
 // short reads.
 size_t MemoryByteSource::readAt(std::uint64_t offset, char* buffer, size_t capacity) {

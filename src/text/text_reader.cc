@@ -185,9 +185,9 @@ std::string readTextLine(TextReader& reader) {
   for (;;) {
     TextReader::Piece piece = reader.readLinePiece();
     if (line.size() + piece.bytes.size() > kMaxTextLength) {
-      throw RunStopped::failure("Line longer than 32,767 bytes (reading " +
-                                reportedPath(reader.name()) + ", line " +
-                                std::to_string(reader.lineNumber()) + ")");
+      throw RunStopped::failure("Line longer than " + std::string(kMaxTextLengthText) +
+                                " bytes (reading " + reportedPath(reader.name()) +
+                                ", line " + std::to_string(reader.lineNumber()) + ")");
     }
     line.append(piece.bytes);
     if (piece.endsLine) break;

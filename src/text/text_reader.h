@@ -15,6 +15,8 @@ namespace quenlark {
 
 // The longest line readTextLine hands out; a longer one stops the run.
 inline constexpr size_t kMaxTextLength = 32767;
+// kMaxTextLength as the messages write it.
+inline constexpr std::string_view kMaxTextLengthText = "32,767";
 
 class TextReader {
  public:
