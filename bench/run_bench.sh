@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The performance figures: Quenlark on synthetic caller logs against `wc -l`,
-# `grep -F` and Hyperscan's literal matcher on the same logs, the LF-only log
-# against the CR LF one, redirected and terminal output, peak memory, the
-# threads of a run, and a board of the longest door texts. Commands compared
+# `grep -F` and Hyperscan's literal matcher on the same logs, a board's own
+# small logs (1 and 16 MiB) against the same board's empty log and `wc -l`,
+# the SSSE3 kernel against the AVX2 one, the LF-only log against the CR LF
+# one, redirected and terminal output, peak memory, the threads of a run, a
+# board of the longest door texts, and two hostile boards (door texts that
+# keep matching a log of "a"). Commands compared
 # are timed side by side, alternating. Prints one table: Quenlark's time, the
 # reference, ratio and target.
 #
@@ -134,6 +137,8 @@ small_log=$(make_log "$small_bytes")
 main_log=$(make_log "$main_bytes")
 large_log=$(make_log "$large_bytes")
 single_log=$(make_log "$main_bytes" --single-line)
+mib_log=$(make_log $((1 << 20)))
+mib16_log=$(make_log $((16 << 20)))
 # The longest settings: 100 door texts of 32,767 bytes, and a 3-line log.
 long_board=$bench_dir/board-long-doors
 mkdir -p "$long_board"
@@ -165,18 +170,55 @@ short_board=$bench_dir/board-short-doors
 mkdir -p "$short_board"
 cp "$repo/bench/doors.cfg" "$long_board/CALLER.LOG" "$long_board/quenlark.cfg" "$short_board/"
 
+# The bench door list over an empty log: what a run costs besides the scan.
+empty_board=$bench_dir/board-empty-log
+mkdir -p "$empty_board"
+cp "$repo/bench/doors.cfg" "$long_board/quenlark.cfg" "$empty_board/"
+: >"$empty_board/CALLER.LOG"
+# Two hostile boards over one line of 100 MB of "a": 100 texts of 5 to 64
+# bytes "aa...ab", and 100 self-similar long texts "a" x (16384 + 163 i) "b".
+hostile_bytes=100000000
+hostile_log=$bench_dir/hostile-a.log
+if [[ ! -f $hostile_log || $(stat -c %s "$hostile_log") -ne $hostile_bytes ]]; then
+  head -c "$hostile_bytes" /dev/zero | tr '\0' a >"$hostile_log.part"
+  mv "$hostile_log.part" "$hostile_log"
+fi
+hostile_short_board=$bench_dir/board-hostile-short
+hostile_long_board=$bench_dir/board-hostile-long
+mkdir -p "$hostile_short_board" "$hostile_long_board"
+awk 'BEGIN { for (i = 0; i < 100; i++) {
+    t = ""; for (j = 0; j < 4 + i % 60; j++) t = t "a"; printf "%sb\r\n", t } }' \
+  >"$hostile_short_board/doors.cfg"
+if [[ ! -f $hostile_long_board/doors.cfg ]]; then
+  awk 'BEGIN { a = "a"; for (j = 0; j < 15; j++) a = a a
+    for (i = 0; i < 100; i++) printf "%sb\r\n", substr(a, 1, 16384 + 163 * i) }' \
+    >"$hostile_long_board/doors.cfg"
+fi
+for board in "$hostile_short_board" "$hostile_long_board"; do
+  printf 'Quenlark Bench BBS\r\n\r\n%s\r\nMONO.BBS\r\nANSI.BBS\r\n' "$hostile_log" \
+    >"$board/quenlark.cfg"
+done
+
 small_board=$(make_board "$small_log")
+mib_board=$(make_board "$mib_log")
+mib16_board=$(make_board "$mib16_log")
 main_board=$(make_board "$main_log")
 large_board=$(make_board "$large_log")
 single_board=$(make_board "$single_log")
 status_file=$bench_dir/status.out
 
 # ---- The commands measured ----
-quenlark_null() { (cd "$1" && "$quenlark" >/dev/null) || die "quenlark failed in $1"; }
+# Warnings (the hostile boards have their door texts warned of) go to a file.
+quenlark_null() { (cd "$1" && "$quenlark" >/dev/null 2>"$bench_dir/stderr.out") || die "quenlark failed in $1"; }
+# The run with the SSSE3 kernel (a debug setting), on a processor that has AVX2.
+quenlark_ssse3() {
+  (cd "$1" && QUENLARK_KERNEL=ssse3 "$quenlark" >/dev/null 2>"$bench_dir/stderr.out") ||
+    die "quenlark failed in $1"
+}
 # --check ends 1 on a board with findings; only a crash or a signal fails.
 quenlark_check() {
   local status=0
-  (cd "$1" && "$quenlark" --check >/dev/null) || status=$?
+  (cd "$1" && "$quenlark" --check >/dev/null 2>"$bench_dir/stderr.out") || status=$?
   ((status <= 1)) || die "quenlark --check failed in $1"
 }
 quenlark_file() { (cd "$1" && "$quenlark" >"$status_file") || die "quenlark failed in $1"; }
@@ -245,7 +287,8 @@ peak_kib() {  # board [--check]
   [[ -x /usr/bin/time ]] || { echo "n/a"; return; }
   local out=$bench_dir/time.out
   local status=0
-  (cd "$1" && /usr/bin/time -f %M -o "$out" "$quenlark" ${2:+"$2"} >/dev/null) || status=$?
+  (cd "$1" && /usr/bin/time -f %M -o "$out" "$quenlark" ${2:+"$2"} >/dev/null 2>"$bench_dir/stderr.out") ||
+    status=$?
   ((status <= 1)) || die "quenlark failed in $1"
   tail -n 1 "$out"
 }
@@ -295,7 +338,14 @@ echo "Timing $runs runs per figure (medians, side by side) ..." >&2
 compared=(run "quenlark_null $(printf %q "$main_board")" wc "wc_lines $(printf %q "$main_log")"
   single "quenlark_null $(printf %q "$single_board")" file "quenlark_file $(printf %q "$main_board")")
 if [[ -n $hyperscan ]]; then compared+=(hyperscan "hyperscan_doors $(printf %q "$main_log")"); fi
+# Both kernels only where the processor runs both.
+has_both_kernels=no
+if grep -qw avx2 /proc/cpuinfo 2>/dev/null && grep -qw ssse3 /proc/cpuinfo 2>/dev/null; then
+  has_both_kernels=yes
+  compared+=(ssse3 "quenlark_ssse3 $(printf %q "$main_board")")
+fi
 alternate "${compared[@]}"
+q_main_ssse3=${alt_median[ssse3]:-}
 t_hyperscan=${alt_median[hyperscan]:-}
 q_main_file=${alt_median[file]}
 q_main_null=${alt_median[run]}
@@ -304,6 +354,16 @@ q_single_null=${alt_median[single]}
 alternate long "quenlark_null $(printf %q "$long_board")" short "quenlark_null $(printf %q "$short_board")"
 q_long=${alt_median[long]}
 q_short=${alt_median[short]}
+alternate mib "quenlark_null $(printf %q "$mib_board")" empty "quenlark_null $(printf %q "$empty_board")" \
+  mib16 "quenlark_null $(printf %q "$mib16_board")" wc16 "wc_lines $(printf %q "$mib16_log")"
+q_mib=${alt_median[mib]}
+q_empty=${alt_median[empty]}
+q_mib16=${alt_median[mib16]}
+t_wc16=${alt_median[wc16]}
+alternate hshort "quenlark_null $(printf %q "$hostile_short_board")" \
+  hlong "quenlark_null $(printf %q "$hostile_long_board")"
+q_hostile_short=${alt_median[hshort]}
+q_hostile_long=${alt_median[hlong]}
 alternate checklong "quenlark_check $(printf %q "$long_board")" \
   checkself "quenlark_check $(printf %q "$self_board")" long "quenlark_null $(printf %q "$long_board")"
 q_check_long=${alt_median[checklong]}
@@ -321,6 +381,8 @@ m_main=$(peak_kib "$main_board")
 m_large=$(peak_kib "$large_board")
 m_single=$(peak_kib "$single_board")
 m_long=$(peak_kib "$long_board")
+m_hostile_short=$(peak_kib "$hostile_short_board")
+m_hostile_long=$(peak_kib "$hostile_long_board")
 m_check_long=$(peak_kib "$long_board" --check)
 m_check_self=$(peak_kib "$self_board" --check)
 threads=$(extra_threads "$main_board")
@@ -364,6 +426,12 @@ echo "Machine: ${cpu:-unknown CPU}, $(nproc 2>/dev/null || echo '?') cores, $sim
 echo "Logs: seed $seed, 100 doors; main $main_name ($(wc -l <"$main_log") lines)"
 echo
 row "Figure" "Quenlark" "Reference" "Ratio" "Target" "Result"
+r_mib=$(ratio "$q_mib" "$q_empty")
+row "run, 1 MiB vs the same board's empty log" "$(secs "$q_mib")" "$(secs "$q_empty") empty" \
+  "$r_mib" "<= 1.3" "$(verdict "$r_mib" "<=" 1.3)"
+r_mib16=$(ratio "$q_mib16" "$t_wc16")
+row "run >/dev/null vs wc -l, 16 MiB" "$(secs "$q_mib16")" "$(secs "$t_wc16") wc" \
+  "$r_mib16" "<= 4" "$(verdict "$r_mib16" "<=" 4)"
 row "run >/dev/null vs wc -l, $main_name" "$(secs "$q_main_null")" "$(secs "$t_wc") wc" \
   "$r_wc" "<= 3" "$(verdict "$r_wc" "<=" 3)"
 if [[ -n $hyperscan ]]; then
@@ -372,6 +440,13 @@ if [[ -n $hyperscan ]]; then
     "$(secs "$t_hyperscan") hs" "$r_hyperscan" "<= 0.5" "$(verdict "$r_hyperscan" "<=" 0.5)"
 else
   row "run >/dev/null vs Hyperscan, $main_name" "-" "-" "-" "<= 0.5" "(no libhyperscan-dev)"
+fi
+if [[ $has_both_kernels == yes ]]; then
+  r_ssse3=$(ratio "$q_main_ssse3" "$q_main_null")
+  row "SSSE3 kernel vs AVX2, $main_name" "$(secs "$q_main_ssse3")" "$(secs "$q_main_null") avx2" \
+    "$r_ssse3" "<= 1.6" "$(verdict "$r_ssse3" "<=" 1.6)"
+else
+  row "SSSE3 kernel vs AVX2, $main_name" "-" "-" "-" "<= 1.6" "(no AVX2 here)"
 fi
 row "LF-only (one line) vs CR LF, $main_name" "$(secs "$q_single_null")" \
   "$(secs "$q_main_null") CR LF" "$r_single" "<= 1.5" "$(verdict "$r_single" "<=" 1.5)"
@@ -389,6 +464,15 @@ memory_row "$main_name single-line log" "$m_single"
 row "100 doors of 32,767 bytes, 3-line log" "$(secs "$q_long")" "$(secs "$q_short") short" \
   "$r_long" "< 1 s" "$(verdict "$q_long" "<=" 1)"
 memory_row "100 doors of 32,767 bytes" "$m_long" 16
+rate() { awk -v b="$1" -v t="$2" 'BEGIN { printf "%.0f", b / t / 1e6 }'; }
+r_hshort=$(rate "$hostile_bytes" "$q_hostile_short")
+row "hostile: 100 texts aa..ab, 100 MB of a" "$(secs "$q_hostile_short")" "-" "$r_hshort MB/s" \
+  ">= 100 MB/s" "$(verdict "$r_hshort" ">=" 100)"
+memory_row "hostile: 100 texts aa..ab" "$m_hostile_short" 16
+r_hlong=$(rate "$hostile_bytes" "$q_hostile_long")
+row "hostile: 100 long a..ab texts, 100 MB of a" "$(secs "$q_hostile_long")" "-" "$r_hlong MB/s" \
+  ">= 20 MB/s" "$(verdict "$r_hlong" ">=" 20)"
+memory_row "hostile: 100 long a..ab texts" "$m_hostile_long" 16
 row "--check, 100 doors of 32,767 bytes" "$(secs "$q_check_long")" "$(secs "$q_long_again") run" \
   "$(ratio "$q_check_long" "$q_long_again")" "< 2 s" "$(verdict "$q_check_long" "<=" 2)"
 row "--check, self-similar doors" "$(secs "$q_check_self")" "$(secs "$q_long_again") run" \
@@ -401,9 +485,10 @@ else
   row "threads besides the run's own" "$threads" "-" "-" "0" "$( ((threads == 0)) && echo met || echo MISSED)"
 fi
 echo
-echo "Ratios: run/wc, run/Hyperscan, LF-only/CR LF, grep/run (how many times faster than"
-echo "grep), file/null, pane/null, long doors/bench doors on the same 3-line log, --check/run"
-echo "on the long doors' board."
+echo "Ratios: 1 MiB/empty log, run/wc, run/Hyperscan, SSSE3/AVX2, LF-only/CR LF, grep/run"
+echo "(how many times faster than grep), file/null, pane/null, long doors/bench doors on"
+echo "the same 3-line log, --check/run on the long doors' board; the hostile boards as"
+echo "MB/s (10^6 bytes) of the log."
 
 if [[ ${QUENLARK_BENCH_MICRO:-0} == 1 ]]; then
   echo

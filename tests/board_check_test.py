@@ -149,6 +149,8 @@ class Findings(unittest.TestCase):
                 board = testlib.Board(self, dict(good_board(), **files), prefix="quenlark-chk-")
                 result = check(self, board)
                 rows = result.output.split(b"\n")
+                # A failure with a path of quenlark.cfg names its line there.
+                line = testlib.located(board, line)
                 # A line that ends in ", " is followed by the system's own advice.
                 self.assertTrue(line in rows or line.endswith(b", ") and any(
                     row.startswith(line) for row in rows), result.output.decode())
@@ -175,8 +177,9 @@ class Findings(unittest.TestCase):
             self.addCleanup(os.chmod, board.dir, 0o755)
             result = check(self, board)
         for path in (b"MONO.BBS", b"ANSI.BBS"):
-            self.assertIn(b"failure: Path/File access error (writing %s)" % path,
-                          result.output.split(b"\n"))
+            self.assertIn(testlib.located(
+                board, b"failure: Path/File access error (writing %s)" % path),
+                result.output.split(b"\n"))
         self.assertEqual(result.returncode, 1)
 
 
@@ -190,8 +193,8 @@ class EveryFinding(unittest.TestCase):
         result = check(self, board)
         rows = result.output.split(b"\n")
         self.assertEqual([row for row in rows if row.startswith((b"failure", b"finding"))], [
-            b"failure: File not found (reading NOSUCH.LOG)",
-            b"failure: Path not found (writing out/ANSI.BBS)",
+            testlib.located(board, b"failure: File not found (reading NOSUCH.LOG)"),
+            testlib.located(board, b"failure: Path not found (writing out/ANSI.BBS)"),
             b"finding: doors.cfg line 1 (door 1): the text \"CHESS \" ends with a blank, so it"
             b" counts only lines that hold the blank too: remove the blank",
         ])
@@ -286,7 +289,8 @@ class Report(unittest.TestCase):
         rows = check(self, board).output.split(b"\n")
         self.assertIn(b"  4 MONO bulletin  \"" + folder + b"/MONO.BBS\"", rows)
         self.assertIn(b"  5 ANSI bulletin  \"\\x1B\\xFF/A.BBS\"", rows)
-        self.assertIn(b"failure: Path not found (writing \\x1B\\xFF/A.BBS)", rows)
+        self.assertIn(testlib.located(board, b"failure: Path not found (writing \\x1B\\xFF/A.BBS)",
+                                      5), rows)
 
 
 def with_address_space(limit):

@@ -27,7 +27,7 @@ def project_version():
 
 
 VERSION = project_version().encode()
-HELP_FIRST = b"Usage: quenlark [FOLDER]"
+HELP_FIRST = b"Usage: quenlark [--quiet] [FOLDER]"
 CHECK_FIRST = (b"Quenlark " + VERSION
                + b" set-up check: the board as a run reads it; no file is written")
 TRY_HELP = b"Try 'quenlark --help' for more information."
@@ -56,6 +56,17 @@ CASES = [
     ("--version", ["--version"], IN_BOARD, 0, STDOUT, b"quenlark (Quenlark) " + VERSION,
      False),
     ("-v", ["-v"], IN_BOARD, 2, STDERR, b"quenlark: invalid option -- 'v'", False),
+    # A long option may be shortened to any start that names it alone.
+    ("--che", ["--che"], IN_BOARD, 0, STDOUT, CHECK_FIRST, False),
+    ("--he", ["--he"], IN_BOARD, 0, STDOUT, HELP_FIRST, False),
+    ("--vers", ["--vers"], IN_BOARD, 0, STDOUT, b"quenlark (Quenlark) " + VERSION, False),
+    ("--checks", ["--checks"], IN_BOARD, 2, STDERR,
+     b"quenlark: unrecognized option '--checks'", False),
+    # --quiet: a finished run writes nothing at all.
+    ("--quiet", ["--quiet"], IN_BOARD, 0, STDERR, b"", True),
+    ("-q FOLDER", ["-q", "{board}"], ELSEWHERE, 0, STDERR, b"", True),
+    ("--q FOLDER", ["--q", "{board}"], ELSEWHERE, 0, STDERR, b"", True),
+    ("--check --quiet", ["--check", "--quiet"], IN_BOARD, 0, STDERR, b"", False),
     ("an unknown option", ["--bulletins"], IN_BOARD, 2, STDERR,
      b"quenlark: unrecognized option '--bulletins'", False),
     ("an unknown option before --help", ["--x", "--help"], IN_BOARD, 2, STDERR,
@@ -75,12 +86,18 @@ CASES = [
 ]
 
 
-def slash_question_case():
-    """ "/?" asks for help only on Windows; elsewhere it is a folder's name."""
+def slash_cases():
+    """ "/?" asks for help only on Windows; elsewhere it is a folder's name.
+    On Windows a missing folder written like an option gets a hint."""
     if testlib.WINDOWS:
-        return ("/?", ["/?"], IN_BOARD, 0, STDOUT, HELP_FIRST, False)
-    return ("/?", ["/?"], IN_BOARD, 1, STDERR,
-            b"quenlark: cannot enter the board folder '/?': no such folder", False)
+        return [("/?", ["/?"], IN_BOARD, 0, STDOUT, HELP_FIRST, False),
+                ("/check", ["/check"], IN_BOARD, 1, STDERR,
+                 b"quenlark: cannot enter the board folder '/check': no such folder "
+                 b"(options begin with --, as in quenlark --check)", False)]
+    return [("/?", ["/?"], IN_BOARD, 1, STDERR,
+             b"quenlark: cannot enter the board folder '/?': no such folder", False),
+            ("/check", ["/check"], IN_BOARD, 1, STDERR,
+             b"quenlark: cannot enter the board folder '/check': no such folder", False)]
 
 
 class CommandLineForms(unittest.TestCase):
@@ -94,7 +111,7 @@ class CommandLineForms(unittest.TestCase):
 
     def test_each_form(self):
         for name, arguments, where, status, stream, first, may_change in (
-                CASES + [slash_question_case()]):
+                CASES + slash_cases()):
             with self.subTest(name):
                 board = self.board()
                 elsewhere = tempfile.mkdtemp(prefix="quenlark-cli-cwd-")
@@ -136,11 +153,16 @@ class CommandLineForms(unittest.TestCase):
         help_text = testlib.run(board, args=["--help"]).output
         # The full documentation: the manual page, or the Windows zip's text.
         manual = b"MANUAL.txt" if testlib.WINDOWS else b"man quenlark"
-        for form in (b"quenlark --check [FOLDER]", b"-h, --help", b"--version", manual):
+        for form in (b"quenlark --check [--quiet] [FOLDER]", b"-q, --quiet", b"-h, --help",
+                     b"--version", manual):
             self.assertIn(form, help_text)
         version = testlib.run(board, args=["--version"]).output
         self.assertIn(b"Copyright (c) 2026 The Quenlark developers", version)
-        self.assertIn(b"MIT License", version)
+        # A file that each package form has: the zip's LICENSE.txt, or the
+        # copyright file of the .deb and of an install.
+        licence = (b"see LICENSE.txt." if testlib.WINDOWS
+                   else b"see the copyright file that came with it.")
+        self.assertIn(b"MIT License: free to use, change and pass on; " + licence, version)
 
     @testlib.not_on_windows("a symbolic link loop: POSIX file system links")
     def test_a_folder_of_looping_links_is_named_as_such(self):

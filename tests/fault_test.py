@@ -137,6 +137,7 @@ class FaultCase(unittest.TestCase):
         changed = changed or {}
         self.assertEqual(run_result.returncode, status, run_result.output[-400:])
         out = run_result.output
+        message = testlib.located(board, message)
         if message == b"*Break*":
             # Redirected, the report ends its line, as every transcript line does.
             self.assertTrue(out.endswith(b"*Break*\r\n"), out[-200:])
@@ -258,10 +259,13 @@ class RefusedAccess(FaultCase):
     def test_refused_access(self):
         # (case, paths, file to refuse, its mode, message, status before, MONO done)
         cases = [
+            # A read-only bulletin: the message says so and how to allow it.
             ("read-only MONO bulletin", {}, b"mono.bbs", 0o444,
-             b"Path/File access error (writing mono.bbs)", END, False),
+             b"Path/File access error (writing mono.bbs)" + read_only_hint(b"mono.bbs"),
+             END, False),
             ("read-only ANSI bulletin", {}, b"ansi.bbs", 0o444,
-             b"Path/File access error (writing ansi.bbs)", CREATING_MONO, True),
+             b"Path/File access error (writing ansi.bbs)" + read_only_hint(b"ansi.bbs"),
+             CREATING_MONO, True),
             ("unreadable caller log", {}, b"caller.log", 0o000,
              b"Path/File access error (reading caller.log)", ANALYZING, False),
             ("unreadable quenlark.cfg", {}, b"quenlark.cfg", 0o000,
@@ -311,6 +315,13 @@ def in_folder(board):
 
 
 # ---- The wrong kind of file, bad names, missing directories ----
+
+def read_only_hint(path):
+    """What a refused read-only bulletin's message adds."""
+    if testlib.WINDOWS:
+        return b": the file is read-only; allow writing it with attrib -r " + path
+    return b": the file is read-only; allow writing it with chmod u+w " + path
+
 
 class WrongFile(FaultCase):
     def test_directory_named_as_each_file(self):
@@ -955,7 +966,8 @@ class ReadOnlyForRoot(IdentityCase):
                 before, kept = snapshot(board.dir), identities(board.dir)
                 result = run(board)
                 self.assertStopped(board, before, result,
-                                   b"Path/File access error (writing " + bulletin + b")",
+                                   b"Path/File access error (writing " + bulletin + b")"
+                                   + read_only_hint(bulletin),
                                    after, {b"mono.bbs": board.mono()} if mono_done else None)
                 now = identities(board.dir)
                 self.assertEqual(now[os.fsdecode(bulletin)], kept[os.fsdecode(bulletin)])
@@ -980,8 +992,10 @@ def refusal(who, what, user=None):
     the folder, so it works from wherever it is typed."""
     command = b" -- quenlark " + BOARD_FOLDER
     if user:
-        run_as = (b"that user: runuser -u " + user + command + b", or from " + user +
-                  b"'s crontab")
+        # The user is named in quotes in the sentence ("user 'nobody' may
+        # change ..." is no one's), bare in the command.
+        who = b"user '" + who + b"'"
+        run_as = b"that user: runuser -u " + user + command + b", or from that user's crontab"
     else:
         run_as = b"the board's user: runuser -u USER" + command + b", or from that user's crontab"
     return b"Refused to run as root: " + who + b" " + what + b"; run Quenlark as " + run_as
@@ -1104,7 +1118,7 @@ class RootRule(FaultCase):
             ("quenlark.cfg the other user owns names a system file", {}, settings_owned,
              refusal(NOBODY_NAME, may_change + b"quenlark.cfg", NOBODY_NAME)),
             ("quenlark.cfg the other user's group may write", {}, settings_group_writable,
-             refusal(b"group " + NOGROUP_NAME, may_change + b"quenlark.cfg")),
+             refusal(b"group '" + NOGROUP_NAME + b"'", may_change + b"quenlark.cfg")),
             ("doors.cfg with an ACL entry for the other user", {}, door_list_acl,
              refusal(NOBODY_NAME, may_change + b"doors.cfg", NOBODY_NAME)),
             ("a board folder every user may write", {}, board_folder_open_to_all,
@@ -1148,7 +1162,9 @@ class RootRule(FaultCase):
         before = snapshot(board.dir)
         result = run(board, unprivileged=True)
         self.assertStopped(board, before, result,
-                           b"Path/File access error (writing out/DOORMONO.BBS)", END)
+                           b"Path/File access error (writing out/DOORMONO.BBS): this user may "
+                           b"not write the file; let it (chmod, chown), or run as the file's "
+                           b"owner", END)
         self.assertSecretKept()
 
     def test_boards_no_other_user_can_steer_run_as_before(self):

@@ -12,7 +12,9 @@ make are made by the test as root on the attacker's behalf.
     python3 tests/hardening_test.py PATH_TO_QUENLARK [TestClass[.test_name] ...]
 """
 
+import fcntl
 import os
+import signal
 import socket
 import stat
 import subprocess
@@ -22,7 +24,7 @@ import time
 sys.dont_write_bytecode = True  # keep the source tree clean
 import testlib  # noqa: E402
 import fault_test  # noqa: E402
-from fault_test import (ANALYZING, END, NOBODY, NOBODY_NAME, OLD_MONO, Board,  # noqa: E402
+from fault_test import (ANALYZING, CREATING_MONO, END, NOBODY, NOBODY_NAME, OLD_MONO, Board,  # noqa: E402
                         IdentityCase, as_user, for_board, identities, in_folder, refusal,
                         snapshot)
 
@@ -294,6 +296,338 @@ class ClosedStandardStreams(IdentityCase):
             writer.write(fault_test.LOG)
         self.assertEqual(proc.wait(timeout=testlib.GUARD_SECONDS), 0)
         self.assertEqual(board.read("mono.bbs"), board.mono())
+
+
+# ---- Putting a bulletin in place: no reservation, names that cannot be given ----
+
+class PrivateMount:
+    """A file system mounted in a mount namespace of the test's own, held by
+    a process that sleeps there: the test reaches its files through
+    /proc/PID/root, and runs the program inside with nsenter."""
+
+    def __init__(self, test, script, *args):
+        if os.geteuid() != 0:
+            test.skipTest("a mount namespace needs root (running as uid %d)" % os.geteuid())
+        fault_test.needs(test, "unshare", "nsenter", "mount")
+        self.process = subprocess.Popen(
+            ["unshare", "-m", "--propagation", "private", "sh", "-c",
+             script + ' && echo mounted && exec sleep 600', "sh"] + list(args),
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        test.addCleanup(self.stop)
+        if self.process.stdout.readline() != b"mounted\n":
+            self.process.wait()
+            reason = self.process.stderr.read().decode(errors="replace").strip()
+            print("hardening: cannot mount here, skipped: " + reason, file=sys.stderr)
+            test.skipTest("cannot mount here: " + reason)
+
+    def view(self, path):
+        """`path` as the namespace sees it."""
+        return "/proc/%d/root%s" % (self.process.pid, os.path.abspath(path))
+
+    def run(self, board, unprivileged=False):
+        program = ["nsenter", "-t", str(self.process.pid), "-m", "--wdns=" + board.dir, "--"]
+        done = subprocess.run(program + testlib.command(unprivileged), stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=testlib.GUARD_SECONDS,
+                              preexec_fn=fault_test.with_limits())
+        return testlib.Run(done.returncode, done.stdout, done.stderr)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+def fill(path, leave):
+    """Writes to `path` until the disk is full, then frees `leave` bytes of
+    it (room for part of a bulletin, so a write that was not checked first
+    would change some of the old bytes before it failed), and syncs."""
+    with open(path, "wb", buffering=0) as f:
+        try:
+            while True:
+                f.write(b"\xff" * 1024)
+        except OSError:
+            pass
+        f.truncate(max(0, f.tell() - leave))
+        os.fsync(f.fileno())
+    os.sync()
+
+
+LONG_TITLE = b"The Lighthouse at the End of the Long Harbor Wall BBS " * 100
+
+
+@testlib.not_on_windows("a loop-mounted ext2 and a tmpfs in a mount namespace, Linux's")
+class NoRoomReserved(IdentityCase):
+    """Row 4: rewriting in place (a second hard link) where the file system
+    reserves nothing (EOPNOTSUPP from fallocate: ext2 with 1 KiB blocks) and
+    the disk is full used to leave the old bulletin half overwritten."""
+
+    def ext2(self, board):
+        fault_test.needs(self, "mkfs.ext2")
+        image = os.path.join(os.path.dirname(board.dir), "disk.img")
+        with open(image, "wb") as f:
+            f.truncate(1 << 20)
+        made = subprocess.run(["mkfs.ext2", "-q", "-b", "1024", "-m", "0", "-F", image],
+                              capture_output=True)
+        if made.returncode != 0:
+            self.skipTest("mkfs.ext2 failed: " + made.stderr.decode(errors="replace"))
+        os.mkdir(board.path("disk"))
+        return PrivateMount(self, 'mount -o loop "$1" "$2"', image, board.path("disk"))
+
+    def tmpfs(self, board):
+        os.mkdir(board.path("disk"))
+        return PrivateMount(self, 'mount -t tmpfs -o size=64k,mode=0755 tmpfs "$1"',
+                            board.path("disk"))
+
+    def test_full_disk_without_reservation_keeps_the_old_bulletin(self):
+        # (file system, old bulletin, bytes left free, finishes): the new
+        # MONO bulletin is about 6 KiB; an old one of 5 bytes holds one block
+        # (one page on tmpfs), one of 10,000 bytes ten. With 4 KiB free, a
+        # write not checked first would change 4 KiB of the old bulletin and
+        # then fail.
+        cases = [("ext2, new longer than the old blocks", self.ext2, b"old\r\n", 4096, False),
+                 ("ext2, new within the old blocks", self.ext2, OLD_MONO * 5, 4096, True),
+                 ("ext2, within the old blocks, disk full", self.ext2, OLD_MONO * 5, 0, True),
+                 ("tmpfs, reserved", self.tmpfs, b"old\r\n", 0, False)]
+        for unprivileged in self.users():
+            for name, mount, old, leave, finishes in cases:
+                with self.subTest(as_user(unprivileged), case=name):
+                    board = Board(self, title=LONG_TITLE, mono_path=b"disk/mono.bbs")
+                    disk = mount(board)
+                    inside = disk.view(board.dir)
+                    testlib.write(os.path.join(inside, "disk/mono.bbs"), old)
+                    os.link(os.path.join(inside, "disk/mono.bbs"),
+                            os.path.join(inside, "disk/mono.link"))
+                    if unprivileged:
+                        give_tree_to_nobody(inside)
+                    fill(os.path.join(inside, "disk/filler"), leave)
+                    self.assertGreater(len(board.mono()), 4096)
+                    self.assertLess(len(board.mono()), len(OLD_MONO * 5))
+                    before = identities(inside)
+                    result = disk.run(board, unprivileged)
+                    now = identities(inside)
+                    if finishes:
+                        self.assertEqual(result.returncode, 0, result.output[-300:])
+                        for key in ("disk/mono.bbs", "disk/mono.link"):
+                            self.assertEqual(now[key][0].content, board.mono())
+                            self.assertEqual(now[key][2], before[key][2])
+                        self.assertEqual(now["ansi.bbs"][0].content, board.ansi())
+                    else:
+                        self.assertEqual(result.returncode, 1, result.output[-300:])
+                        self.assertIn(
+                            CREATING_MONO + b"\r\n\r\nDisk full (writing disk/mono.bbs, the MONO "
+                            b"bulletin named on line 4 of quenlark.cfg, in ", result.output)
+                        self.assertEqual(now, before)
+                    self.assertEqual(testlib.temporary_files(inside), [])
+
+
+def give_tree_to_nobody(top):
+    for directory, subdirectories, files in os.walk(top):
+        for name in [directory] + [os.path.join(directory, n) for n in subdirectories + files]:
+            os.chown(name, NOBODY, NOBODY, follow_symlinks=False)
+
+
+def traced(board, unprivileged, *injections):
+    """A run under strace with `injections` (-e inject=...)."""
+    strace = ["strace", "-f", "-qq", "-o", os.devnull]
+    for injection in injections:
+        strace += ["-e", "inject=" + injection]
+    done = subprocess.run(strace + testlib.command(unprivileged), cwd=board.dir,
+                          stdin=subprocess.DEVNULL, capture_output=True,
+                          timeout=testlib.GUARD_SECONDS, preexec_fn=fault_test.with_limits(),
+                          env=fault_test.without_leak_check())
+    return testlib.Run(done.returncode, done.stdout, done.stderr)
+
+
+@testlib.not_on_windows("strace, POSIX signals and a bind mount")
+class NamingFailures(IdentityCase):
+    """Row 9 and row 6: each failure to name the new file with its true
+    message, or rewriting in place where that works; no temporary file left
+    by a signal between naming and renaming."""
+
+    def setUp(self):
+        fault_test.needs(self, "strace")
+
+    def test_each_failure_with_its_message(self):
+        # (case, bulletin removed first, injection, message)
+        cases = [
+            ("fsync EINVAL", None, "fsync:error=EINVAL:when=1",
+             b"Device I/O error (writing mono.bbs)"),
+            ("linkat ENOSPC replacing", None, "linkat:error=ENOSPC:when=1",
+             b"Disk full (writing mono.bbs)"),
+            ("linkat ENOSPC, a new bulletin", "mono.bbs", "linkat:error=ENOSPC:when=1",
+             b"Disk full (writing mono.bbs)"),
+            ("a name that appeared meanwhile", "mono.bbs", "linkat:error=EEXIST:when=1",
+             b"Path/File access error (writing mono.bbs)"),
+            ("rename EACCES", None, "rename,renameat,renameat2:error=EACCES:when=1",
+             b"Path/File access error (writing mono.bbs)"),
+        ]
+        for unprivileged in self.users():
+            for name, removed, injection, message in cases:
+                with self.subTest(as_user(unprivileged), case=name):
+                    board = Board(self)
+                    if removed:
+                        board.remove(removed)
+                    if unprivileged:
+                        board.give_to_nobody()
+                    before, kept = snapshot(board.dir), identities(board.dir)
+                    result = traced(board, unprivileged, injection)
+                    self.assertStopped(board, before, result, message, CREATING_MONO)
+                    self.assertKeptBut(board, kept, {})
+
+    def test_names_that_cannot_be_given_are_rewritten_in_place(self):
+        cases = [("linkat EXDEV", None, "linkat:error=EXDEV:when=1"),
+                 ("linkat EXDEV, a new bulletin", "mono.bbs", "linkat:error=EXDEV:when=1"),
+                 ("rename EBUSY", None, "rename,renameat,renameat2:error=EBUSY:when=1"),
+                 ("rename EXDEV", None, "rename,renameat,renameat2:error=EXDEV:when=1")]
+        for unprivileged in self.users():
+            for name, removed, injection in cases:
+                with self.subTest(as_user(unprivileged), case=name):
+                    board = Board(self)
+                    if removed:
+                        board.remove(removed)
+                    if unprivileged:
+                        board.give_to_nobody()
+                    before = snapshot(board.dir)
+                    inode = None if removed else os.stat(board.path("mono.bbs")).st_ino
+                    result = traced(board, unprivileged, injection)
+                    self.assertFinished(board, result)
+                    self.assertUnchangedBut(board, before, {b"mono.bbs": board.mono(),
+                                                            b"ansi.bbs": board.ansi()})
+                    if inode is not None:
+                        self.assertEqual(os.stat(board.path("mono.bbs")).st_ino, inode)
+
+    def test_a_bind_mounted_bulletin_is_rewritten_in_place(self):
+        # A real EBUSY: the bulletin's name is a mount point.
+        board = Board(self)
+        source = os.path.join(os.path.dirname(board.dir), "published.bbs")
+        testlib.write(source, OLD_MONO)
+        disk = PrivateMount(self, 'mount --bind "$1" "$2"', source, board.path("mono.bbs"))
+        inode = os.stat(source).st_ino
+        result = disk.run(board)
+        self.assertEqual(result.returncode, 0, result.output[-300:])
+        self.assertEqual(testlib.read(source), board.mono())
+        self.assertEqual(os.stat(source).st_ino, inode)
+        self.assertEqual(testlib.temporary_files(disk.view(board.dir)), [])
+
+    def test_a_signal_between_naming_and_renaming_leaves_no_file(self):
+        # Row 6: SIGUSR1 (or SIGQUIT, SIGALRM) as the temporary name is
+        # made used to kill the run with the name left behind. Held back,
+        # it ends the run once the bulletin is in place.
+        for unprivileged in self.users():
+            for number in (signal.SIGUSR1, signal.SIGQUIT, signal.SIGALRM):
+                with self.subTest(as_user(unprivileged), signal=signal.Signals(number).name):
+                    board = Board(self)
+                    if unprivileged:
+                        board.give_to_nobody()
+                    kept = identities(board.dir)
+                    result = traced(board, unprivileged,
+                                    "linkat:signal=%d:when=1" % number)
+                    self.assertIn(result.returncode, (-number, 128 + number))
+                    self.assertKeptBut(board, kept, {"mono.bbs": board.mono()})
+
+
+@testlib.not_on_windows("flock and file owners are POSIX's")
+class LeftTemporaries(IdentityCase):
+    """Row 6: a `.quenlark-*` that a killed run left (SIGKILL, a power cut)
+    is removed by the next replacement in that folder, if this user owns it,
+    it is older than the run and no open file holds its lock."""
+
+    def test_only_files_left_by_a_run_of_this_user_go(self):
+        for unprivileged in self.users():
+            with self.subTest(as_user(unprivileged)):
+                board = Board(self)
+                old = time.time() - 3600
+                names = {"left": ".quenlark-Left01", "locked": ".quenlark-Lock01",
+                         "fresh": ".quenlark-Frsh01", "others": ".quenlark-Othr01",
+                         "link": ".quenlark-Link01", "longer": ".quenlark-Longer01"}
+                for key, name in names.items():
+                    if key == "link":
+                        os.symlink("mono.bbs", board.path(name))
+                        continue
+                    testlib.write(board.path(name), b"a new bulletin, half made")
+                if unprivileged:
+                    board.give_to_nobody()
+                if os.geteuid() == 0:
+                    os.chown(board.path(names["others"]), 1, 1)
+                for key, name in names.items():
+                    if key != "fresh":
+                        os.utime(board.path(name), (old, old), follow_symlinks=False)
+                future = time.time() + 3600
+                os.utime(board.path(names["fresh"]), (future, future))
+                holder = os.open(board.path(names["locked"]), os.O_RDONLY)
+                self.addCleanup(os.close, holder)
+                fcntl.flock(holder, fcntl.LOCK_EX)
+                result = fault_test.run_with(board, unprivileged)
+                self.assertFinished_allowing_temporaries(board, result)
+                left = sorted(n for n in os.listdir(board.dir) if n.startswith(".quenlark-"))
+                self.assertEqual(left, sorted(v for k, v in names.items() if k != "left" and
+                                              (k != "others" or os.geteuid() == 0)))
+
+    def assertFinished_allowing_temporaries(self, board, result):
+        self.assertEqual(result.returncode, 0, result.output[-300:])
+        self.assertEqual(board.read("mono.bbs"), board.mono())
+
+
+def inode_flags(path):
+    """The lsattr letters of a file, as a set."""
+    shown = subprocess.run(["lsattr", "-d", path], check=True, capture_output=True).stdout
+    return set(shown.split()[0].decode()) - {"-"}
+
+
+@testlib.not_on_windows("inode flags (chattr) and append-only folders are Linux's")
+class InodeFlags(IdentityCase):
+    def setUp(self):
+        fault_test.needs(self, "chattr", "lsattr")
+
+    def test_flags_are_kept_on_the_replaced_bulletin(self):
+        # Row 12: +d (no dump) and +A (no atime) used to be lost.
+        for unprivileged in self.users():
+            with self.subTest(as_user(unprivileged)):
+                board = Board(self)
+                if unprivileged:
+                    board.give_to_nobody()
+                flagged = subprocess.run(["chattr", "+dA", board.path("mono.bbs")],
+                                         capture_output=True)
+                if flagged.returncode != 0:
+                    self.skipTest("this file system keeps no inode flags")
+                flags = inode_flags(board.path("mono.bbs"))
+                self.assertLessEqual({"d", "A"}, flags)
+                before = identities(board.dir)
+                result = fault_test.run_with(board, unprivileged)
+                self.assertFinished(board, result)
+                now = self.assertKeptBut(board, before, {"mono.bbs": board.mono(),
+                                                         "ansi.bbs": board.ansi()})
+                self.assertNotEqual(now["mono.bbs"][2], before["mono.bbs"][2])
+                self.assertEqual(inode_flags(board.path("mono.bbs")), flags)
+
+    def test_an_append_only_folder_is_rewritten_in_place(self):
+        # Row 5: each run used to leave a complete `.quenlark-*` it could not
+        # remove, and fail.
+        if os.geteuid() != 0:
+            self.skipTest("chattr +a needs root")
+        for unprivileged in self.users():
+            with self.subTest(as_user(unprivileged)):
+                board = Board(self, mono_path=b"out/mono.bbs", ansi_path=b"out/ansi.bbs")
+                os.mkdir(board.path("out"))
+                board.write("out/mono.bbs", OLD_MONO)  # the ANSI bulletin is new
+                if unprivileged:
+                    board.give_to_nobody()
+                locked = subprocess.run(["chattr", "+a", board.path("out")],
+                                        capture_output=True)
+                if locked.returncode != 0:
+                    self.skipTest("this file system has no append-only folders")
+                self.addCleanup(subprocess.run, ["chattr", "-a", board.path("out")])
+                inode = os.stat(board.path("out/mono.bbs")).st_ino
+                before = snapshot(board.dir)
+                result = fault_test.run_with(board, unprivileged)
+                self.assertFinished(board, result)
+                self.assertEqual(sorted(os.listdir(board.path("out"))), ["ansi.bbs", "mono.bbs"])
+                self.assertEqual(board.read("out/mono.bbs"), board.mono())
+                self.assertEqual(board.read("out/ansi.bbs"), board.ansi())
+                self.assertEqual(os.stat(board.path("out/mono.bbs")).st_ino, inode)
+                now = snapshot(board.dir)
+                self.assertEqual(now["out/mono.bbs"]._replace(content=None),
+                                 before["out/mono.bbs"]._replace(content=None))
 
 
 if __name__ == "__main__":

@@ -231,6 +231,10 @@ class FinishedRun(RunCase):
                                  ["CALLER.LOG", "SAME.BBS", "doors.cfg", "quenlark.cfg"])
 
 
+FOUR_LINES = (b"Input past end of file (reading quenlark.cfg: it has 4 lines; line 5 names "
+              b"the ANSI bulletin)")
+
+
 class StopBeforeTheScan(RunCase):
     def test_setting_file_failures_leave_only_a_cleared_console(self):
         four_lines = lines(b"Test BBS", b"reserved", b"CALLER.LOG", b"MONO.BBS")
@@ -242,12 +246,12 @@ class StopBeforeTheScan(RunCase):
             ("doors.cfg missing", {"quenlark.cfg": config()},
              b"File not found (reading doors.cfg in FOLDER)"),
             # doors.cfg is absent too: it must not even be opened.
-            ("four lines", {"quenlark.cfg": four_lines},
-             b"Input past end of file (reading quenlark.cfg)"),
+            # How many lines the file has, and what the missing one is for.
+            ("four lines", {"quenlark.cfg": four_lines}, FOUR_LINES),
             ("four lines, doors.cfg there", {"quenlark.cfg": four_lines, "doors.cfg": DOORS},
-             b"Input past end of file (reading quenlark.cfg)"),
+             FOUR_LINES),
             ("Ctrl-Z before line five", {"quenlark.cfg": four_lines + b"\x1aANSI.BBS\r\n"},
-             b"Input past end of file (reading quenlark.cfg)"),
+             FOUR_LINES),
             # An editor's LF line ends: the file reads as one line; say so.
             ("lines ending in LF alone",
              {"quenlark.cfg": b"T\nr\nCALLER.LOG\nMONO.BBS\nANSI.BBS\n", "doors.cfg": DOORS},
@@ -262,7 +266,8 @@ class StopBeforeTheScan(RunCase):
              b"Input past end of file (reading quenlark.cfg: 1 line; its lines end with LF "
              b"alone, save it with CR LF line ends)"),
             ("empty quenlark.cfg", {"quenlark.cfg": b""},
-             b"Input past end of file (reading quenlark.cfg)"),
+             b"Input past end of file (reading quenlark.cfg: it is empty; line 1 holds the "
+             b"title)"),
             ("quenlark.cfg a directory", {},
              b"Path/File access error (reading quenlark.cfg in FOLDER)"),
         ]
@@ -335,7 +340,7 @@ class StopAtTheCallerLog(RunCase):
                 board = standard_board(self, log=log_path)
                 os.mkdir(board.path("logdir"))
                 # Both old bulletins stay as they were.
-                self.assertRun(board, 1, HEAD + report(message))
+                self.assertRun(board, 1, HEAD + report(testlib.located(board, message, 3)))
 
 
 class StopAtABulletin(RunCase):
@@ -355,7 +360,8 @@ class StopAtABulletin(RunCase):
                 board = standard_board(self, mono=mono_path)
                 os.mkdir(board.path("outdir"))
                 # Neither bulletin is created or changed, nothing is left behind.
-                self.assertRun(board, 1, HEAD + LOG_SCAN + report(message))
+                self.assertRun(board, 1,
+                               HEAD + LOG_SCAN + report(testlib.located(board, message, 4)))
 
     def test_ansi_bulletin_failure_leaves_the_mono_bulletin_complete(self):
         cases = [
@@ -372,6 +378,7 @@ class StopAtABulletin(RunCase):
                 self.assertEqual(status, 1)
                 # Status line 9, then the report: line 10 never shows.
                 self.assertTrue(stream.startswith(HEAD))
+                message = testlib.located(board, message, 5)
                 self.assertTrue(stream.endswith(lines(CREATING_MONO) + report(message)),
                                 stream[-200:])
                 self.assertNotIn(CREATING_ANSI, stream)
@@ -421,7 +428,8 @@ class BulletinOverInput(RunCase):
                     board = standard_board(self, ansi=path)
                 if setup:
                     setup(board)
-                message = report(OVERWRITE + b" (writing " + path + b")")
+                message = report(testlib.located(board, OVERWRITE + b" (writing " + path + b")",
+                                                 4 if which == "mono" else 5))
                 if which == "mono":
                     self.assertRun(board, 1, HEAD + LOG_SCAN + message)
                 else:
@@ -442,14 +450,14 @@ class BulletinOverInput(RunCase):
     def test_refused_when_the_caller_log_is_read_through_a_link(self):
         board = standard_board(self, log=b"log-link", mono=b"CALLER.LOG")
         os.symlink("CALLER.LOG", board.path("log-link"))
-        message = report(OVERWRITE + b" (writing CALLER.LOG)")
+        message = report(testlib.located(board, OVERWRITE + b" (writing CALLER.LOG)", 4))
         self.assertRun(board, 1, HEAD + LOG_SCAN + message)
 
     def test_refused_by_absolute_path(self):
         board = standard_board(self)
         absolute = os.fsencode(board.path("CALLER.LOG"))
         board.write("quenlark.cfg", config(mono=absolute))
-        message = report(OVERWRITE + b" (writing " + absolute + b")")
+        message = report(testlib.located(board, OVERWRITE + b" (writing " + absolute + b")", 4))
         self.assertRun(board, 1, HEAD + LOG_SCAN + message)
 
 
@@ -457,11 +465,10 @@ class ErrorStream(RunCase):
     """A failure's message also goes to standard error, unless standard
     output is a terminal or standard error is the same file."""
 
-    MESSAGE = b"File not found (reading NOLOG.LOG)"
-
     def run_with(self, stdout, stderr):
         """The run of a failing board; its stream as it went to `stdout`."""
         board = standard_board(self, log=b"NOLOG.LOG")
+        self.message = testlib.located(board, b"File not found (reading NOLOG.LOG)", 3)
         result = testlib.finish(board, testlib.start(board, stdout=stdout, stderr=stderr),
                                 timeout=DEADLINE_SECONDS)
         self.assertEqual(result.returncode, 1)
@@ -474,12 +481,12 @@ class ErrorStream(RunCase):
             with self.subTest(name):
                 result = self.run_with(stdout, subprocess.PIPE)
                 if stdout is not subprocess.DEVNULL:
-                    self.assertEqual(result.output, HEAD + report(self.MESSAGE))
+                    self.assertEqual(result.output, HEAD + report(self.message))
                 # The Windows build gives a pipe no copy, as it cannot tell
                 # whether the pipe takes the stream too; a file of its own
                 # gets one (every failure case of the Windows suite).
                 self.assertEqual(result.stderr, b"" if testlib.WINDOWS
-                                 else b"quenlark: " + self.MESSAGE + b"\n")
+                                 else b"quenlark: " + self.message + b"\n")
 
     def test_together_the_message_comes_once(self):
         for name, stdout in [("one file", TO_FILE), ("one pipe", subprocess.PIPE)]:
@@ -488,7 +495,7 @@ class ErrorStream(RunCase):
                     self.skipTest("not on Windows under Wine: Wine gives no file identity"
                                   " (GetFileInformationByHandle) for a standard handle")
                 result = self.run_with(stdout, subprocess.STDOUT)
-                self.assertEqual(result.output, HEAD + report(self.MESSAGE))
+                self.assertEqual(result.output, HEAD + report(self.message))
 
     @testlib.not_on_windows("a terminal (a pty): a Windows console is not one")
     def test_output_to_a_terminal_gives_no_copy(self):
@@ -500,7 +507,7 @@ class ErrorStream(RunCase):
             os.close(terminal)
         self.assertEqual(result.stderr, b"")
         shown = b""
-        while self.MESSAGE not in shown:
+        while self.message not in shown:
             chunk = os.read(controller, 4096)
             self.assertTrue(chunk, "the report never reached the terminal")
             shown += chunk

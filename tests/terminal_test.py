@@ -59,6 +59,13 @@ def read_status(path):
     return status.strip() if status.endswith("\n") else None
 
 
+def missing_log_rows(board):
+    """The rows of an 80-column terminal that show the missing caller log's
+    message, which names its line in quenlark.cfg and the board folder."""
+    message = testlib.located(board, b"File not found (reading MISSING.LOG)", 3).decode()
+    return [message[i:i + 80] for i in range(0, len(message), 80)]
+
+
 class TerminalRun(unittest.TestCase):
     def make_board(self, log_path=b"CALLER.LOG", log=b""):
         board = testlib.Board(self, prefix="quenlark-board-")
@@ -143,12 +150,14 @@ class TerminalRun(unittest.TestCase):
 
         rows = pane.plain_rows()
         self.assertEqual(rows[12], " " * 29 + text(ANALYZING))
-        # After status line 4 on row 13: a line end, the message, a line
-        # end, an empty line and the prompt.
+        # After status line 4 on row 13: a line end, the message (over as
+        # many rows as it takes), a line end, an empty line and the prompt.
+        message = missing_log_rows(board)
+        after = 14 + len(message)
         self.assertEqual(rows[13], "")
-        self.assertEqual(rows[14], "File not found (reading MISSING.LOG)")
-        self.assertEqual(rows[15], "")
-        self.assertEqual(rows[16], prompt)
+        self.assertEqual(rows[14:after], message)
+        self.assertEqual(rows[after], "")
+        self.assertEqual(rows[after + 1], prompt)
         cells = pane.cells()
         self.assertSpan(cells, 13, 30, 55, 91, blink=True)
 
@@ -158,9 +167,9 @@ class TerminalRun(unittest.TestCase):
         # The key is not echoed, the cursor ends below the prompt, and the
         # terminal's modes are back as they were.
         rows = pane.plain_rows()
-        self.assertEqual(rows[16], prompt)
-        self.assertEqual(rows[17:], [""] * 8)
-        self.assertEqual(pane.cursor(), (18, 1))
+        self.assertEqual(rows[after + 1], prompt)
+        self.assertEqual(rows[after + 2:], [""] * (23 - after))
+        self.assertEqual(pane.cursor(), (after + 3, 1))
         modes = pane.local_modes()
         self.assertEqual(modes & (termios.ECHO | termios.ICANON), termios.ECHO | termios.ICANON)
         self.assertFalse(os.path.exists(board.path("MONO.BBS")))
@@ -174,8 +183,9 @@ class TerminalRun(unittest.TestCase):
         self.assertEqual(status, "1")
         rows = pane.plain_rows()
         self.assertEqual(rows[12], " " * 29 + text(ANALYZING))
-        self.assertEqual(rows[13:], ["", "File not found (reading MISSING.LOG)"] + [""] * 10)
-        self.assertEqual(pane.cursor(), (16, 1))
+        message = missing_log_rows(board)
+        self.assertEqual(rows[13:], [""] + message + [""] * (11 - len(message)))
+        self.assertEqual(pane.cursor(), (15 + len(message), 1))
 
     def test_failure_in_the_background_does_not_wait(self):
         # A job of an interactive shell with job control: the key wait would
@@ -189,7 +199,9 @@ class TerminalRun(unittest.TestCase):
                           "the background run to end without a key")
         self.assertEqual(status, "1")
         rows = pane.plain_rows()
-        self.assertIn("File not found (reading MISSING.LOG)", rows)
+        message = missing_log_rows(board)
+        self.assertIn(message[0], rows)
+        self.assertEqual(rows[rows.index(message[0]):][:len(message)], message)
         self.assertNotIn(text(KEY_PROMPT), rows)
         # The shell is ours again: it runs the next command typed.
         pane.send_keys("echo $((6 * 7)) > answer", "Enter")

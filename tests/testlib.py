@@ -528,6 +528,55 @@ def shown_folder(path):
     return b"Z:" + real.replace(b"/", b"\\") if WINDOWS else real
 
 
+# What each configured path is, by its line in quenlark.cfg.
+PATH_ORIGINS = {3: b"the caller log", 4: b"the MONO bulletin", 5: b"the ANSI bulletin"}
+
+
+def relative_path(path):
+    """Whether the program takes `path` from the board folder."""
+    if WINDOWS:
+        return not (path.startswith((b"\\", b"/")) or path[1:2] == b":")
+    return not path.startswith(b"/")
+
+
+def located(board, message, line=None):
+    """A failure's message with where its path came from, as a run says it:
+    line `line` of the board's quenlark.cfg, and the board folder for a
+    relative path, added inside the "(reading PATH)" or "(writing PATH)".
+    With no `line`: the line whose path the message names (the caller log
+    for a read, the MONO bulletin before the ANSI one for a write), or the
+    message as it is when it names none (a setting file)."""
+    settings_path = board.path("quenlark.cfg")
+    if line is None and not os.path.isfile(settings_path):
+        return message  # no quenlark.cfg to read (a folder, a device): its own failure
+    try:
+        settings = read(settings_path).split(CRLF)
+    except OSError:
+        if line is not None:
+            raise
+        return message
+    for verb in (b" (reading ", b" (writing "):
+        at = message.find(verb)
+        if at < 0:
+            continue
+        end = message.index(b")", at)
+        if line is None:
+            named = message[at + len(verb):end]
+            lines_of_verb = (3,) if verb == b" (reading " else (4, 5)
+            found = [n for n in lines_of_verb if settings[n - 1:n] == [named]]
+            if not found:
+                return message
+            line = found[0]
+        path = settings[line - 1]
+        added = b", %s named on line %d of quenlark.cfg" % (PATH_ORIGINS[line], line)
+        if relative_path(path):
+            added += b", in " + shown_folder(board.dir)
+        return message[:end] + added + message[end:]
+    if line is None:
+        return message
+    raise AssertionError("no path in %r" % message)
+
+
 def windows_program(path):
     """Whether `path` is a Windows program, or the small script of a cross
     build that runs one in an emulator."""

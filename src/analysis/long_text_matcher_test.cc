@@ -74,7 +74,7 @@ TEST(LongTextMatcher, AgreesWithPlainSearchOnRandomTexts) {
     };
     std::deque<std::string> texts;
     std::vector<DoorMatcher::Pattern> patterns;
-    for (size_t i = 0, count = 1 + random() % 6; i < count; ++i) {
+    for (size_t i = 0, count = 1 + random() % (round % 3 == 0 ? 30 : 6); i < count; ++i) {
       patterns.push_back(
           {texts.emplace_back(randomText(1 + random() % 12)), static_cast<int>(i)});
     }
@@ -88,6 +88,29 @@ TEST(LongTextMatcher, AgreesWithPlainSearchOnRandomTexts) {
     const size_t piece = 1 + random() % 20;
     SCOPED_TRACE("round " + std::to_string(round));
     EXPECT_EQ(found(matcher, line, piece), expected);
+  }
+}
+
+// Texts that all match at once for a long while, each a prefix of the
+// others but for its last byte: every one whose run of 'a' the line holds
+// before its 'b' is found, and only those (one automaton over all of them,
+// where a matcher per text would run each of them over every byte).
+TEST(LongTextMatcher, FindsTextsThatAllMatchAtOnce) {
+  std::deque<std::string> texts;
+  std::vector<DoorMatcher::Pattern> patterns;
+  for (int i = 0; i < 100; ++i) {
+    patterns.push_back({texts.emplace_back(std::string(100 + 13 * i, 'a') + "b"), i});
+  }
+  LongTextMatcher matcher(patterns);
+  for (size_t run : {size_t{99}, size_t{100}, size_t{740}, size_t{1387}, size_t{5000}}) {
+    SCOPED_TRACE(std::to_string(run) + " bytes of a");
+    const std::string line = std::string(run, 'a') + "b" + std::string(3000, 'a');
+    std::vector<int> expected;
+    for (const DoorMatcher::Pattern& pattern : patterns) {
+      if (line.find(pattern.text) != std::string::npos)
+        expected.push_back(pattern.target);
+    }
+    EXPECT_EQ(found(matcher, line, 777), expected);
   }
 }
 

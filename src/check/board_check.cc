@@ -19,6 +19,7 @@
 #include "platform/folders.h"
 #include "platform/run_stopped.h"
 #include "run/exit_status.h"
+#include "run/failure_origin.h"
 #include "run/input_guard.h"
 #include "run/root_rule.h"
 #include "run/stop_run.h"
@@ -282,17 +283,24 @@ void readAll(BoardReading& reading) {
     reading.failures.push_back(stopMessage(stop));
     return;
   }
+  const Configuration& c = reading.configuration;
+  // Failures with a path of quenlark.cfg are worded as the run words them.
+  const ConfiguredPath origins[] = {{3, "the caller log", c.callerLogPath},
+                                    {4, "the MONO bulletin", c.monoBulletinPath},
+                                    {5, "the ANSI bulletin", c.ansiBulletinPath}};
   try {
-    readCallerLog(reading, inputs);
+    withOrigin(origins[0], [&] { readCallerLog(reading, inputs); });
   } catch (const RunStopped& stop) {
     reading.failures.push_back(stopMessage(stop));
   }
-  const Configuration& c = reading.configuration;
   reading.bulletins[0] = readBulletin(c.monoBulletinPath, inputs);
   reading.bulletins[1] = readBulletin(c.ansiBulletinPath, inputs);
-  for (const auto& bulletin : reading.bulletins) {
-    if (bulletin->forecast.failure)
-      reading.failures.push_back(stopMessage(*bulletin->forecast.failure));
+  for (int which = 0; which < 2; ++which) {
+    std::optional<RunStopped>& failure = reading.bulletins[which]->forecast.failure;
+    if (!failure) continue;
+    if (failure->kind == RunStopped::Kind::kFailure && !failure->rootRunRefused)
+      failure->message = locatedFailure(failure->message, origins[which + 1]);
+    reading.failures.push_back(stopMessage(*failure));
   }
 }
 

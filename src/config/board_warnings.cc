@@ -53,7 +53,7 @@ void addConfigurationWarnings(const Configuration& configuration,
 }
 
 void addDoorFileWarnings(const DoorTable& doors, TextReader& doorFile,
-                         BoardWarnings& warnings) {
+                         BoardWarnings& warnings, bool regularFile) {
   if (addedEncodingWarning(doorFile, warnings)) return;
   for (const DoorEntry& door : doors.entries) {
     if (door.matchText.find('\n') == std::string::npos) continue;
@@ -61,7 +61,9 @@ void addDoorFileWarnings(const DoorTable& doors, TextReader& doorFile,
     break;
   }
   addDoorTableWarnings(doors, warnings);
-  // Counted piece by piece, so however long, they take no memory.
+  // Counted piece by piece, so however long, they take no memory; not in a
+  // FIFO or a device, whose end may never come.
+  if (!regularFile) return;
   std::uint64_t pastLimit = 0;
   while (!atEndOfText(doorFile)) {
     while (!doorFile.readLinePiece().endsLine) {

@@ -62,9 +62,10 @@ void addEncodingWarning(const TextReader& settingFile, BoardWarnings& warnings);
 
 // doors.cfg as loadDoorTable left it: saved as UTF-16 or UTF-32 (and then
 // nothing more), else a door text holding an LF, the door table's own
-// warnings, and the lines past the 100th, which this reads to count.
+// warnings, and the lines past the 100th, which this reads to count when
+// `regularFile` (a FIFO's or a device's end may never come).
 void addDoorFileWarnings(const DoorTable& doors, TextReader& doorFile,
-                         BoardWarnings& warnings);
+                         BoardWarnings& warnings, bool regularFile = true);
 
 // The caller log before the scan: its first line, as far as the first
 // buffer holds it, holding an LF. Only looks at that buffer: the scan then

@@ -1,10 +1,13 @@
 // Copying a file's identity to the file that replaces it, with the plain
-// xattr calls: the ACL travels as system.posix_acl_access.
+// xattr calls (the ACL travels as system.posix_acl_access) and the inode
+// flags' ioctl.
 // Linux: flistxattr, fgetxattr, fsetxattr, fremovexattr. macOS's calls take
 // one more (options) argument; FreeBSD has extattr_*_fd and acl_get_fd /
 // acl_set_fd instead.
 #include "platform/file_identity_linux.h"
 
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -72,6 +75,29 @@ bool carryAttributes(int original, int copy) {
   return true;
 }
 
+// The inode flags a file's owner may set (chattr +d, +A, +S, ...). An
+// append-only or immutable file is never replaced: its rename would fail,
+// and its flags would keep the temporary name from going.
+constexpr int kLockingFlags = FS_APPEND_FL | FS_IMMUTABLE_FL;
+constexpr int kCarriedFlags = FS_FL_USER_MODIFIABLE & ~kLockingFlags;
+
+// The new file ends with the old one's inode flags exactly, or the call
+// says it cannot.
+bool carryInodeFlags(int original, int copy) {
+  int old = 0;
+  // A file system without inode flags: none to keep.
+  if (ioctl(original, FS_IOC_GETFLAGS, &old) != 0) return true;
+  if ((old & kLockingFlags) != 0) return false;
+  int fresh = 0;
+  if (ioctl(copy, FS_IOC_GETFLAGS, &fresh) != 0) return (old & kCarriedFlags) == 0;
+  if ((fresh & kCarriedFlags) == (old & kCarriedFlags)) return true;
+  int wanted = (fresh & ~kCarriedFlags) | (old & kCarriedFlags);
+  if (ioctl(copy, FS_IOC_SETFLAGS, &wanted) != 0) return false;
+  int now = 0;
+  return ioctl(copy, FS_IOC_GETFLAGS, &now) == 0 &&
+         (now & kCarriedFlags) == (old & kCarriedFlags);
+}
+
 }  // namespace
 
 bool carryIdentity(int original, const struct stat& info, int copy) {
@@ -83,8 +109,9 @@ bool carryIdentity(int original, const struct stat& info, int copy) {
     return false;
   }
   if (!carryAttributes(original, copy)) return false;
-  // Last, so the mode is the old one exactly, ACL mask included.
-  return fchmod(copy, info.st_mode & 07777) == 0;
+  // Then the mode, so it is the old one exactly, ACL mask included.
+  if (fchmod(copy, info.st_mode & 07777) != 0) return false;
+  return carryInodeFlags(original, copy);
 }
 
 }  // namespace quenlark

@@ -89,6 +89,7 @@ class OutputFile {
   OutputFile(int descriptor, std::string path, std::string targetPath,
              std::string temporaryPath);
   void flush();
+  void rewriteInPlace();
   void discard() noexcept;
 
   int descriptor_;

@@ -1,5 +1,5 @@
-// Folders: the working folder, entering a folder, and whether a file can be
-// read twice.
+// Folders: the working folder, entering a folder, whether a file can be
+// read twice, and the words that explain a path not found or refused.
 #pragma once
 
 #include <string>
@@ -12,6 +12,18 @@ std::string workingFolder();
 // Makes `path` the working folder. Returns an empty text when done, else the
 // reason in a few words ("no such folder", "not a folder", ...).
 std::string enterFolder(const std::string& path);
+
+// Whether `path` is taken from the working folder (not from a root, nor
+// from a drive), so a message about it names that folder too.
+bool isRelativePath(const std::string& path);
+
+// A few words that may explain why `path` was not found, or empty: on POSIX,
+// that a backslash is part of a name there, not a folder separator.
+std::string missingPathHint(const std::string& path);
+
+// A few words on why an existing bulletin may not be written and how to
+// allow it, or empty: a read-only file, or one this user may not write.
+std::string writeRefusalHint(const std::string& path);
 
 // True when `path` names a regular file (links followed), which reads the
 // same when opened again; a FIFO or a device may not.

@@ -1,10 +1,13 @@
-// POSIX folders: chdir, and stat for what a path names.
+// POSIX folders: chdir, stat for what a path names, and the words for a path
+// not found or a bulletin refused.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "platform/file_messages.h"
 #include "platform/folders.h"
 #include "platform/growing_buffer_posix.h"
 
@@ -18,6 +21,33 @@ std::string workingFolder() {
   };
   if (callWithGrowingBuffer(256, get, folder) != 0) return "";
   return folder;
+}
+
+bool isRelativePath(const std::string& path) { return !path.starts_with('/'); }
+
+std::string missingPathHint(const std::string& path) {
+  if (path.find('\\') == std::string::npos) return "";
+  std::string slashed = path;
+  for (char& c : slashed) {
+    if (c == '\\') c = '/';
+  }
+  return "\\ is part of a name here, not a folder separator; write the path as " +
+         printablePath(slashed);
+}
+
+std::string writeRefusalHint(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return "";
+  // No write permission for anyone: read-only, even to root, which a run
+  // refuses to let write what its owner may not.
+  bool noWriter = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  if (noWriter || (info.st_uid == geteuid() && (info.st_mode & S_IWUSR) == 0)) {
+    return "the file is read-only; allow writing it with chmod u+w " +
+           printablePath(path);
+  }
+  if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return "";
+  return "this user may not write the file; let it (chmod, chown), or run as the "
+         "file's owner";
 }
 
 std::string enterFolder(const std::string& path) {

@@ -2,6 +2,7 @@
 // names.
 #include <windows.h>
 
+#include "platform/file_messages.h"
 #include "platform/folders.h"
 
 namespace quenlark {
@@ -14,6 +15,22 @@ std::string workingFolder() {
   if (length == 0 || length >= folder.size()) return "";
   folder.resize(length);
   return folder;
+}
+
+bool isRelativePath(const std::string& path) {
+  if (path.starts_with('\\') || path.starts_with('/')) return false;
+  return !(path.size() >= 2 && path[1] == ':');
+}
+
+std::string missingPathHint(const std::string&) { return ""; }
+
+std::string writeRefusalHint(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+      (attributes & FILE_ATTRIBUTE_READONLY) == 0) {
+    return "";
+  }
+  return "the file is read-only; allow writing it with attrib -r " + printablePath(path);
 }
 
 std::string enterFolder(const std::string& path) {

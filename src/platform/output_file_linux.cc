@@ -7,14 +7,21 @@
 // A BSD or macOS port makes the new file under a random name (openat with
 // O_EXCL), reserves room with posix_fallocate or not at all, and takes
 // arc4random_buf for the name.
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <utility>
@@ -99,20 +106,104 @@ int createTemporary(int folder, mode_t mode, std::string& name) {
 }
 
 // A new file in `folder` with `mode` before the umask and any default ACL.
-// Returns it, or one with descriptor -1 and errno set.
+// Returns it, or one with descriptor -1 and errno set. It is locked
+// (flock) for as long as it is open, so a later run can tell a temporary
+// name of this run's from one a killed run left.
 NewFile createNewFile(int folder, mode_t mode) {
   NewFile made;
   made.descriptor = openOrBreak(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
   if (made.descriptor >= 0) {
-    if (access(unnamedPath(made.descriptor).c_str(), F_OK) == 0) return made;
+    if (access(unnamedPath(made.descriptor).c_str(), F_OK) == 0) {
+      flock(made.descriptor, LOCK_EX | LOCK_NB);
+      return made;
+    }
     close(made.descriptor);
     made.descriptor = -1;
   } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
     return made;  // a real failure; the others: no O_TMPFILE (EISDIR: older kernels)
   }
   made.descriptor = createTemporary(folder, mode, made.name);
+  if (made.descriptor >= 0) flock(made.descriptor, LOCK_EX | LOCK_NB);
   return made;
 }
+
+// When this run began: a temporary file older than that is no new file of
+// a run still going, unless one holds its lock.
+const struct timespec kRunStart = [] {
+  struct timespec now = {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now;
+}();
+
+bool olderThanTheRun(const struct stat& info) {
+  return info.st_mtim.tv_sec < kRunStart.tv_sec ||
+         (info.st_mtim.tv_sec == kRunStart.tv_sec &&
+          info.st_mtim.tv_nsec < kRunStart.tv_nsec);
+}
+
+// Removes the `.quenlark-*` files in `folder` that a run of this user left
+// behind (killed by a signal no program can catch, or a power cut): regular
+// files this user owns, older than this run, that no open file holds
+// locked. Nothing else is touched, and a folder that cannot be listed is
+// left as it is.
+void removeLeftTemporaries(int folder) {
+  int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return;
+  DIR* entries = fdopendir(listing);
+  if (entries == nullptr) {
+    close(listing);
+    return;
+  }
+  constexpr size_t kPrefixLength = sizeof kTemporaryPrefix - 1;
+  while (const struct dirent* entry = readdir(entries)) {
+    std::string_view name = entry->d_name;
+    if (name.size() != kPrefixLength + 6 ||
+        name.substr(0, kPrefixLength) != kTemporaryPrefix) {
+      continue;
+    }
+    int candidate = openat(listing, entry->d_name,
+                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (candidate < 0) continue;
+    struct stat info;
+    if (fstat(candidate, &info) == 0 && S_ISREG(info.st_mode) &&
+        info.st_uid == geteuid() && olderThanTheRun(info) &&
+        flock(candidate, LOCK_EX | LOCK_NB) == 0) {
+      unlinkat(listing, entry->d_name, 0);
+    }
+    close(candidate);
+  }
+  closedir(entries);
+}
+
+// Whether names in `folder` can only be added (chattr +a): a temporary
+// name there could never be removed, nor renamed over the bulletin.
+bool appendOnlyFolder(int folder) {
+  int opened = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (opened < 0) return false;
+  int flags = 0;
+  bool appendOnly =
+      ioctl(opened, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
+  close(opened);
+  return appendOnly;
+}
+
+// The catchable signals held back while a new file has a temporary name,
+// so none of them (SIGQUIT, SIGUSR1, SIGALRM, ...) can end the run between
+// naming it and renaming it; they arrive once it is in place.
+class HeldSignals {
+ public:
+  HeldSignals() {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &saved_);
+  }
+  ~HeldSignals() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+ private:
+  sigset_t saved_;
+};
 
 void dropNewFile(NewFile& made, int folder) {
   if (made.descriptor >= 0) close(made.descriptor);
@@ -126,6 +217,7 @@ NewFile replacementFor(int folder, const std::string& name, const struct stat& i
   NewFile made;
   if (info.st_nlink != 1) return made;  // the other links would keep the old bytes
   if (faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0) return made;
+  if (appendOnlyFolder(folder)) return made;
   int original = openOrBreak(folder, name.c_str(),
                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (original < 0) return made;  // its attributes cannot be read, so not kept
@@ -151,39 +243,91 @@ int sizeAllowed(size_t size) {
   return 0;
 }
 
+// The bytes from the start of an open file that are stored in blocks it
+// already holds: its allocated blocks (st_blocks), no further than its
+// first hole and than its size rounded up to a whole block.
+std::uint64_t allocatedRoom(int descriptor) {
+  struct stat info;
+  if (fstat(descriptor, &info) != 0 || info.st_blocks <= 0) return 0;
+  auto room = static_cast<std::uint64_t>(info.st_blocks) * 512;
+  auto size = static_cast<std::uint64_t>(info.st_size);
+  auto block = static_cast<std::uint64_t>(info.st_blksize > 0 ? info.st_blksize : 512);
+  off_t hole = lseek(descriptor, 0, SEEK_HOLE);
+  // The look moved the file's offset: back to the start, where the write goes.
+  if (lseek(descriptor, 0, SEEK_SET) != 0) return 0;
+  if (hole >= 0 && static_cast<std::uint64_t>(hole) < size) {
+    room = std::min(room, static_cast<std::uint64_t>(hole));
+  } else {
+    room = std::min(room, (size + block - 1) / block * block);
+  }
+  return room;
+}
+
 // Room for the whole bulletin before any byte of the old one changes, so a
-// full disk leaves it as it was.
+// full disk leaves it as it was. Where the file system reserves nothing
+// (EOPNOTSUPP: ext2, NFSv3, some FUSE and SMB mounts), the new bytes must
+// fit in the blocks the old file already holds; else the disk counts as
+// full, as it may be, and nothing is written.
 int reserveSpace(int descriptor, size_t size) {
   if (size == 0 ||
       fallocate(descriptor, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0) {
     return 0;
   }
-  return errno == ENOSPC || errno == EDQUOT ? errno : 0;
+  if (errno == ENOSPC || errno == EDQUOT) return errno;
+  if (errno == EOPNOTSUPP || errno == ENOSYS) {
+    return size <= allocatedRoom(descriptor) ? 0 : ENOSPC;
+  }
+  return 0;
+}
+
+// Whether a refused link or rename leaves rewriting in place to try: the
+// name is a mount point (EBUSY, a bind-mounted bulletin) or on another
+// mount than the new file (EXDEV).
+bool rewritingInPlaceMayWork(int error) { return error == EBUSY || error == EXDEV; }
+
+// A link that failed for want of room is a full disk, the new bytes all
+// written by then; a name that appeared meanwhile is someone else's file.
+[[noreturn]] void failNaming(int error, const std::string& path) {
+  if (error == ENOSPC || error == EDQUOT) failWith(error, kWrite, path);
+  failWith(error == EEXIST ? EACCES : error, kOpen, path);
 }
 
 // Gives the complete new file `descriptor` the name `target` in `folder`:
 // linked in when the bulletin is new, renamed over the old one when
 // `replacing`. A named new file (`temporary`) is renamed; its name is
-// cleared once it is gone.
-void nameNewFile(int descriptor, bool replacing, int folder, const std::string& target,
+// cleared once it is gone. Returns false, with nothing named, where only
+// rewriting in place can put the bytes there.
+bool nameNewFile(int descriptor, bool replacing, int folder, const std::string& target,
                  std::string& temporary, const std::string& path) {
+  HeldSignals held;
   if (temporary.empty() && !replacing) {
     // Not over a file that appeared meanwhile: that one is someone's.
     if (linkat(AT_FDCWD, unnamedPath(descriptor).c_str(), folder, target.c_str(),
                AT_SYMLINK_FOLLOW) != 0) {
-      failWith(errno == EEXIST ? EACCES : errno, kOpen, path);
+      int error = errno;
+      if (rewritingInPlaceMayWork(error)) return false;
+      failNaming(error, path);
     }
-    return;
+    return true;
   }
   // rename(2) replaces a name at once; an unnamed file needs a name first.
   if (temporary.empty()) {
-    if (int error = linkTemporary(folder, descriptor, temporary))
-      failWith(error, kOpen, path);
+    if (int error = linkTemporary(folder, descriptor, temporary)) {
+      if (rewritingInPlaceMayWork(error)) return false;
+      failNaming(error, path);
+    }
   }
   if (renameat(folder, temporary.c_str(), folder, target.c_str()) != 0) {
-    failWith(errno, kWrite, path);
+    int error = errno;
+    if (rewritingInPlaceMayWork(error)) {
+      unlinkat(folder, temporary.c_str(), 0);
+      temporary.clear();
+      return false;
+    }
+    failWith(error, kWrite, path);
   }
   temporary.clear();
+  return true;
 }
 
 [[noreturn]] void refuseBulletin(const std::string& path, std::string_view why) {
@@ -193,6 +337,10 @@ void nameNewFile(int descriptor, bool replacing, int folder, const std::string& 
 
 void syncOrFail(int descriptor, const std::string& path) {
   while (fsync(descriptor) != 0) {
+    // EINVAL: a file system that cannot sync at all. Not a bad name (the
+    // table's EINVAL row, for names): the nearest row is a device's own
+    // failure, as the bytes cannot be made to last.
+    if (errno == EINVAL) failWith(EIO, kWrite, path);
     if (errno != EINTR) failWith(errno, kWrite, path);
     checkBreakKey();
   }
@@ -254,6 +402,7 @@ OutputFile OutputFile::open(const std::string& path) {
   walkBulletinPath(path, walked);
 
   OutputFile file(-1, path, walked.name, "");
+  removeLeftTemporaries(walked.folder);
   if (!walked.exists) {
     // As any new file: the umask and the folder's default ACL decide its mode.
     NewFile made = createNewFile(walked.folder, 0666);
@@ -335,33 +484,52 @@ void OutputFile::flush() {
     // rather than failing it; the next write would block again.
     if (left > 0) checkBreakKey();
   }
-  buffer_.clear();
+}
+
+// The old file itself (or, where no new file could be named, the bulletin
+// made under its own name), opened for writing only now that every byte is
+// ready: room reserved, one write, one cut of the old tail, one sync.
+void OutputFile::rewriteInPlace() {
+  size_t size = buffer_.size();
+  bool create = placement_ == Placement::kNewFile;
+  placement_ = Placement::kInPlace;
+  if (int error = sizeAllowed(size)) failWith(error, kWrite, path_);
+  int flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  descriptor_ = openOrBreak(folder_, targetPath_.c_str(),
+                            create ? flags | O_CREAT | O_EXCL : flags, 0666);
+  if (descriptor_ < 0) failWith(errno == EEXIST ? EACCES : errno, kOpen, path_);
+  if (int error = reserveSpace(descriptor_, size)) failWith(error, kWrite, path_);
+  flush();
+  if (ftruncate(descriptor_, static_cast<off_t>(size)) != 0)
+    failWith(errno, kWrite, path_);
+  syncOrFail(descriptor_, path_);
+  int descriptor = std::exchange(descriptor_, -1);
+  if (::close(descriptor) != 0 && errno != EINTR) failWith(errno, kWrite, path_);
 }
 
 void OutputFile::commit() {
-  size_t size = buffer_.size();
   if (placement_ == Placement::kInPlace) {
-    // The old file itself, opened for writing only now that every byte is
-    // ready: one write, one cut of the old tail, one sync.
-    if (int error = sizeAllowed(size)) failWith(error, kWrite, path_);
-    descriptor_ = openOrBreak(folder_, targetPath_.c_str(),
-                              O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (descriptor_ < 0) failWith(errno, kOpen, path_);
-    if (int error = reserveSpace(descriptor_, size)) failWith(error, kWrite, path_);
+    rewriteInPlace();
+    discard();
+    return;
   }
   flush();
-  if (placement_ == Placement::kInPlace &&
-      ftruncate(descriptor_, static_cast<off_t>(size)) != 0) {
-    failWith(errno, kWrite, path_);
-  }
   if (placement_ != Placement::kStream) syncOrFail(descriptor_, path_);
   // The last moment the old bulletin can still stay as it was.
-  if (placement_ != Placement::kInPlace) checkBreakKey();
+  checkBreakKey();
 
   bool newFile = placement_ == Placement::kNewFile || placement_ == Placement::kReplace;
   if (newFile) {
     bool replacing = placement_ == Placement::kReplace;
-    nameNewFile(descriptor_, replacing, folder_, targetPath_, temporaryPath_, path_);
+    if (!nameNewFile(descriptor_, replacing, folder_, targetPath_, temporaryPath_,
+                     path_)) {
+      // The name cannot be given (a bind-mounted bulletin, another mount):
+      // the same bytes are written over the old ones instead.
+      ::close(std::exchange(descriptor_, -1));
+      rewriteInPlace();
+      discard();
+      return;
+    }
   }
   int descriptor = std::exchange(descriptor_, -1);
   if (::close(descriptor) != 0 && errno != EINTR) failWith(errno, kWrite, path_);

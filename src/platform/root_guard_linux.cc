@@ -92,9 +92,20 @@ std::string userName(unsigned id) {
   return "user " + std::to_string(id);
 }
 
-std::string groupName(unsigned id) {
-  if (const struct group* found = getgrgid(static_cast<gid_t>(id))) return found->gr_name;
-  return std::to_string(id);
+// Names in a sentence are quoted: "user 'nobody' may change ..." cannot be
+// read as "no one may change ...".
+std::string userShown(unsigned id) {
+  if (const struct passwd* user = getpwuid(static_cast<uid_t>(id))) {
+    return "user '" + printablePath(user->pw_name) + "'";
+  }
+  return "user " + std::to_string(id);
+}
+
+std::string groupShown(unsigned id) {
+  if (const struct group* found = getgrgid(static_cast<gid_t>(id))) {
+    return "group '" + printablePath(found->gr_name) + "'";
+  }
+  return "group " + std::to_string(id);
 }
 
 [[noreturn]] void refuse(OtherWriter writer, const std::string& doing) {
@@ -102,10 +113,11 @@ std::string groupName(unsigned id) {
   std::string user;
   switch (writer.kind) {
     case OtherWriter::Kind::kUser:
-      who = user = userName(writer.id);
+      who = userShown(writer.id);
+      user = userName(writer.id);
       break;
     case OtherWriter::Kind::kGroup:
-      who = "group " + groupName(writer.id);
+      who = groupShown(writer.id);
       break;
     case OtherWriter::Kind::kEveryone:
     case OtherWriter::Kind::kNone:

@@ -29,23 +29,52 @@ std::string quoted(std::string_view argument) {
   return shown;
 }
 
-// "--name" or "--name=value": the help or version line, a mistake line, or
-// for --check a kRun line with `check` set.
-CommandLine longOption(std::string_view argument, bool& check) {
-  std::string_view name = argument.substr(0, argument.find('='));
-  bool withValue = name.size() != argument.size();
-  bool known = name == "--help" || name == "--version" || name == "--check";
-  if (!known) return mistakeLine("unrecognized option " + quoted(argument));
-  if (withValue) {
-    return mistakeLine("option " + quoted(name) + " doesn't allow an argument");
+constexpr std::string_view kLongOptions[] = {"check", "help", "quiet", "version"};
+
+// Reads "--name" or "--name=value" into `line`; false with `line` the mistake.
+bool readLongOption(std::string_view argument, CommandLine& line, bool& check) {
+  std::string_view written = argument.substr(0, argument.find('='));
+  bool withValue = written.size() != argument.size();
+  LongOptionMatch match = matchLongOption(written.substr(2), kLongOptions);
+  if (match.name.empty()) {
+    if (match.candidates.empty()) {
+      line = mistakeLine("unrecognized option " + quoted(argument));
+    } else {
+      std::string possibilities;
+      for (std::string_view candidate : match.candidates)
+        possibilities += " '--" + std::string(candidate) + "'";
+      line = mistakeLine("option " + quoted(written) +
+                         " is ambiguous; possibilities:" + possibilities);
+    }
+    return false;
   }
-  if (name == "--help") return actionLine(CommandLine::Action::kHelp);
-  if (name == "--version") return actionLine(CommandLine::Action::kVersion);
-  check = true;
-  return actionLine(CommandLine::Action::kRun);
+  std::string name = "--" + std::string(match.name);
+  if (withValue) {
+    line = mistakeLine("option " + quoted(name) + " doesn't allow an argument");
+    return false;
+  }
+  if (name == "--help" || name == "--version") {
+    line = actionLine(name == "--help" ? CommandLine::Action::kHelp
+                                       : CommandLine::Action::kVersion);
+    return false;
+  }
+  if (name == "--check") check = true;
+  if (name == "--quiet") line.quiet = true;
+  return true;
 }
 
 }  // namespace
+
+LongOptionMatch matchLongOption(std::string_view written,
+                                std::span<const std::string_view> names) {
+  LongOptionMatch match;
+  for (std::string_view name : names) {
+    if (name == written) return {name, {}};
+    if (!written.empty() && name.starts_with(written)) match.candidates.push_back(name);
+  }
+  if (match.candidates.size() == 1) return {match.candidates.front(), {}};
+  return match;
+}
 
 CommandLine parseCommandLine(std::span<const std::string_view> arguments,
                              bool slashHelp) {
@@ -57,14 +86,16 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments,
     if (option && argument == "--") {
       optionsEnded = true;
     } else if (option && argument.starts_with("--")) {
-      CommandLine read = longOption(argument, check);
-      if (read.action != CommandLine::Action::kRun) return read;
+      if (!readLongOption(argument, result, check)) return result;
     } else if (option) {
-      // A cluster of short options: only -h is one, so its first letter
-      // decides.
-      if (argument[1] != 'h')
-        return mistakeLine("invalid option -- " + quoted(argument.substr(1, 1)));
-      return actionLine(CommandLine::Action::kHelp);
+      // A cluster of short options: -h and -q.
+      for (char letter : argument.substr(1)) {
+        if (letter == 'h') return actionLine(CommandLine::Action::kHelp);
+        if (letter != 'q') {
+          return mistakeLine("invalid option -- " + quoted(std::string_view(&letter, 1)));
+        }
+        result.quiet = true;
+      }
     } else if (!optionsEnded && slashHelp && argument == "/?") {
       return actionLine(CommandLine::Action::kHelp);
     } else if (result.folderGiven) {
@@ -82,8 +113,8 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments,
 
 std::string helpText(std::string_view newline, bool slashHelp) {
   std::string_view lines[] = {
-      "Usage: quenlark [FOLDER]",
-      "  or:  quenlark --check [FOLDER]",
+      "Usage: quenlark [--quiet] [FOLDER]",
+      "  or:  quenlark --check [--quiet] [FOLDER]",
       "Make a BBS's two door usage bulletins from its caller log.",
       "",
       "Quenlark works in the board folder, the one that holds quenlark.cfg and",
@@ -92,6 +123,9 @@ std::string helpText(std::string_view newline, bool slashHelp) {
       "      --check    read the setting files and the caller log as a run does,",
       "                 and report what they hold and any set-up mistake;",
       "                 writes no file",
+      "  -q, --quiet    no status screen and no transcript: say nothing unless",
+      "                 something is wrong, and that on standard error alone;",
+      "                 with --check, only the findings and a failure",
       "  -h, --help     show this help and exit",
       "      --version  show the name, version and licence and exit",
       "",
@@ -101,6 +135,8 @@ std::string helpText(std::string_view newline, bool slashHelp) {
       "  2    a mistake on the command line",
       "  130  the break key stopped the run",
       "",
+      "A run that finishes writes a warning on standard error for each mistake",
+      "in the board's files that leaves a bulletin surely wrong.",
       "Setting files: lines end with CR LF.",
   };
   std::string text;
@@ -120,12 +156,17 @@ std::string helpText(std::string_view newline, bool slashHelp) {
   return text;
 }
 
-std::string versionText(std::string_view newline) {
+std::string versionText(std::string_view newline, bool slashHelp) {
   std::string text = "quenlark (Quenlark) " QUENLARK_VERSION;
   text += newline;
   text += "Copyright (c) 2026 The Quenlark developers";
   text += newline;
-  text += "MIT License: free to use, change and pass on; see the LICENSE file.";
+  // The Windows zip holds LICENSE.txt; a Debian package or an install holds
+  // the licence as its documentation's copyright file.
+  text += slashHelp
+              ? "MIT License: free to use, change and pass on; see LICENSE.txt."
+              : "MIT License: free to use, change and pass on; see the copyright file "
+                "that came with it.";
   text += newline;
   text += "There is NO WARRANTY, to the extent permitted by law.";
   text += newline;

@@ -16,6 +16,7 @@ struct Case {
   Action action;
   std::string folder;   // for kRun and kCheck
   std::string mistake;  // for kMistake
+  bool quiet = false;
 };
 
 TEST(CommandLine, ReadsEachFormAndNamesEachMistake) {
@@ -40,7 +41,33 @@ TEST(CommandLine, ReadsEachFormAndNamesEachMistake) {
       {{"-v"}, false, Action::kMistake, "", "invalid option -- 'v'"},
       {{"-x", "--help"}, false, Action::kMistake, "", "invalid option -- 'x'"},
       {{"--verbose"}, false, Action::kMistake, "", "unrecognized option '--verbose'"},
-      {{"--ver"}, false, Action::kMistake, "", "unrecognized option '--ver'"},
+      // A long option may be shortened to any start that names it alone.
+      {{"--ver"}, false, Action::kVersion, "", ""},
+      {{"--che"}, false, Action::kCheck, "", ""},
+      {{"--c", "board"}, false, Action::kCheck, "board", ""},
+      {{"--h"}, false, Action::kHelp, "", ""},
+      {{"--q", "/srv/bbs"}, false, Action::kRun, "/srv/bbs", "", true},
+      {{"--che=x"},
+       false,
+       Action::kMistake,
+       "",
+       "option '--check' doesn't allow an argument"},
+      {{"--checks"}, false, Action::kMistake, "", "unrecognized option '--checks'"},
+      {{"--x"}, false, Action::kMistake, "", "unrecognized option '--x'"},
+      // --quiet and -q, alone, in a cluster and with the check.
+      {{"--quiet"}, false, Action::kRun, "", "", true},
+      {{"-q", "/srv/bbs"}, false, Action::kRun, "/srv/bbs", "", true},
+      {{"/srv/bbs", "--quiet"}, false, Action::kRun, "/srv/bbs", "", true},
+      {{"--check", "-q"}, false, Action::kCheck, "", "", true},
+      {{"-qq"}, false, Action::kRun, "", "", true},
+      {{"-qh"}, false, Action::kHelp, "", ""},
+      {{"-qx"}, false, Action::kMistake, "", "invalid option -- 'x'"},
+      {{"--quiet=yes"},
+       false,
+       Action::kMistake,
+       "",
+       "option '--quiet' doesn't allow an argument"},
+      {{"--", "-q"}, false, Action::kRun, "-q", ""},
       {{"--check=board"},
        false,
        Action::kMistake,
@@ -66,6 +93,35 @@ TEST(CommandLine, ReadsEachFormAndNamesEachMistake) {
     EXPECT_EQ(line.folder, c.folder);
     EXPECT_EQ(line.folderGiven, !c.folder.empty());
     EXPECT_EQ(line.mistake, c.mistake);
+    if (c.action != Action::kMistake && c.action != Action::kHelp) {
+      EXPECT_EQ(line.quiet, c.quiet);
+    }
+  }
+}
+
+// Ambiguity needs two options with one start, which the program's own four
+// (check, help, quiet, version) never share: tested on a list that does.
+TEST(CommandLine, MatchesLongOptionsAsGetoptLongDoes) {
+  const std::string_view names[] = {"check", "checksum", "help"};
+  const struct {
+    std::string_view written;
+    std::string_view name;
+    std::vector<std::string_view> candidates;
+  } cases[] = {
+      {"check", "check", {}},  // an exact name wins over a longer one
+      {"checks", "checksum", {}},
+      {"h", "help", {}},
+      {"che", "", {"check", "checksum"}},
+      {"c", "", {"check", "checksum"}},
+      {"x", "", {}},
+      {"", "", {}},
+      {"helpme", "", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    LongOptionMatch match = matchLongOption(c.written, names);
+    EXPECT_EQ(match.name, c.name);
+    EXPECT_EQ(match.candidates, c.candidates);
   }
 }
 
@@ -79,8 +135,9 @@ TEST(CommandLine, HelpNamesEveryFormAndFitsTheScreen) {
   for (bool slashHelp : {false, true}) {
     SCOPED_TRACE(slashHelp);
     std::string text = helpText("\r\n", slashHelp);
-    EXPECT_TRUE(text.starts_with("Usage: quenlark [FOLDER]\r\n"));
-    for (std::string_view form : {"--check [FOLDER]", "--help", "-h,", "--version"}) {
+    EXPECT_TRUE(text.starts_with("Usage: quenlark [--quiet] [FOLDER]\r\n"));
+    for (std::string_view form :
+         {"--check [--quiet] [FOLDER]", "-q, --quiet", "--help", "-h,", "--version"}) {
       EXPECT_NE(text.find(form), std::string::npos) << form;
     }
     EXPECT_EQ(text.find("/?") != std::string::npos, slashHelp);
@@ -100,11 +157,23 @@ TEST(CommandLine, HelpNamesEveryFormAndFitsTheScreen) {
 }
 
 TEST(CommandLine, VersionNamesTheBuildsVersionAndTheLicence) {
-  std::string text = versionText("\n");
-  EXPECT_TRUE(text.starts_with("quenlark (Quenlark) " QUENLARK_TEST_VERSION "\n"))
-      << text;
-  EXPECT_NE(text.find("Copyright (c) 2026 The Quenlark developers\n"), std::string::npos);
-  EXPECT_NE(text.find("MIT License"), std::string::npos);
+  for (bool slashHelp : {false, true}) {
+    SCOPED_TRACE(slashHelp);
+    std::string text = versionText("\n", slashHelp);
+    EXPECT_TRUE(text.starts_with("quenlark (Quenlark) " QUENLARK_TEST_VERSION "\n"))
+        << text;
+    EXPECT_NE(text.find("Copyright (c) 2026 The Quenlark developers\n"),
+              std::string::npos);
+    // The licence is named by a file each package form has: LICENSE.txt in
+    // the Windows zip, the documentation's copyright file elsewhere.
+    EXPECT_NE(
+        text.find(slashHelp ? "MIT License: free to use, change and pass on; see "
+                              "LICENSE.txt.\n"
+                            : "MIT License: free to use, change and pass on; see the "
+                              "copyright file that came with it.\n"),
+        std::string::npos)
+        << text;
+  }
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ int runProgram(std::span<const std::string_view> arguments) {
     case CommandLine::Action::kHelp:
       return writeOutput(helpText(kLineEnd, kSlashHelp));
     case CommandLine::Action::kVersion:
-      return writeOutput(versionText(kLineEnd));
+      return writeOutput(versionText(kLineEnd, kSlashHelp));
     case CommandLine::Action::kMistake:
       writeErrorLine(mistakeLine(commandLine));
       writeErrorLine(kTryHelpLine);
@@ -44,13 +44,19 @@ int runProgram(std::span<const std::string_view> arguments) {
   if (commandLine.folderGiven) {
     std::string reason = enterFolder(commandLine.folder);
     if (!reason.empty()) {
+      // "/check" on Windows: a folder's name there, an option elsewhere.
+      if (kSlashHelp && commandLine.folder.starts_with('/')) {
+        reason += " (options begin with --, as in quenlark --check)";
+      }
       writeErrorLine("quenlark: cannot enter the board folder '" +
                      printablePath(commandLine.folder) + "': " + reason);
       return kExitFailed;
     }
   }
-  if (commandLine.action == CommandLine::Action::kCheck) return runBoardCheck();
-  return runSequence();
+  if (commandLine.action == CommandLine::Action::kCheck) {
+    return runBoardCheck(commandLine.quiet);
+  }
+  return runSequence(commandLine.quiet);
 }
 
 }  // namespace quenlark

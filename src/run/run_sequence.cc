@@ -3,6 +3,8 @@
 #include "run/run_sequence.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <exception>
 #include <memory>
 #include <new>
 #include <string>
@@ -14,9 +16,11 @@
 #include "config/board_files.h"
 #include "platform/console.h"
 #include "platform/file_messages.h"
+#include "platform/folders.h"
 #include "platform/keyboard.h"
 #include "platform/processors.h"
 #include "platform/run_stopped.h"
+#include "run/failure_origin.h"
 #include "run/input_guard.h"
 #include "run/root_rule.h"
 #include "run/run_context.h"
@@ -66,26 +70,33 @@ void writeAndClose(RunContext& context, const std::string& bytes) {
   context.outputFile.reset();
 }
 
-StopReportPlaces stopReportPlaces() {
+StopReportPlaces stopReportPlaces(bool quiet) {
   StopReportPlaces places;
   bool output = standardOutputIsConsole();
   places.keyboard = standardInputIsConsole() && inForegroundOfConsole();
-  places.waitForKey = places.keyboard && output;
-  places.errorStream = !output && !errorStreamIsStandardOutput();
+  places.waitForKey = !quiet && places.keyboard && output;
+  places.errorStream = quiet || (!output && !errorStreamIsStandardOutput());
   return places;
 }
+
+// Where a quiet run's status screen and transcript go: nowhere.
+class SilentSink : public ConsoleSink {
+ public:
+  void write(std::string_view) override {}
+};
 
 // 3. The settings.
 void readSettings(RunContext& context) {
   std::optional<TextReader> reader;
-  TextReader& settings = openForReading(context, kConfigurationFile, reader, true);
+  TextReader& configurationFile =
+      openForReading(context, kConfigurationFile, reader, true);
   try {
-    context.configuration = loadConfiguration(settings);
+    context.configuration = loadConfiguration(configurationFile);
   } catch (const RunStopped&) {
-    addEncodingWarning(settings, context.warnings);
+    addEncodingWarning(configurationFile, context.warnings);
     throw;
   }
-  addConfigurationWarnings(context.configuration, settings, context.warnings);
+  addConfigurationWarnings(context.configuration, configurationFile, context.warnings);
   context.inputFile.reset();
   checkBreakKey();
 }
@@ -95,7 +106,8 @@ void readDoorList(RunContext& context) {
   std::optional<TextReader> reader;
   TextReader& doorFile = openForReading(context, kDoorFile, reader, true);
   loadDoorTable(doorFile, context.doors);
-  addDoorFileWarnings(context.doors, doorFile, context.warnings);
+  addDoorFileWarnings(context.doors, doorFile, context.warnings,
+                      isRegularFile(kDoorFile));
   context.inputFile.reset();
   checkBreakKey();
 }
@@ -113,13 +125,15 @@ void showIdentification(StatusScreen& screen) {
 void scanLog(RunContext& context, StatusScreen& screen) {
   ScanStatus scanStatus(screen);
   std::optional<TextReader> reader;
-  TextReader& callerLog =
-      openForReading(context, context.configuration.callerLogPath, reader);
-  addCallerLogWarnings(callerLog, context.warnings);
-  ScanRoute route;
-  route.workers = std::min(usableProcessorCount(), kMostScanWorkers);
-  scanCallerLog(callerLog, context.doors, context.counts, context.period, scanStatus,
-                route);
+  const Configuration& settings = context.configuration;
+  withOrigin({3, "the caller log", settings.callerLogPath}, [&] {
+    TextReader& callerLog = openForReading(context, settings.callerLogPath, reader);
+    addCallerLogWarnings(callerLog, context.warnings);
+    ScanRoute route;
+    route.workers = std::min(usableProcessorCount(), kMostScanWorkers);
+    scanCallerLog(callerLog, context.doors, context.counts, context.period, scanStatus,
+                  route);
+  });
   reader.reset();
   context.inputFile.reset();
   checkBreakKey();
@@ -128,7 +142,9 @@ void scanLog(RunContext& context, StatusScreen& screen) {
 // 7-13. The MONO bulletin, then the ANSI one, each opened, made and put in
 // place before the next is opened.
 void writeBulletins(RunContext& context, StatusScreen& screen) {
-  openBulletin(context, context.configuration.monoBulletinPath);
+  const Configuration& settings = context.configuration;
+  const ConfiguredPath mono{4, "the MONO bulletin", settings.monoBulletinPath};
+  withOrigin(mono, [&] { openBulletin(context, settings.monoBulletinPath); });
   checkBreakKey();
   const UsageTexts usageTexts = buildUsageTexts(context.doors, context.counts);
   const BulletinContent content{context.configuration.title, context.doors, usageTexts,
@@ -136,15 +152,16 @@ void writeBulletins(RunContext& context, StatusScreen& screen) {
   screen.showStatus(StatusLine::kCreatingMono);
   std::string bulletin;
   writeMonoBulletin(bulletin, content);
-  writeAndClose(context, bulletin);
+  withOrigin(mono, [&] { writeAndClose(context, bulletin); });
   checkBreakKey();
 
-  openBulletin(context, context.configuration.ansiBulletinPath);
+  const ConfiguredPath ansi{5, "the ANSI bulletin", settings.ansiBulletinPath};
+  withOrigin(ansi, [&] { openBulletin(context, settings.ansiBulletinPath); });
   checkBreakKey();
   screen.showStatus(StatusLine::kCreatingAnsi);
   bulletin.clear();
   writeAnsiBulletin(bulletin, content);
-  writeAndClose(context, bulletin);
+  withOrigin(ansi, [&] { writeAndClose(context, bulletin); });
   checkBreakKey();
 }
 
@@ -168,25 +185,34 @@ void runSteps(RunContext& context, StatusScreen& screen) {
 
 // The warnings, on the error stream unless that is the terminal that shows
 // the status screen (or the very file the transcript goes to).
-void writeWarnings(const RunContext& context) {
-  if (context.warnings.empty() || errorStreamIsStandardOutput()) return;
-  if (standardOutputIsConsole() && standardErrorIsConsole()) return;
+void writeWarnings(const RunContext& context, bool quiet) {
+  if (context.warnings.empty()) return;
+  if (!quiet && errorStreamIsStandardOutput()) return;
+  if (!quiet && standardOutputIsConsole() && standardErrorIsConsole()) return;
   for (const BoardWarning& warning : context.warnings)
     writeErrorLine("quenlark: warning: " + warningText(warning));
 }
 
-int stopRunAndClose(RunContext& context, StatusScreen& screen, const RunStopped& stop) {
+int stopRunAndClose(RunContext& context, StatusScreen& screen, const RunStopped& stop,
+                    bool quiet) {
   // Close first: an unfinished bulletin's new file goes now.
   context.inputFile.reset();
   context.outputFile.reset();
-  writeWarnings(context);
-  return stopRun(screen, stop, stopReportPlaces());
+  writeWarnings(context, quiet);
+  int status = stopRun(screen, stop, stopReportPlaces(quiet));
+  // The screen's "*Break*" went nowhere: the error stream says it instead.
+  if (quiet && stop.kind != RunStopped::Kind::kFailure) {
+    writeErrorLine("quenlark: " + stop.message);
+  }
+  return status;
 }
 
-int runWithStatusScreen() {
+int runWithStatusScreen(bool quiet) {
   ConsoleWriter output;
+  SilentSink silent;
   std::unique_ptr<StatusScreen> opened =
-      openStatusScreen(output, standardOutputIsConsole(), monotonicMilliseconds);
+      openStatusScreen(quiet ? static_cast<ConsoleSink&>(silent) : output,
+                       !quiet && standardOutputIsConsole(), monotonicMilliseconds);
   StatusScreen& screen = *opened;
   RunContext context;
   int status = kExitFinished;
@@ -194,25 +220,53 @@ int runWithStatusScreen() {
     runSteps(context, screen);
   } catch (const RunStopped& stop) {
     bool terminated = stop.kind == RunStopped::Kind::kBreak && terminationRequested();
-    status =
-        stopRunAndClose(context, screen, terminated ? RunStopped::terminated() : stop);
+    status = stopRunAndClose(context, screen,
+                             terminated ? RunStopped::terminated() : stop, quiet);
   } catch (const std::bad_alloc&) {
-    status = stopRunAndClose(context, screen, RunStopped::outOfMemory());
+    status = stopRunAndClose(context, screen, RunStopped::outOfMemory(), quiet);
   }
   screen.finish();
-  if (status == kExitFinished) writeWarnings(context);
+  if (status == kExitFinished) writeWarnings(context, quiet);
   return status;
+}
+
+// The report of a run that memory ran out for before it could start.
+void reportOutOfMemory(bool quiet) {
+  if (quiet) {
+    writeErrorLine("quenlark: Out of memory");
+  } else {
+    ConsoleWriter().write("\r\nOut of memory\r\n");
+  }
+}
+
+std::terminate_handler runtimeTerminate = nullptr;
+bool quietRun = false;
+
+// With memory so short that the runtime could not set its reserve for
+// exceptions aside at start-up (a `ulimit -v` a few pages above what the
+// libraries take), the first allocation that fails cannot throw and ends in
+// std::terminate with no exception at all: that is a lack of memory too,
+// and reported as one. Any other std::terminate goes on as it would.
+[[noreturn]] void terminateWithoutException() {
+  if (std::current_exception() == nullptr) {
+    reportOutOfMemory(quietRun);
+    std::_Exit(kExitFailed);
+  }
+  if (runtimeTerminate != nullptr) runtimeTerminate();
+  std::abort();
 }
 
 }  // namespace
 
-int runSequence() {
+int runSequence(bool quiet) {
+  quietRun = quiet;
+  runtimeTerminate = std::set_terminate(terminateWithoutException);
   watchBreakKey();
   try {
-    return runWithStatusScreen();
+    return runWithStatusScreen(quiet);
   } catch (const std::bad_alloc&) {
     // Not even the status screen could be set up: the report alone.
-    ConsoleWriter().write("\r\nOut of memory\r\n");
+    reportOutOfMemory(quiet);
     return kExitFailed;
   }
 }

@@ -42,7 +42,7 @@ std::string stopMessage(const RunStopped& stop) {
            command + ", or from that user's crontab";
   }
   return stop.message + "; run Quenlark as that user: runuser -u " + user + command +
-         ", or from " + user + "'s crontab";
+         ", or from that user's crontab";
 }
 
 int stopRun(StatusScreen& screen, const RunStopped& stop, StopReportPlaces places) {

@@ -87,6 +87,8 @@ class TextReader {
   std::optional<std::uint64_t> sizeHint() const { return source_.sizeHint(); }
   // The number of lines begun so far; the current line's number during it.
   std::uint64_t lineNumber() const { return lineNumber_; }
+  // Whether a line readTextLine handed out held an LF byte.
+  bool linesHeldLf() const { return lfInTextLines_; }
 
  private:
   friend std::string readTextLine(TextReader& reader);

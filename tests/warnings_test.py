@@ -1,0 +1,229 @@
+#!/usr/bin/env python3
+"""A run's warnings and --quiet, as processes.
+
+The warnings as a table: each mistake that leaves a bulletin surely wrong
+though the run finishes, the line it puts on standard error, and the
+bulletins, the transcript and the exit status exactly as in the same run
+with no warning written (standard error joined to the transcript's file,
+where a warning never goes). Then --quiet: nothing at all from a finished
+run with no warning; warnings and the failure on standard error alone.
+
+Usage: warnings_test.py PATH_TO_QUENLARK [TestClass[.test_name] ...]
+"""
+
+import os
+import subprocess
+import sys
+import unittest
+
+sys.dont_write_bytecode = True  # keep the source tree clean
+import testlib  # noqa: E402
+from testlib import (ANALYZING, CREATING_ANSI, CREATING_MONO, FINISHED,  # noqa: E402
+                     IDENTIFICATION, READING_LABEL, START_LABEL, TO_FILE, config, lines)
+
+DOORS = [b"CHESS", b"TW2002", b"Hangman"]
+LOG = lines(
+    b"Executed door: CHESS.BAT",
+    b"Joe Smith logged off at 12-09-94  14:23",
+    b"Executed door: TW2002",
+    b"Ann Lee logged off at 12-10-94  09:01",
+)
+# The transcript of a run over LOG: the reading row's label and date once
+# for each change of the end date.
+TRANSCRIPT = lines(*IDENTIFICATION, ANALYZING, READING_LABEL, START_LABEL, b"12-09-94",
+                   b"12-09-94", b"12-10-94", CREATING_MONO, CREATING_ANSI, FINISHED)
+
+WARNING = b"quenlark: warning: "
+LF_ENDS = b": its lines end with LF alone, so it reads as one line: save it with CR LF line ends"
+if testlib.WINDOWS:
+    PLAIN_TEXT = b'in Notepad: "Save as", with the encoding "ANSI"'
+else:
+    PLAIN_TEXT = b"for instance with iconv -f UTF-16 -t CP437"
+
+
+def utf16(data):
+    return b"\xff\xfe" + data.decode("latin-1").encode("utf-16-le")
+
+
+def door_lines(*doors):
+    return lines(*doors)
+
+
+# name, the files written over the good board, the warnings' lines.
+CASES = [
+    ("doors.cfg with LF line ends",
+     {"doors.cfg": b"CHESS\nTW2002\nHangman\n"},
+     [WARNING + b"doors.cfg" + LF_ENDS]),
+    ("quenlark.cfg with an LF in its title",
+     {"quenlark.cfg": config(title=b"Test\nBBS")},
+     [WARNING + b"quenlark.cfg" + LF_ENDS]),
+    ("a caller log with LF line ends",
+     {"CALLER.LOG": LOG.replace(b"\r\n", b"\n")},
+     [WARNING + b"CALLER.LOG" + LF_ENDS]),
+    ("doors.cfg saved as UTF-16",
+     {"doors.cfg": utf16(door_lines(*DOORS))},
+     [WARNING + b'doors.cfg: saved as UTF-16 ("Unicode"): save it as plain text (ANSI), '
+      + PLAIN_TEXT]),
+    ("a door text with a trailing blank",
+     {"doors.cfg": door_lines(b"CHESS", b"TW2002 ", b"Hangman")},
+     [WARNING + b'doors.cfg line 2 (door 2): the text "TW2002 " ends with a blank, so it '
+      b"counts only lines that hold the blank too: remove the blank"]),
+    ("a door text with a leading blank",
+     {"doors.cfg": door_lines(b" CHESS", b"TW2002")},
+     [WARNING + b'doors.cfg line 1 (door 1): the text " CHESS" begins with a blank, so it '
+      b"counts only lines that hold the blank too: remove the blank"]),
+    ("a door text of one character",
+     {"doors.cfg": door_lines(b"CHESS", b"T", b"Hangman")},
+     [WARNING + b'doors.cfg line 2 (door 2): the text "T" is one character, so it counts '
+      b"no line: give the door a text of two characters or more"]),
+    ("the same text twice",
+     {"doors.cfg": door_lines(b"CHESS", b"TW2002", b"CHESS")},
+     [WARNING + b'doors.cfg line 3 (door 3): the text "CHESS" is door 1\'s too, so both '
+      b"count the same lines: remove one of them"]),
+    ("doors.cfg past line 100",
+     {"doors.cfg": door_lines(*DOORS, *[b"DOOR%d" % n for n in range(4, 103)])},
+     [WARNING + b"doors.cfg: 2 lines past the 100th, so no door is read from them: keep "
+      b"to 100 lines"]),
+    ("several at once, in the order the run meets them",
+     {"quenlark.cfg": config(title=b"Test\nBBS"),
+      "doors.cfg": door_lines(b"CHESS ", b"CHESS "),
+      "CALLER.LOG": LOG.replace(b"\r\n", b"\n")},
+     [WARNING + b"quenlark.cfg" + LF_ENDS,
+      WARNING + b'doors.cfg line 1 (door 1): the text "CHESS " ends with a blank, so it '
+      b"counts only lines that hold the blank too: remove the blank",
+      WARNING + b'doors.cfg line 2 (door 2): the text "CHESS " ends with a blank, so it '
+      b"counts only lines that hold the blank too: remove the blank",
+      WARNING + b'doors.cfg line 2 (door 2): the text "CHESS " is door 1\'s too, so both '
+      b"count the same lines: remove one of them",
+      WARNING + b"CALLER.LOG" + LF_ENDS]),
+]
+
+
+def good_board(test):
+    board = testlib.Board(test, prefix="quenlark-warn-")
+    board.configure()
+    board.set_doors(DOORS)
+    board.write("CALLER.LOG", LOG)
+    return board
+
+
+def joined_run(board):
+    """The run with standard error joined to the transcript's file: no
+    warning is written there, so this is the run without it."""
+    with open(board.stream_path, "wb") as stream:
+        process = testlib.start(board, stdout=stream, stderr=stream)
+        result = testlib.finish(board, process)
+    return result._replace(output=testlib.read(board.stream_path))
+
+
+class Warnings(unittest.TestCase):
+
+    def test_a_good_board_warns_of_nothing(self):
+        board = good_board(self)
+        result = testlib.run(board, stdout=TO_FILE)
+        self.assertEqual((result.returncode, result.output, result.stderr),
+                         (0, TRANSCRIPT, b""))
+
+    def test_each_warning(self):
+        for name, files, warnings in CASES:
+            with self.subTest(name):
+                warned, joined = good_board(self), good_board(self)
+                for board in (warned, joined):
+                    for file_name, data in files.items():
+                        board.write(file_name, data)
+                result = testlib.run(warned, stdout=TO_FILE)
+                self.assertEqual(result.returncode, 0, result)
+                self.assertEqual(result.stderr.split(b"\n" if not testlib.WINDOWS
+                                                     else b"\r\n"),
+                                 warnings + [b""])
+                without = joined_run(joined)
+                self.assertEqual(without.returncode, 0, without)
+                self.assertNotIn(b"warning", without.output)
+                self.assertEqual(result.output, without.output, "the transcript")
+                for bulletin in ("MONO.BBS", "ANSI.BBS"):
+                    self.assertEqual(warned.read(bulletin), joined.read(bulletin), bulletin)
+                # --quiet: the same lines, and nothing else anywhere.
+                quiet = good_board(self)
+                for file_name, data in files.items():
+                    quiet.write(file_name, data)
+                result = testlib.run(quiet, args=["--quiet"])
+                self.assertEqual((result.returncode, result.output), (0, b""), result)
+                self.assertEqual(result.stderr, testlib_lines_of_stderr(warnings))
+                for bulletin in ("MONO.BBS", "ANSI.BBS"):
+                    self.assertEqual(quiet.read(bulletin), joined.read(bulletin), bulletin)
+
+
+def testlib_lines_of_stderr(texts):
+    """Lines as the program writes them on standard error."""
+    end = b"\r\n" if testlib.WINDOWS else b"\n"
+    return b"".join(text + end for text in texts)
+
+
+class Quiet(unittest.TestCase):
+
+    def test_a_finished_run_says_nothing(self):
+        board = good_board(self)
+        result = testlib.run(board, args=["--quiet"])
+        self.assertEqual(result, testlib.Run(0, b"", b""))
+        # Its bulletins are those of the run with its transcript.
+        loud = good_board(self)
+        self.assertEqual(testlib.run(loud, stdout=TO_FILE).output, TRANSCRIPT)
+        for bulletin in ("MONO.BBS", "ANSI.BBS"):
+            self.assertEqual(board.read(bulletin), loud.read(bulletin), bulletin)
+
+    def test_a_failure_goes_to_standard_error_alone(self):
+        board = good_board(self)
+        board.remove("CALLER.LOG")
+        before = testlib.snapshot(board.dir)
+        result = testlib.run(board, args=["-q"])
+        self.assertEqual((result.returncode, result.output), (1, b""), result)
+        self.assertEqual(result.stderr, testlib_lines_of_stderr(
+            [b"quenlark: File not found (reading CALLER.LOG, the caller log named on line 3 "
+             b"of quenlark.cfg, in " + testlib.shown_folder(board.dir) + b")"]))
+        self.assertEqual(testlib.snapshot(board.dir), before)
+
+    def test_warnings_before_a_failure(self):
+        board = good_board(self)
+        board.set_doors([b"CHESS "])
+        board.remove("CALLER.LOG")
+        result = testlib.run(board, args=["--quiet"])
+        self.assertEqual((result.returncode, result.output), (1, b""), result)
+        got = result.stderr.splitlines()
+        self.assertEqual(len(got), 2, result)
+        self.assertTrue(got[0].startswith(WARNING + b"doors.cfg line 1 (door 1)"), got)
+        self.assertTrue(got[1].startswith(b"quenlark: File not found (reading CALLER.LOG"), got)
+
+    def test_quiet_check_writes_only_what_is_wrong(self):
+        board = good_board(self)
+        result = testlib.run(board, args=["--check", "--quiet"])
+        self.assertEqual(result, testlib.Run(0, b"", b""))
+        board.remove("CALLER.LOG")
+        result = testlib.run(board, args=["--check", "--quiet"])
+        # The failure alone, as the check words it, and as a run would on
+        # standard error; no report around it.
+        message = testlib.located(board, b"File not found (reading CALLER.LOG)", 3)
+        self.assertEqual(result.returncode, 1, result)
+        self.assertEqual(result.output.splitlines(), [b"failure: " + message])
+        self.assertEqual(result.stderr, testlib_lines_of_stderr([b"quenlark: " + message]))
+
+    def test_no_key_wait_on_a_console_input(self):
+        # Standard input a terminal would bring the key wait: a pseudo-terminal
+        # here, which nobody types on, and the run must end by itself.
+        if testlib.WINDOWS:
+            self.skipTest("a pseudo-terminal: POSIX")
+        import pty
+        board = good_board(self)
+        board.remove("CALLER.LOG")
+        leader, follower = pty.openpty()
+        try:
+            process = testlib.start(board, args=["--quiet"], stdin=follower, stdout=follower)
+            result = testlib.finish(board, process, timeout=30)
+        finally:
+            os.close(follower)
+            os.close(leader)
+        self.assertEqual(result.returncode, 1, result)
+        self.assertIn(b"File not found", result.stderr)
+
+
+if __name__ == "__main__":
+    sys.exit(testlib.main("warnings_test"))
