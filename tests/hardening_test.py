@@ -413,9 +413,11 @@ class NoRoomReserved(IdentityCase):
                         self.assertEqual(now["ansi.bbs"][0].content, board.ansi())
                     else:
                         self.assertEqual(result.returncode, 1, result.output[-300:])
-                        self.assertIn(
-                            CREATING_MONO + b"\r\n\r\nDisk full (writing disk/mono.bbs, the MONO "
-                            b"bulletin named on line 4 of quenlark.cfg, in ", result.output)
+                        self.assertTrue(result.output.endswith(
+                            CREATING_MONO + b"\r\n\r\n"
+                            + testlib.located(board, b"Disk full (writing disk/mono.bbs)")
+                            + b"\r\n"),
+                            result.output[-300:])
                         self.assertEqual(now, before)
                     self.assertEqual(testlib.temporary_files(inside), [])
 
