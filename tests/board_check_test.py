@@ -207,6 +207,19 @@ class EveryFinding(unittest.TestCase):
         self.assertEqual(result.returncode, 1)
 
 
+    @testlib.not_on_windows("a second hard link: the Windows build replaces a file whole")
+    def test_a_bulletin_with_a_second_link_is_a_note(self):
+        board = testlib.Board(self, good_board(), prefix="quenlark-chk-")
+        board.write("MONO.BBS", b"old\r\n")
+        os.link(board.path("MONO.BBS"), board.path("MONO.COPY"))
+        result = check(self, board)
+        self.assertIn(b"note: quenlark.cfg line 4: the MONO bulletin \"MONO.BBS\" is rewritten in"
+                      b" place, not replaced at once by a new file (it has more than one link or"
+                      b" another owner, or its folder takes no new file)",
+                      result.output.split(b"\n"))
+        self.assertEqual(result.returncode, 0, result.output.decode())
+
+
 class RootRule(unittest.TestCase):
 
     @testlib.not_on_windows("file owners are POSIX; Windows has no root")

@@ -3,7 +3,7 @@
 one to three mistakes drawn from a list; for each, --check in one copy and
 a run in another, as the same user. --check exits 0 exactly when the run
 finishes with nothing on its error stream; the message a failed run stops
-with stands as a failure of the check; each warning of the run is a finding
+with is the check's first failure; each warning of the run is a finding
 of the check.
 
 Usage: check_property_test.py PATH_TO_QUENLARK [TestClass[.test_name] ...]
@@ -48,6 +48,7 @@ class Board:
             log.append(b"  Ann Lee logged off at 12-%02d-94  09:01" % day)
         self.log = log
         self.files = {}       # name -> bytes, over the lines above when set
+        self.owners = []      # names given to the other user, after all else
         self.actions = []     # (function of the folder), after the files are written
         self.mistakes = []
 
@@ -185,7 +186,22 @@ def m_long_door(b): b.doors.append(b"L" * 32767)
 def m_too_long_door(b): b.doors.append(b"L" * 32768)
 def m_too_long_title(b): b.config[0] = b"T" * 32768
 
+def m_bulletin_of_other(b): b.actions.append(make_file("out/MONO.BBS", mode=0o644)); b.owners.append("out/MONO.BBS")
+def m_writable_bulletin_of_other(b): b.actions.append(make_file("out/ANSI.BBS", mode=0o666)); b.owners.append("out/ANSI.BBS")
+def m_out_of_other(b): b.owners.append("out")
+def m_log_of_other(b): b.owners.append("CALLER.LOG")
+def m_config_of_other(b): b.owners.append("quenlark.cfg")
+def m_doors_of_other(b): b.owners.append("doors.cfg")
+def m_link_of_other(b): b.actions.append(link("MONO.real", "out/MONO.BBS")); b.owners.append("out/MONO.BBS")
+def m_logs_folder_of_other(b):
+    b.actions.append(lambda f: (os.mkdir(os.path.join(f, "logs")), os.rename(os.path.join(f, "CALLER.LOG"), os.path.join(f, "logs/CALLER.LOG"))) if os.path.exists(os.path.join(f, "CALLER.LOG")) else None)
+    b.config[2] = b"logs/CALLER.LOG"
+    b.owners.append("logs")
+
 MISTAKES = [  # (function, POSIX only)
+    (m_bulletin_of_other, True), (m_writable_bulletin_of_other, True), (m_out_of_other, True),
+    (m_log_of_other, True), (m_config_of_other, True), (m_doors_of_other, True),
+    (m_link_of_other, True), (m_logs_folder_of_other, True),
     (m_out_is_a_file, False), (m_trailing_slash, False), (m_log_trailing_blank, False),
     (m_link_loop, True), (m_doors_folder, False), (m_config_cr_only, False),
     (m_log_cr_lf_cr, False), (m_others_write_out, True), (m_others_write_board, True),
@@ -253,6 +269,12 @@ def judge(seed, top, unprivileged):
         if unprivileged and os.geteuid() == 0:
             # The board user's own files, as a sysop's are.
             owned_by(folder, testlib.NOBODY)
+        # Some files of another user: nobody's for root, root's for nobody.
+        other = 0 if unprivileged else testlib.NOBODY
+        if os.geteuid() == 0:
+            for name in board.owners:
+                if os.path.lexists(os.path.join(folder, name)):
+                    os.lchown(os.path.join(folder, name), other, other)
         folders.append(folder)
     check = run_in(folders[0], ["--check"], unprivileged)
     run = run_in(folders[1], [], unprivileged)
@@ -267,8 +289,19 @@ def judge(seed, top, unprivileged):
             if b"finding: " + line[len(b"quenlark: warning: "):] not in rows:
                 problems.append("the run's %r is no finding of the check" % line)
         elif line.startswith(b"quenlark: "):
-            if b"failure: " + line[len(b"quenlark: "):] not in rows:
-                problems.append("the run stopped with %r, no failure of the check" % line)
+            # The first failure of the check is the one the run stops with.
+            first = next((row for row in rows if row.startswith(b"failure: ")), None)
+            if first != b"failure: " + line[len(b"quenlark: "):]:
+                problems.append("the run stopped with %r, the check's first failure is %r"
+                                % (line, first))
+    if run.returncode == 0:
+        # A finished run: the check's findings are the run's warnings, no more.
+        warnings = sorted(line[len(b"quenlark: warning: "):] for line in
+                          run.stderr.replace(b"\r\n", b"\n").split(b"\n") if line)
+        findings = sorted(row[len(b"finding: "):] for row in rows
+                          if row.startswith(b"finding: "))
+        if warnings != findings:
+            problems.append("the run warned of %r, the check found %r" % (warnings, findings))
     if run.returncode == 1 and not any(
             line.startswith(b"quenlark: ") and not line.startswith(b"quenlark: warning: ")
             for line in run.stderr.split(b"\n")):

@@ -414,7 +414,9 @@ class NoRoomReserved(IdentityCase):
                     else:
                         self.assertEqual(result.returncode, 1, result.output[-300:])
                         self.assertTrue(result.output.endswith(
-                            CREATING_MONO + b"\r\n\r\nDisk full (writing disk/mono.bbs)\r\n"),
+                            CREATING_MONO + b"\r\n\r\n"
+                            + testlib.located(board, b"Disk full (writing disk/mono.bbs)")
+                            + b"\r\n"),
                             result.output[-300:])
                         self.assertEqual(now, before)
                     self.assertEqual(testlib.temporary_files(inside), [])
@@ -628,6 +630,54 @@ class InodeFlags(IdentityCase):
                 now = snapshot(board.dir)
                 self.assertEqual(now["out/mono.bbs"]._replace(content=None),
                                  before["out/mono.bbs"]._replace(content=None))
+
+
+@testlib.not_on_windows("POSIX address-space limits")
+class AddressSpaceSweep(IdentityCase):
+    """Row 10: within about 100 KiB above what the loader needs, the run
+    used to abort (`terminate called without an active exception`, 134)."""
+
+    def run_limited(self, doors, kilobytes):
+        board = Board(self)
+        board.set_doors(doors)
+        before = snapshot(board.dir)
+        return board, before, fault_test.run_with(board, address_space=kilobytes << 10)
+
+    def loader_failed(self, result):
+        # The program itself never ends with 127 and silent standard output.
+        return result.returncode == 127 and result.output == b""
+
+    def test_every_limit_from_the_loaders_minimum_ends_in_a_report(self):
+        probe = self.run_limited(fault_test.DOORS, 64 << 10)[2]
+        if probe.returncode != 0:
+            self.skipTest("the program cannot run in 64 MiB of address space here "
+                          "(an emulator or a sanitizer build)")
+        low, high = 1024, 64 << 10  # KiB: the loader fails at low, not at high
+        while high - low > 16:
+            middle = (low + high) // 2
+            if self.loader_failed(self.run_limited(fault_test.DOORS, middle)[2]):
+                low = middle
+            else:
+                high = middle
+        print("hardening: the loader needs about %d KiB here" % high, file=sys.stderr)
+        big_doors = [bytes([65 + k % 26]) * 32767 for k in range(100)]
+        for doors in (fault_test.DOORS, big_doors):
+            for kilobytes in range(high - 64, high + 1024 + 1, 64):
+                with self.subTest(doors=len(doors[0]), kilobytes=kilobytes):
+                    board, before, result = self.run_limited(doors, kilobytes)
+                    if self.loader_failed(result):
+                        continue
+                    self.assertIn(result.returncode, (0, 1),
+                                  (result.output[-200:], result.stderr[-200:]))
+                    self.assertEqual(testlib.temporary_files(board.dir), [])
+                    if result.returncode == 0:
+                        continue
+                    self.assertTrue(result.output.endswith(b"\r\nOut of memory\r\n"),
+                                    result.output[-200:])
+                    changed = {}
+                    if fault_test.CREATING_ANSI in result.output:
+                        changed = {b"mono.bbs": board.mono()}
+                    self.assertUnchangedBut(board, before, changed)
 
 
 if __name__ == "__main__":

@@ -82,6 +82,26 @@ class TerminalRun(unittest.TestCase):
             self.assertEqual(cell.bg, bg, where)
             self.assertEqual(cell.blink, blink, where)
 
+    def test_control_bytes_in_a_date_do_not_reach_the_terminal(self):
+        # Row 8: a log-off line whose 8-byte date window holds ESC ] 2 ; ...
+        # BEL used to set the pane's title. On the screen each byte shows as
+        # its code page 437 glyph, in its own column; the transcript and the
+        # bulletins keep the bytes.
+        date = b"\x1b]2;pwn\x07"
+        board = self.make_board(log=b"bob logged off at " + date + b"  14:23\r\n")
+        status_file = board.path("status")
+        script = "%s; echo $? > status; sleep 600" % shlex.quote(testlib.PROGRAM)
+        pane = run_pane(self, board, script)
+        title = pane.show("#{pane_title}")
+        self.assertEqual(wait_for(lambda: read_status(status_file), "the run to end"), "0")
+        self.assertNotIn("pwn", pane.show("#{pane_title}"))
+        self.assertEqual(pane.show("#{pane_title}"), title)
+        rows = pane.plain_rows()
+        glyphs = "\u2190]2;pwn\u2022"
+        self.assertEqual(rows[8], " " * 28 + text(START_LABEL) + glyphs)
+        self.assertEqual(rows[9], " " * 28 + text(READING_LABEL)[:-1] + glyphs)
+        self.assertIn(date, board.read("MONO.BBS"))
+
     def test_finished_screen(self):
         count = 3000
         board = self.make_board(log=busy_log(count))

@@ -6,12 +6,52 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "platform/console.h"
 #include "platform/keyboard.h"
 
 namespace quenlark {
+
+namespace {
+
+std::string_view terminateReport;
+int terminateStatus = 1;
+
+// Nothing here may allocate: memory is what ran out.
+[[noreturn]] void onTerminate() {
+  bool outOfMemory = true;
+  if (std::exception_ptr active = std::current_exception()) {
+    try {
+      std::rethrow_exception(active);
+    } catch (const std::bad_alloc&) {
+    } catch (...) {
+      outOfMemory = false;
+    }
+  }
+  if (!outOfMemory) std::abort();
+  const char* next = terminateReport.data();
+  size_t left = terminateReport.size();
+  while (left > 0) {
+    ssize_t put = ::write(STDOUT_FILENO, next, left);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) break;
+    next += put;
+    left -= static_cast<size_t>(put);
+  }
+  _exit(terminateStatus);
+}
+
+}  // namespace
+
+void reportOutOfMemoryOnTerminate(std::string_view report, int status) {
+  terminateReport = report;
+  terminateStatus = status;
+  std::set_terminate(onTerminate);
+}
 
 void openClosedStandardStreams() {
   for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {

@@ -3,6 +3,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "platform/console.h"
@@ -31,6 +34,37 @@ constexpr DWORD kLargestWrite = 32 * 1024;
 
 // A Windows program's standard handles are never taken by files it opens.
 void openClosedStandardStreams() {}
+
+namespace {
+
+std::string_view terminateReport;
+int terminateStatus = 1;
+
+// Nothing here may allocate: memory is what ran out.
+[[noreturn]] void onTerminate() {
+  bool outOfMemory = true;
+  if (std::exception_ptr active = std::current_exception()) {
+    try {
+      std::rethrow_exception(active);
+    } catch (const std::bad_alloc&) {
+    } catch (...) {
+      outOfMemory = false;
+    }
+  }
+  if (!outOfMemory) std::abort();
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), terminateReport.data(),
+            static_cast<DWORD>(terminateReport.size()), &written, nullptr);
+  ExitProcess(static_cast<UINT>(terminateStatus));
+}
+
+}  // namespace
+
+void reportOutOfMemoryOnTerminate(std::string_view report, int status) {
+  terminateReport = report;
+  terminateStatus = status;
+  std::set_terminate(onTerminate);
+}
 
 bool standardInputIsConsole() { return isConsole(STD_INPUT_HANDLE); }
 bool standardOutputIsConsole() { return isConsole(STD_OUTPUT_HANDLE); }

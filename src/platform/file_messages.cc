@@ -72,10 +72,20 @@ std::string printablePath(std::string_view path) {
     bool control = length == 1 && (lead < 0x20 || lead == 0x7F);
     // U+0080 to U+009F are C1 controls: a terminal acts on them.
     bool c1 = length == 2 && lead == 0xC2 && static_cast<unsigned char>(path[1]) <= 0x9F;
+    // The bidirectional embeddings and overrides (U+202A to U+202E) and
+    // isolates (U+2066 to U+2069) reorder what the terminal shows after
+    // them: "txt.exe" can be made to look like "exe.txt".
+    bool bidi = false;
+    if (length == 3 && lead == 0xE2) {
+      auto second = static_cast<unsigned char>(path[1]);
+      auto third = static_cast<unsigned char>(path[2]);
+      bidi = (second == 0x80 && third >= 0xAA && third <= 0xAE) ||
+             (second == 0x81 && third >= 0xA6 && third <= 0xA9);
+    }
     if (length == 0) {
       appendEscaped(shown, path.substr(0, 1));
       length = 1;
-    } else if (control || c1) {
+    } else if (control || c1 || bidi) {
       appendEscaped(shown, path.substr(0, length));
     } else {
       shown.append(path.substr(0, length));

@@ -21,8 +21,9 @@ std::string_view defaultFileFailureMessage(FileOperation operation);
 
 // `path` with every byte that could drive the terminal it is shown on shown
 // as \xNN: C0 controls (ESC too) and DEL, the UTF-8 forms of the C1 controls
-// (U+0080 to U+009F), and any byte that is not part of valid UTF-8 (a lone
-// 0x9B is a CSI to an 8-bit terminal). Valid UTF-8 text is kept as it is.
+// (U+0080 to U+009F) and of the bidirectional controls (U+202A to U+202E,
+// U+2066 to U+2069), and any byte that is not part of valid UTF-8 (a lone
+// 0x9B is a CSI to an 8-bit terminal). Other valid UTF-8 text is kept.
 std::string printablePath(std::string_view path);
 
 // Bytes as a report shows a text of the board (code page 437): printable

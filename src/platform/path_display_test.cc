@@ -42,6 +42,16 @@ TEST(PrintablePath, EscapesBytesThatCouldDriveTheTerminal) {
        "2J",
        "csi\\xC2\\x9B2J"},
       {"\xC2\x9F\xC2\xA0", "\\xC2\\x9F\xC2\xA0"},
+      // The bidirectional controls reorder what follows them: escaped. Their
+      // neighbours (U+2029, U+202F, U+2065, U+206A) and the marks U+200E,
+      // U+200F are kept.
+      {"a\xE2\x80\xAEtxt.exe", "a\\xE2\\x80\\xAEtxt.exe"},
+      {"\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD",
+       "\\xE2\\x80\\xAA\\xE2\\x80\\xAB\\xE2\\x80\\xAC\\xE2\\x80\\xAD"},
+      {"\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9",
+       "\\xE2\\x81\\xA6\\xE2\\x81\\xA7\\xE2\\x81\\xA8\\xE2\\x81\\xA9"},
+      {"\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA\xE2\x80\x8E\xE2\x80\x8F",
+       "\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA\xE2\x80\x8E\xE2\x80\x8F"},
       // Bytes outside valid UTF-8, one by one: a lone C1 byte (0x9B is a
       // CSI to an 8-bit terminal), code page 437 text, overlong forms,
       // surrogates, past U+10FFFF, cut sequences.

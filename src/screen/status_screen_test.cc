@@ -279,6 +279,8 @@ TEST(StatusScreen, TerminalPositionsAndColoursEachLine) {
        "\x1B[13;30H\x1B[0;5;91;40mAnalyzing CALLER.LOG File.\r\n"},
       {5, "Log Start Date Is: ", "\x1B[9;29H\x1B[0;96;40mLog Start Date Is: \r\n"},
       {6, "12-09-94", "\x1B[9;48H\x1B[0;93;40m12-09-94\r\n"},
+      {7, "Reading Data From:  ", "\x1B[10;29H\x1B[0;96;40mReading Data From:  \r\n"},
+      {8, "12-10-94", "\x1B[10;48H\x1B[0;93;40m12-10-94\r\n"},
       {9, "Creating MONO Screen.", "\x1B[17;33H\x1B[0;37;40mCreating MONO Screen.\r\n"},
       {10, "Creating ANSI Screen.", "\x1B[18;33H\x1B[0;94;40mCreating ANSI Screen.\r\n"},
       {11, "Done", "\x1B[13;30H\x1B[0;91;40mDone\r\n"},
@@ -291,6 +293,41 @@ TEST(StatusScreen, TerminalPositionsAndColoursEachLine) {
     // Shown at once: a run can sit in the next step for a long time.
     EXPECT_EQ(sink.bytes(), c.bytes);
   }
+}
+
+TEST(StatusScreen, TerminalShowsTheDatesControlBytesAsTheirGlyphs) {
+  // A log-off line's 8-byte date window is the caller log's: it must not
+  // drive the terminal (ESC ] 2 ; ... BEL sets the window title), and each
+  // byte keeps its one column.
+  const std::vector<std::pair<std::string, std::string>> dates = {
+      {"12-09-94", "12-09-94"},
+      {"\x1B]2;ab\x07?", "\xE2\x86\x90]2;ab\xE2\x80\xA2?"},
+      {"\x00\x01\x0D\x0A\x1F\x7F"s,
+       " \xE2\x98\xBA\xE2\x99\xAA\xE2\x97\x99\xE2\x96\xBC\xE2\x8C\x82"},
+      {"\x80\x9B\x9F\xA0\xFF", "\xC3\x87\xC2\xA2\xC6\x92\xA0\xFF"},
+      // U+202E in UTF-8 loses its middle byte 0x80, so no control forms.
+      {"\xE2\x80\xAE", "\xE2\xC3\x87\xAE"},
+  };
+  for (const auto& [date, shown] : dates) {
+    SCOPED_TRACE(shown);
+    EXPECT_EQ(dateOnTerminal(date), shown);
+    FakeSink sink;
+    {
+      TerminalScreen screen(sink, fakeClock);
+      screen.showStatus(StatusLine::kStartDate, date);
+      screen.showReadingRow(date);
+      screen.finish();
+    }
+    EXPECT_EQ(countOf(sink.bytes(), "\x1B[9;48H\x1B[0;93;40m" + shown + "\r\n"), 1u);
+    EXPECT_EQ(countOf(sink.bytes(), "\x1B[10;48H\x1B[0;93;40m" + shown + "\r\n"), 1u);
+  }
+  // The transcript keeps the exact bytes.
+  FakeSink sink;
+  {
+    TranscriptWriter screen(sink);
+    screen.showStatus(StatusLine::kStartDate, "\x1B]2;ab\x07?");
+  }
+  EXPECT_EQ(sink.bytes(), "\x1B]2;ab\x07?\r\n");
 }
 
 TEST(StatusScreen, TerminalMapsPcColoursByName) {

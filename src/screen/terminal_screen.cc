@@ -14,7 +14,68 @@ constexpr int kAnsiFromPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 void appendNumber(std::string& out, int number) { out += std::to_string(number); }
 
+// Code page 437's glyphs, in UTF-8, for the bytes a terminal would act on:
+// 0x00 to 0x1F (0x00 shows as a blank), and 0x80 to 0x9F, the C1 range.
+constexpr const char* kControlGlyphs[32] = {" ",
+                                            "\xE2\x98\xBA",
+                                            "\xE2\x98\xBB",
+                                            "\xE2\x99\xA5",
+                                            "\xE2\x99\xA6",
+                                            "\xE2\x99\xA3",
+                                            "\xE2\x99\xA0",
+                                            "\xE2\x80\xA2",
+                                            "\xE2\x97\x98",
+                                            "\xE2\x97\x8B",
+                                            "\xE2\x97\x99",
+                                            "\xE2\x99\x82",
+                                            "\xE2\x99\x80",
+                                            "\xE2\x99\xAA",
+                                            "\xE2\x99\xAB",
+                                            "\xE2\x98\xBC",
+                                            "\xE2\x96\xBA",
+                                            "\xE2\x97\x84",
+                                            "\xE2\x86\x95",
+                                            "\xE2\x80\xBC",
+                                            "\xC2\xB6",
+                                            "\xC2\xA7",
+                                            "\xE2\x96\xAC",
+                                            "\xE2\x86\xA8",
+                                            "\xE2\x86\x91",
+                                            "\xE2\x86\x93",
+                                            "\xE2\x86\x92",
+                                            "\xE2\x86\x90",
+                                            "\xE2\x88\x9F",
+                                            "\xE2\x86\x94",
+                                            "\xE2\x96\xB2",
+                                            "\xE2\x96\xBC"};
+constexpr const char* kHighControlGlyphs[32] = {
+    "\xC3\x87",     "\xC3\xBC", "\xC3\xA9", "\xC3\xA2", "\xC3\xA4", "\xC3\xA0",
+    "\xC3\xA5",     "\xC3\xA7", "\xC3\xAA", "\xC3\xAB", "\xC3\xA8", "\xC3\xAF",
+    "\xC3\xAE",     "\xC3\xAC", "\xC3\x84", "\xC3\x85", "\xC3\x89", "\xC3\xA6",
+    "\xC3\x86",     "\xC3\xB4", "\xC3\xB6", "\xC3\xB2", "\xC3\xBB", "\xC3\xB9",
+    "\xC3\xBF",     "\xC3\x96", "\xC3\x9C", "\xC2\xA2", "\xC2\xA3", "\xC2\xA5",
+    "\xE2\x82\xA7", "\xC6\x92"};
+constexpr const char* kDeleteGlyph = "\xE2\x8C\x82";  // U+2302, the house
+
 }  // namespace
+
+std::string dateOnTerminal(std::string_view date) {
+  std::string shown;
+  shown.reserve(date.size() * 3);
+  for (char c : date) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20) {
+      shown += kControlGlyphs[byte];
+    } else if (byte == 0x7F) {
+      shown += kDeleteGlyph;
+    } else if (byte >= 0x80 && byte <= 0x9F) {
+      shown += kHighControlGlyphs[byte - 0x80];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
 
 void appendTerminalStatus(std::string& out, const StatusLinePlace& place,
                           std::string_view text) {
@@ -40,7 +101,9 @@ void TerminalScreen::clearScreen() {
 
 void TerminalScreen::showStatus(StatusLine line, std::string_view text) {
   paintReadingRow();
-  appendTerminalStatus(buffer_, statusLinePlace(line), text);
+  bool date = line == StatusLine::kStartDate || line == StatusLine::kEndDate;
+  appendTerminalStatus(buffer_, statusLinePlace(line),
+                       date ? dateOnTerminal(text) : text);
   rowPainted_ = false;  // the cursor moved: the next paint must happen
   flush();              // shown at once: the run may sit in the next step a long time
 }
@@ -67,7 +130,8 @@ void TerminalScreen::paintReadingRow() {
   if (rowPainted_ && readingDate_ == paintedDate_) return;
   appendTerminalStatus(buffer_, statusLinePlace(StatusLine::kReadingLabel),
                        statusLinePlace(StatusLine::kReadingLabel).text);
-  appendTerminalStatus(buffer_, statusLinePlace(StatusLine::kEndDate), readingDate_);
+  appendTerminalStatus(buffer_, statusLinePlace(StatusLine::kEndDate),
+                       dateOnTerminal(readingDate_));
   paintedDate_ = readingDate_;
   rowPainted_ = true;
 }

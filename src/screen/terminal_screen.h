@@ -46,6 +46,13 @@ class TerminalScreen : public StatusScreen {
   std::int64_t lastPaint_ = 0;
 };
 
+// A date from the caller log as the terminal is given it: the bytes a
+// terminal would act on (C0 controls, DEL, the C1 range 0x80 to 0x9F) as
+// their code page 437 glyphs in UTF-8, one column each, as a DOS console
+// shows them; every other byte as it is. The transcript and the bulletins
+// keep the date's own bytes.
+std::string dateOnTerminal(std::string_view date);
+
 // The bytes that show `text` at `place` on an ECMA-48 terminal: the cursor
 // to the place, the colour, the text, CR LF.
 void appendTerminalStatus(std::string& out, const StatusLinePlace& place,
