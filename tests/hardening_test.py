@@ -246,6 +246,22 @@ class PlantedHardLinks(IdentityCase):
                                                  "ansi.bbs": board.ansi()})
 
 
+def open_files(pid):
+    """What the open descriptors of a process name, as far as can be seen
+    (they come and go while it starts)."""
+    targets = []
+    try:
+        descriptors = os.listdir("/proc/%d/fd" % pid)
+    except OSError:
+        return targets
+    for fd in descriptors:
+        try:
+            targets.append(os.readlink("/proc/%d/fd/%s" % (pid, fd)))
+        except OSError:
+            pass
+    return targets
+
+
 def cpu_ticks(pid):
     """User and system clock ticks of a process so far."""
     with open("/proc/%d/stat" % pid) as f:
@@ -281,9 +297,9 @@ class ClosedStandardStreams(IdentityCase):
         self.for_board_user(board)
         proc = subprocess.Popen(self.command(True), cwd=board.dir)
         self.addCleanup(lambda: proc.poll() is None and proc.kill())
-        testlib.wait_for(lambda: any(os.readlink("/proc/%d/fd/%s" % (proc.pid, fd)).endswith(
-            "calls.fifo") for fd in os.listdir("/proc/%d/fd" % proc.pid)),
-            "the run to open the FIFO")
+        testlib.wait_for(lambda: any(target.endswith("calls.fifo")
+                                     for target in open_files(proc.pid)),
+                         "the run to open the FIFO")
         streams = [os.readlink("/proc/%d/fd/%d" % (proc.pid, fd)) for fd in (0, 1, 2)]
         self.assertEqual(streams, ["/dev/null"] * 3)
         # Waiting, not spinning: the run's processor time stays put while
@@ -678,6 +694,153 @@ class AddressSpaceSweep(IdentityCase):
                     if fault_test.CREATING_ANSI in result.output:
                         changed = {b"mono.bbs": board.mono()}
                     self.assertUnchangedBut(board, before, changed)
+
+
+# ---- The slips the suite used to miss, each as a case that fails on it ----
+
+@testlib.not_on_windows("owners, modes, ACLs, strace and resource limits are POSIX's")
+class IdentityGaps(IdentityCase):
+    def test_group_and_set_id_bits_kept(self):
+        # The group when the owner is the run's own (root:nogroup must not
+        # become root:root); set-id bits (2644 must not become 644).
+        for unprivileged in self.users():
+            for mode in (0o2644, 0o4644, 0o644):
+                with self.subTest(as_user(unprivileged), mode=oct(mode)):
+                    board = Board(self)
+                    if unprivileged:
+                        board.give_to_nobody()
+                    elif os.geteuid() == 0:
+                        os.chown(board.path("mono.bbs"), 0, NOBODY)
+                    os.chmod(board.path("mono.bbs"), mode)
+                    before = identities(board.dir)
+                    result = fault_test.run_with(board, unprivileged)
+                    self.assertFinished(board, result)
+                    now = self.assertKeptBut(board, before, {"mono.bbs": board.mono(),
+                                                             "ansi.bbs": board.ansi()})
+                    self.assertNotEqual(now["mono.bbs"][2], before["mono.bbs"][2])
+
+    def test_the_folders_default_acl_does_not_stay_on_a_replaced_bulletin(self):
+        # The new file takes the folder's default ACL when made; the old
+        # bulletin's own ACL (or none) is what it must end with.
+        fault_test.needs(self, "setfacl", "getfacl")
+        for unprivileged in self.users():
+            for own_acl in (None, "u:daemon:r"):
+                with self.subTest(as_user(unprivileged), own_acl=own_acl):
+                    board = Board(self, mono_path=b"out/mono.bbs")
+                    os.mkdir(board.path("out"))
+                    board.write("out/mono.bbs", OLD_MONO)
+                    if own_acl:
+                        subprocess.run(["setfacl", "-m", own_acl, board.path("out/mono.bbs")],
+                                       check=True)
+                    subprocess.run(["setfacl", "-d", "-m", "u:nobody:rw", board.path("out")],
+                                   check=True)
+                    if unprivileged:
+                        board.give_to_nobody()
+                    acl = fault_test.acl_text(board.path("out/mono.bbs"))
+                    before = identities(board.dir)
+                    result = fault_test.run_with(board, unprivileged)
+                    self.assertFinished(board, result)
+                    now = self.assertKeptBut(board, before, {"out/mono.bbs": board.mono(),
+                                                             "ansi.bbs": board.ansi()})
+                    self.assertNotEqual(now["out/mono.bbs"][2], before["out/mono.bbs"][2])
+                    self.assertEqual(fault_test.acl_text(board.path("out/mono.bbs")), acl)
+
+    def test_a_new_bulletin_whose_sync_fails_is_not_made(self):
+        fault_test.needs(self, "strace")
+        for unprivileged in self.users():
+            with self.subTest(as_user(unprivileged)):
+                board = Board(self)
+                board.remove("mono.bbs")
+                if unprivileged:
+                    board.give_to_nobody()
+                before = snapshot(board.dir)
+                result = traced(board, unprivileged, "fsync:error=EIO:when=1")
+                self.assertStopped(board, before, result,
+                                   b"Device I/O error (writing mono.bbs)", CREATING_MONO)
+                self.assertFalse(os.path.exists(board.path("mono.bbs")))
+
+    def test_a_size_limit_of_exactly_the_bulletin_is_room_enough(self):
+        for unprivileged in self.users():
+            for linked in (False, True):
+                with self.subTest(as_user(unprivileged), in_place=linked):
+                    board = Board(self)
+                    if linked:
+                        os.link(board.path("mono.bbs"), board.path("mono.link"))
+                    if unprivileged:
+                        board.give_to_nobody()
+                    limit = max(len(board.mono()), len(board.ansi()))
+                    result = fault_test.run_with(board, unprivileged, file_size=limit)
+                    self.assertFinished(board, result)
+                    self.assertEqual(board.read("mono.bbs"), board.mono())
+                    self.assertEqual(board.read("ansi.bbs"), board.ansi())
+
+
+@testlib.not_on_windows("root and other users are POSIX's")
+class RootRuleGaps(IdentityCase):
+    def setUp(self):
+        if os.geteuid() != 0:
+            self.skipTest("the rule is for runs as root (running as uid %d)" % os.geteuid())
+        if self.reason:
+            self.skipTest(self.reason)
+
+    def test_each_way_another_user_could_steer_is_refused(self):
+        def sticky_but_theirs(board):
+            # Sticky, but nobody's own: they may move root's files away.
+            os.mkdir(board.path("out"))
+            os.chown(board.path("out"), NOBODY, NOBODY)
+            os.chmod(board.path("out"), 0o1755)
+
+        def acl_entry_on_the_folder(board):
+            os.mkdir(board.path("out"))
+            subprocess.run(["setfacl", "-m", "u:nobody:rwx", board.path("out")], check=True)
+
+        def other_past_the_mask(board):
+            # o::rw is not filtered by the mask m::r.
+            os.mkdir(board.path("out"))
+            subprocess.run(["setfacl", "-m", "u:daemon:r,m::r,o::rwx", board.path("out")],
+                           check=True)
+
+        fault_test.needs(self, "setfacl")
+        cases = [("a sticky folder nobody owns", sticky_but_theirs,
+                  refusal(NOBODY_NAME, b"may change the folder out", NOBODY_NAME)),
+                 ("u:nobody:rwx on the folder", acl_entry_on_the_folder,
+                  refusal(NOBODY_NAME, b"may change the folder out", NOBODY_NAME)),
+                 ("o::rwx past m::r", other_past_the_mask,
+                  refusal(b"every user", b"may change the folder out"))]
+        for name, plant, message in cases:
+            with self.subTest(name):
+                board = Board(self, mono_path=b"out/mono.bbs")
+                plant(board)
+                before, kept = snapshot(board.dir), identities(board.dir)
+                result = testlib.run(board)
+                self.assertStopped(board, before, result, for_board(message, board), None)
+                self.assertKeptBut(board, kept, {})
+
+    def test_an_open_sticky_grandparent_does_not_count_for_the_folder_below(self):
+        # pub (root, 1777) / out (root, 0755) / the board user's bulletin:
+        # the bulletin's own folder is closed to others, so it is written.
+        board = Board(self, mono_path=b"pub/out/mono.bbs")
+        os.mkdir(board.path("pub"))
+        os.chmod(board.path("pub"), 0o1777)
+        os.mkdir(board.path("pub/out"))
+        board.write("pub/out/mono.bbs", OLD_MONO)
+        os.chown(board.path("pub/out/mono.bbs"), NOBODY, NOBODY)
+        result = testlib.run(board)
+        self.assertFinished(board, result)
+        self.assertEqual(board.read("pub/out/mono.bbs"), board.mono())
+
+    def test_a_board_folder_with_a_blank_is_quoted_in_the_command(self):
+        board = Board(self)
+        spaced = board.dir + " two"
+        os.rename(board.dir, spaced)
+        board.dir = spaced
+        os.chown(board.dir, NOBODY, NOBODY)
+        before = snapshot(board.dir)
+        result = testlib.run(board)
+        quoted = b"'" + os.fsencode(os.path.realpath(board.dir)) + b"'"
+        message = refusal(NOBODY_NAME, b"may change the board folder",
+                          NOBODY_NAME).replace(fault_test.BOARD_FOLDER, quoted)
+        self.assertStopped(board, before, result, message, None)
 
 
 if __name__ == "__main__":

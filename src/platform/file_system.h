@@ -94,6 +94,9 @@ class OutputFile {
   std::string buffer_;
   Placement placement_ = Placement::kStream;
   int folder_ = -1;  // POSIX: the open folder that holds the bulletin
+  // POSIX: the old bulletin's mode, set again on its replacement once the
+  // bytes are in (a write by a user other than root clears set-user-id).
+  int keptMode_ = -1;
 };
 
 // What OutputFile::open(path) would meet, looked at without writing anything:

@@ -355,7 +355,8 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       temporaryPath_(std::exchange(other.temporaryPath_, std::string())),
       buffer_(std::move(other.buffer_)),
       placement_(other.placement_),
-      folder_(std::exchange(other.folder_, -1)) {}
+      folder_(std::exchange(other.folder_, -1)),
+      keptMode_(other.keptMode_) {}
 
 OutputFile::~OutputFile() { discard(); }
 
@@ -426,6 +427,7 @@ OutputFile OutputFile::open(const std::string& path) {
   }
   NewFile made = replacementFor(walked.folder, walked.name, info);
   file.placement_ = made.descriptor >= 0 ? Placement::kReplace : Placement::kInPlace;
+  file.keptMode_ = static_cast<int>(info.st_mode & 07777);
   file.descriptor_ = made.descriptor;
   file.temporaryPath_ = std::move(made.name);
   file.folder_ = walked.releaseFolder();
@@ -514,6 +516,10 @@ void OutputFile::commit() {
     return;
   }
   flush();
+  if (placement_ == Placement::kReplace &&
+      fchmod(descriptor_, static_cast<mode_t>(keptMode_)) != 0) {
+    failWith(errno, kWrite, path_);
+  }
   if (placement_ != Placement::kStream) syncOrFail(descriptor_, path_);
   // The last moment the old bulletin can still stay as it was.
   checkBreakKey();

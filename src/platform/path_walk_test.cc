@@ -120,6 +120,49 @@ TEST_F(PathWalk, StopsWithTheReason) {
   EXPECT_EQ(walkPath(std::string(256, 'n'), longName), ENAMETOOLONG);
 }
 
+TEST_F(PathWalk, FollowsAsManyLinksAsTheKernelAndNoMore) {
+  // link0 -> link1 -> ... -> link39 -> plain: 40 links followed; one more
+  // in front is a loop.
+  for (int i = 0; i < 41; ++i) {
+    std::string target = i == 39 ? "plain" : "chain" + std::to_string(i + 1);
+    if (i == 40) target = "chain0";
+    std::string name = i == 40 ? "chain-1" : "chain" + std::to_string(i);
+    ASSERT_EQ(symlink(target.c_str(), name.c_str()), 0);
+  }
+  WalkedPath forty;
+  ASSERT_EQ(walkPath("chain0", forty), 0);
+  EXPECT_TRUE(forty.exists);
+  EXPECT_EQ(forty.name, "plain");
+  EXPECT_EQ(forty.links.size(), 40u);
+  WalkedPath fortyOne;
+  EXPECT_EQ(walkPath("chain-1", fortyOne), ELOOP);
+}
+
+TEST_F(PathWalk, ReadsALongLinkTargetWhole) {
+  // 292 bytes: past the first 256-byte read of the target.
+  std::string target;
+  for (int i = 0; i < 143; ++i) target += "./";
+  target += "/plain";
+  ASSERT_EQ(target.size(), 292u);
+  ASSERT_EQ(symlink(target.c_str(), "long.link"), 0);
+  WalkedPath walked;
+  ASSERT_EQ(walkPath("long.link", walked), 0);
+  EXPECT_TRUE(walked.exists);
+  EXPECT_EQ(walked.name, "plain");
+  struct stat expected;
+  ASSERT_EQ(stat("plain", &expected), 0);
+  EXPECT_EQ(walked.info.st_ino, expected.st_ino);
+}
+
+TEST_F(PathWalk, AFileNamedWithASlashIsNoFolder) {
+  // "mono.bbs/" must never reach the file mono.bbs.
+  for (const char* path : {"plain/", "out/web/DOORMONO.BBS/", "out/mono.bbs/"}) {
+    SCOPED_TRACE(path);
+    WalkedPath walked;
+    EXPECT_EQ(walkPath(path, walked), ENOTDIR);
+  }
+}
+
 TEST_F(PathWalk, AFolderNamedWithASlashIsStillAFolder) {
   for (const char* path : {"out/", "out/web/", "/", "."}) {
     SCOPED_TRACE(path);
