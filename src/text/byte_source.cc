@@ -14,4 +14,14 @@ size_t MemoryByteSource::readBlock(char* buffer, size_t capacity) {
   return count;
 }
 
+// Blocks of at most blockLimit_ bytes here too, so readers at offsets meet
+// short reads.
+size_t MemoryByteSource::readAt(std::uint64_t offset, char* buffer, size_t capacity) {
+  if (offset >= all_.size()) return 0;
+  size_t count =
+      std::min({capacity, blockLimit_, all_.size() - static_cast<size_t>(offset)});
+  std::memcpy(buffer, all_.data() + offset, count);
+  return count;
+}
+
 }  // namespace quenlark
