@@ -3,6 +3,7 @@
 // doors (bytes per second).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -13,7 +14,7 @@
 
 #include "analysis/caller_log_scan.h"
 #include "config/door_table.h"
-#include "text/byte_source.h"
+#include "text/memory_byte_source.h"
 #include "text/text_reader.h"
 
 namespace {
@@ -168,9 +169,45 @@ void scanBenchmark(benchmark::State& state, const std::string& log,
   reportRate(state, log.size(), progress.lines);
 }
 
+// The parallel scan of the first `megabytes` MiB of the CR LF log with
+// `workers` threads (1: the one-thread scan), parallel whatever the size:
+// where the two meet is the threshold below which one thread is as fast.
+void parallelScanBenchmark(benchmark::State& state, size_t megabytes, unsigned workers) {
+  const std::string& whole = crLfLog();
+  const std::string_view log(whole.data(), std::min(whole.size(), megabytes << 20));
+  CountingProgress progress;
+  for (auto _ : state) {
+    state.PauseTiming();
+    quenlark::DoorCounts counts;
+    quenlark::ReportPeriod period;
+    progress.lines = 0;
+    state.ResumeTiming();
+    quenlark::MemoryByteSource source(log);
+    quenlark::TextReader reader(source, "CALLER.LOG");
+    quenlark::ScanRoute route;
+    route.workers = workers;
+    route.parallelFrom = 0;
+    quenlark::scanCallerLog(reader, benchDoors(), counts, period, progress, route);
+    benchmark::DoNotOptimize(counts.perDoor[0]);
+  }
+  reportRate(state, log.size(), progress.lines);
+}
+
 // The scan with each kernel this processor has, by name, and the byte-wise
-// path.
+// path; the parallel scan by log size and worker count.
 void registerScans() {
+  for (size_t megabytes : {1, 2, 4, 8, 16, 32, 64}) {
+    for (unsigned workers : {1u, 2u, 4u, 8u}) {
+      benchmark::RegisterBenchmark(("BM_ParallelScan/" + std::to_string(megabytes) +
+                                    "MiB/" + std::to_string(workers) + "workers")
+                                       .c_str(),
+                                   [megabytes, workers](benchmark::State& state) {
+                                     parallelScanBenchmark(state, megabytes, workers);
+                                   })
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+    }
+  }
   std::vector<std::pair<std::string, const quenlark::BatchKernel*>> paths;
   for (const quenlark::BatchKernel& kernel : quenlark::batchKernels())
     paths.emplace_back(kernel.name, &kernel);

@@ -487,6 +487,37 @@ class BreakKey(FaultCase):
         self.assertStopped(board, before, Run(proc.returncode, out), b"*Break*", None,
                            status=130)
 
+    def test_break_and_sigterm_during_a_parallel_scan(self):
+        # A log over the parallel scan's threshold, on two processors or
+        # more: the workers scan ahead while the progress pipe, unread, holds
+        # the merge; a stop must end them all and write nothing.
+        if len(os.sched_getaffinity(0)) < 2:
+            self.skipTest("one processor: the scan runs on one thread")
+        cases = [("break key", signal.SIGINT, 130, b"*Break*"),
+                 ("SIGTERM", signal.SIGTERM, 143, b"*Terminated*")]
+        board = Board(self)
+        large_log(board.path(b"caller.log"), 128)
+        for name, number, status, report in cases:
+            with self.subTest(name):
+                before = snapshot(board.dir)
+                proc = testlib.start(board, stderr=subprocess.DEVNULL)
+                try:
+                    wait_until(stalled_on(proc.stdout.fileno(), proc),
+                               "the progress pipe filling up")
+                    threads = len(os.listdir("/proc/%d/task" % proc.pid))
+                    proc.send_signal(number)
+                    out, _ = proc.communicate(timeout=GUARD_SECONDS)
+                finally:
+                    proc.kill()
+                    proc.wait()
+                self.assertGreater(threads, 1, "the scan ran on one thread")
+                self.assertEqual(proc.returncode, status, out[-200:])
+                self.assertIn(b"Reading Data From:", out)
+                self.assertNotIn(CREATING_MONO, out)
+                self.assertTrue(out.endswith(b"\r\n" + report + b"\r\n"), out[-200:])
+                self.assertUnchangedBut(board, before, {})
+                self.assertEqual(temporary_files(board.dir), [])
+
     def test_break_while_the_log_is_read_from_a_slow_fifo(self):
         board = Board(self, log_path=b"calls.fifo", log=None)
         fifo = board.path(b"calls.fifo")

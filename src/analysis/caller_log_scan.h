@@ -48,7 +48,8 @@ class ScanProgress {
   // Once, when the start date is taken.
   virtual void showStartDate(std::string_view /*startDate*/) {}
   // Now and then inside a long line (after each piece of it the reader
-  // hands out, a buffer at most), where no line ends for a while: the run
+  // hands out, a buffer at most), where no line ends for a while, and every
+  // few milliseconds while the parallel scan waits for its workers: the run
   // looks for the break key here as it does after every line.
   virtual void lookForBreak() {}
 };
@@ -58,17 +59,32 @@ class ScanProgress {
 std::string_view dateText(std::string_view line);
 
 // Reads the log to its end, line by line, each line whole however long, in
-// pieces so memory stays bounded. Adds each door's use count to `counts`
+// pieces so memory stays bounded; a large regular file in chunks on several
+// threads, with the same outcome (see ScanRoute). Adds each door's use count to `counts`
 // and sets the period; expects the counts 0 and the period empty.
 void scanCallerLog(TextReader& log, const DoorTable& doors, DoorCounts& counts,
                    ReportPeriod& period, ScanProgress& progress);
 
+// A log of this many bytes or more is scanned in parallel, where workers are
+// given; below it one thread is as fast (bench/README.md has the figures).
+inline constexpr std::uint64_t kParallelScanThreshold = std::uint64_t{16} << 20;
+// The most worker threads a scan starts.
+inline constexpr unsigned kMostScanWorkers = 8;
+
 // The path lines take: the batch path with `kernel` (one of batchKernels()),
-// or, when it is null, the byte-wise path for every line. The scan counts
-// the lines each path finished, and the pieces of lines too long for a
-// buffer that the kernel scanned.
+// or, when it is null, the byte-wise path for every line; and, for a log
+// that can be read at offsets and has `parallelFrom` bytes or more, chunks
+// of about `chunkBytes` scanned by `workers` threads (1: this thread reads
+// the log in order). The scan counts the lines each path finished, the
+// pieces of lines too long for a buffer that the kernel scanned, and the
+// chunks the parallel scan read (0 when it was not taken).
 struct ScanRoute {
   const BatchKernel* kernel = defaultBatchKernel();
+  unsigned workers = 1;
+  std::uint64_t parallelFrom = kParallelScanThreshold;
+  std::uint64_t chunkBytes = std::uint64_t{2} << 20;
+  size_t workerBlockSize = 256 * 1024;  // each worker's read buffer
+  std::uint64_t chunks = 0;
   std::uint64_t batchLines = 0;
   std::uint64_t byteWiseLines = 0;
   std::uint64_t batchPieces = 0;

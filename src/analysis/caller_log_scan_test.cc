@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "analysis/scan_paths_testing.h"
-#include "text/byte_source.h"
+#include "text/memory_byte_source.h"
 
 namespace quenlark {
 namespace {
@@ -35,6 +35,14 @@ const Seams kSeams[] = {
     {256 * 1024, 1 << 20}, {1, 1 << 20}, {2, 1 << 20},   {3, 1},     {7, 1 << 20},
     {64, 1 << 20},         {64, 5},      {100, 1 << 20}, {4096, 61},
 };
+// The parallel scan cuts the log into chunks of its own: its paths meet
+// three of the reader's seams, the whole block, the smallest blocks and
+// reads, and a small block with smaller reads.
+const std::vector<Seams>& seamsFor(const NamedScanPath& path) {
+  static const std::vector<Seams> all(std::begin(kSeams), std::end(kSeams));
+  static const std::vector<Seams> some = {kSeams[0], kSeams[3], kSeams[6]};
+  return path.workers > 1 ? some : all;
+}
 std::string seamsName(const Seams& seams) {
   return "blockSize " + std::to_string(seams.blockSize) + ", blockLimit " +
          std::to_string(seams.blockLimit);
@@ -72,8 +80,7 @@ Outcome scan(const std::string& log, const Doors& doors, Seams seams,
   TextReader reader(source, "CALLER.LOG", seams.blockSize);
   ReportPeriod period;
   RecordingProgress progress;
-  ScanRoute route;
-  route.kernel = path.kernel;
+  ScanRoute route = path.route(log.size(), seams.blockSize);
   DoorCounts counts;
   scanCallerLog(reader, table, counts, period, progress, route);
   if (taken != nullptr) *taken = route;
@@ -81,6 +88,13 @@ Outcome scan(const std::string& log, const Doors& doors, Seams seams,
   if (path.kernel == nullptr) {
     EXPECT_EQ(route.batchLines, 0u);
     EXPECT_EQ(route.batchPieces, 0u);
+  }
+  // The parallel path is taken for any log but an empty one, in chunks of
+  // the size asked for.
+  if (path.workers > 1 && !log.empty()) {
+    EXPECT_EQ(route.chunks, (log.size() + route.chunkBytes - 1) / route.chunkBytes);
+  } else {
+    EXPECT_EQ(route.chunks, 0u);
   }
   Outcome outcome;
   for (int number = 1; number <= kDoorCount; ++number) {
@@ -166,7 +180,7 @@ TEST(CallerLogScan, PeriodComesFromThePhraseLines) {
   };
   for (const Case& row : cases) {
     for (const NamedScanPath& path : kPaths) {
-      for (const Seams& seams : kSeams) {
+      for (const Seams& seams : seamsFor(path)) {
         SCOPED_TRACE(std::string(row.name) + ", " + path.name + ", " + seamsName(seams));
         Outcome outcome = scan(row.log, {}, seams, path);
         EXPECT_EQ(outcome.startDate, row.startDate);
@@ -258,7 +272,7 @@ TEST(CallerLogScan, DoorsCountTheLinesThatHoldTheirText) {
   };
   for (const Case& row : cases) {
     for (const NamedScanPath& path : kPaths) {
-      for (const Seams& seams : kSeams) {
+      for (const Seams& seams : seamsFor(path)) {
         SCOPED_TRACE(std::string(row.name) + ", " + path.name + ", " + seamsName(seams));
         Outcome outcome = scan(row.log, row.doors, seams, path);
         EXPECT_EQ(outcome.counts, countsOf(row.counts));
@@ -297,7 +311,7 @@ TEST(CallerLogScan, ShowsStartDateOnceAndEveryLine) {
   };
   for (const Case& row : cases) {
     for (const NamedScanPath& path : kPaths) {
-      for (const Seams& seams : kSeams) {
+      for (const Seams& seams : seamsFor(path)) {
         SCOPED_TRACE(std::string(row.name) + ", " + path.name + ", " + seamsName(seams));
         EXPECT_EQ(scan(row.log, {{3, "CHESS"}}, seams, path).events, row.events);
       }
@@ -421,6 +435,9 @@ TEST(CallerLogScan, TextsAcrossBlockSeamsAndNulsAreFound) {
   const std::string phraseLine = "Bo logged\0 off at 05-05-95\0, 10:00"s;
   for (const NamedScanPath& path : kPaths) {
     for (size_t blockSize : {size_t{4}, size_t{7}, size_t{64}, size_t{200}}) {
+      // The parallel scan's chunk seams sweep the texts at one block size
+      // (ParallelScan.EverySeamCaseAtEveryChunkSeam takes them further).
+      if (path.workers > 1 && blockSize != 7) continue;
       for (const Case& row : cases) {
         for (size_t offset = 0; offset <= 2 * blockSize + 8 && offset <= 300; ++offset) {
           for (const std::string& before :
@@ -471,6 +488,7 @@ TEST(CallerLogScan, TextsAcrossThePiecesOfALongLineAreFound) {
           line += "\n05-05-95, 10:00";  // its date, if the phrase stands in it
           const std::string log = line + "\r\nnext line\r\n";
           for (const NamedScanPath& path : kPaths) {
+            if (path.workers > 1 && blockSize != 300) continue;  // as above
             SCOPED_TRACE(text.bytes + " at " + std::to_string(at) + ", block " +
                          std::to_string(blockSize) + ", " + path.name);
             Outcome outcome = scan(log, doors, {blockSize, 1 << 20}, path);
@@ -626,7 +644,8 @@ TEST(CallerLogScan, PlansAsCarefullyAsTheLogRepays) {
       {std::nullopt, 2, 4096},  // quickly first, again past 16 MiB
   };
   for (const NamedScanPath& path : kPaths) {
-    if (path.kernel == nullptr) continue;
+    // The parallel scan plans once, by the log's size (ParallelScan tests).
+    if (path.kernel == nullptr || path.workers > 1) continue;
     for (const Case& row : cases) {
       SCOPED_TRACE(path.name + ", claimed " +
                    (row.claimed ? std::to_string(*row.claimed) : std::string("nothing")));
@@ -707,7 +726,8 @@ TEST(CallerLogScan, DenseCandidatesGoByteWiseWithExactCounts) {
           EXPECT_EQ(outcome.startDate, expected.startDate);
           EXPECT_EQ(outcome.endDate, expected.endDate);
           EXPECT_EQ(outcome.events, expected.events);
-          if (path.kernel != nullptr && cut.blockSize > 5000) {
+          // Each chunk of the parallel scan meets the dense part on its own.
+          if (path.kernel != nullptr && path.workers == 1 && cut.blockSize > 5000) {
             EXPECT_GE(route.denseStretches, 1u);
             if (asLines) {
               EXPECT_GT(route.batchLines, 2 * prefixLines + 1000);
@@ -739,7 +759,7 @@ TEST(CallerLogScan, ATextAcrossTheSwitchToTheAutomatonIsFound) {
       ScanRoute route;
       Outcome outcome = scan(log, doors, {256 * 1024, 1 << 20}, path, &route);
       EXPECT_EQ(outcome.counts, countsOf({{2, 1}, {3, 1}, {4, 1}}));
-      if (path.kernel != nullptr) {
+      if (path.kernel != nullptr && path.workers == 1) {
         EXPECT_EQ(route.denseStretches, 1u);
       }
     }
@@ -851,7 +871,7 @@ TEST(CallerLogScan, AgreesWithANaiveModelOnRandomLogs) {
     for (int number = 1; number <= kDoorCount; ++number)
       doors.push_back({number, texts[number - 1]});
     for (const NamedScanPath& path : kPaths) {
-      for (const Seams& seams : kSeams) {
+      for (const Seams& seams : seamsFor(path)) {
         SCOPED_TRACE("round " + std::to_string(round) + ", " + path.name + ", " +
                      seamsName(seams));
         Outcome outcome = scan(log, doors, seams, path);

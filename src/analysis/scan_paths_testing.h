@@ -1,10 +1,14 @@
 // For the scan's tests: every path a line can take, by name, so each case is
-// run through each of them.
+// run through each of them: the batch path with each kernel, the byte-wise
+// path, and the parallel scan over small chunks with either.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "analysis/caller_log_scan.h"
 #include "analysis/line_batch_matcher.h"
 
 namespace quenlark {
@@ -12,15 +16,51 @@ namespace quenlark {
 struct NamedScanPath {
   std::string name;
   const BatchKernel* kernel;  // nullptr: the byte-wise path for every line
+  unsigned workers = 1;       // 2 or more: the parallel scan
+  std::uint64_t chunkBytes = 0;
+
+  // The route for a log of `logBytes`: the parallel scan whatever the size,
+  // in chunks of chunkBytes but no more than 64 of them (a long log's
+  // chunks grow, so each case stays quick).
+  ScanRoute route(std::uint64_t logBytes, size_t blockSize) const {
+    ScanRoute route;
+    route.kernel = kernel;
+    route.workers = workers;
+    if (workers > 1) {
+      route.parallelFrom = 0;
+      route.chunkBytes = std::max<std::uint64_t>(chunkBytes, logBytes / 64);
+      route.workerBlockSize = blockSize;
+    }
+    return route;
+  }
 };
 
-// The batch path with each kernel this processor has, then the byte-wise path.
-inline std::vector<NamedScanPath> everyScanPath() {
+// The batch path with each kernel this processor has, then the byte-wise
+// path; with `parallel`, then the parallel scan: 2 workers over 1-byte
+// chunks, 3 over 7-byte ones and 8 over 300-byte ones with the fastest
+// kernel, and 3 over 64-byte ones by the byte-wise path.
+inline std::vector<NamedScanPath> everyScanPath(bool parallel = true) {
   std::vector<NamedScanPath> paths;
   for (const BatchKernel& kernel : batchKernels()) {
     paths.push_back({std::string("batch path, ") + kernel.name, &kernel});
   }
   paths.push_back({"byte-wise path", nullptr});
+  if (!parallel) return paths;
+  const BatchKernel* fastest = fastestBatchKernel();
+  std::string kernelName = fastest != nullptr ? fastest->name : "byte-wise";
+  struct Split {
+    unsigned workers;
+    std::uint64_t chunkBytes;
+    bool byteWise;
+  };
+  for (Split split : {Split{2, 1, false}, Split{3, 7, false}, Split{8, 300, false},
+                      Split{3, 64, true}}) {
+    const BatchKernel* kernel = split.byteWise ? nullptr : fastest;
+    paths.push_back({"parallel scan, " + std::to_string(split.workers) + " workers, " +
+                         std::to_string(split.chunkBytes) + "-byte chunks, " +
+                         (split.byteWise ? std::string("byte-wise") : kernelName),
+                     kernel, split.workers, split.chunkBytes});
+  }
   return paths;
 }
 

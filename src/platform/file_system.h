@@ -42,6 +42,11 @@ class InputFile : public ByteSource {
   size_t readBlock(char* buffer, size_t capacity) override;
   // A regular file's size when it was opened.
   std::optional<std::uint64_t> sizeHint() const override { return size_; }
+  // A regular file's size, for reads at offsets; none for anything else.
+  std::optional<std::uint64_t> sizeForReadsAt() override;
+  // pread(2): up to `capacity` bytes from `offset`, from any thread. A
+  // refused read throws as readBlock() does.
+  size_t readAt(std::uint64_t offset, char* buffer, size_t capacity) override;
   void close();
 
   // Device and inode of the open file.

@@ -167,6 +167,24 @@ size_t InputFile::readBlock(char* buffer, size_t capacity) {
   }
 }
 
+std::optional<std::uint64_t> InputFile::sizeForReadsAt() {
+  struct stat info;
+  if (waits_ || descriptor_ < 0 || fstat(descriptor_, &info) != 0) return std::nullopt;
+  if (!S_ISREG(info.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+size_t InputFile::readAt(std::uint64_t offset, char* buffer, size_t capacity) {
+  for (;;) {
+    ssize_t got = ::pread(descriptor_, buffer, capacity, static_cast<off_t>(offset));
+    if (got >= 0) return static_cast<size_t>(got);
+    // A regular file's read is not left waiting; the break key is looked
+    // for by the thread that shows the progress.
+    if (errno == EINTR) continue;
+    failWith(errno, FileOperation::kRead, path_);
+  }
+}
+
 std::optional<FileIdentity> InputFile::identity() const {
   struct stat info;
   if (descriptor_ < 0 || fstat(descriptor_, &info) != 0) return std::nullopt;

@@ -232,6 +232,29 @@ size_t InputFile::readBlock(char* buffer, size_t capacity) {
   failWith(error, FileOperation::kRead, path_);
 }
 
+std::optional<std::uint64_t> InputFile::sizeForReadsAt() {
+  if (descriptor_ == kNoHandle) return std::nullopt;
+  HANDLE file = toHandle(descriptor_);
+  LARGE_INTEGER size;
+  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size))
+    return std::nullopt;
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+// A read at an offset on a handle opened for synchronous reads: the offset
+// in the OVERLAPPED, which several threads may each give their own.
+size_t InputFile::readAt(std::uint64_t offset, char* buffer, size_t capacity) {
+  OVERLAPPED at = {};
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD got = 0;
+  DWORD wanted = static_cast<DWORD>(std::min(capacity, kLargestTransfer));
+  if (ReadFile(toHandle(descriptor_), buffer, wanted, &got, &at)) return got;
+  DWORD error = GetLastError();
+  if (error == ERROR_HANDLE_EOF) return 0;
+  failWith(error, FileOperation::kRead, path_);
+}
+
 std::optional<FileIdentity> InputFile::identity() const {
   if (descriptor_ == kNoHandle) return std::nullopt;
   return identityOf(toHandle(descriptor_));

@@ -76,6 +76,12 @@ bool TextReader::skipByteOrderMark() {
   return true;
 }
 
+void TextReader::continueLine() {
+  inLine_ = true;
+  lastWasStoredLf_ = false;
+  lineNumber_ = 1;
+}
+
 bool TextReader::fill() {
   if (dataEnded_) return false;
   position_ = 0;
@@ -109,6 +115,7 @@ TextReader::Piece TextReader::readLinePiece() {
   for (;;) {
     if (ctrlZMet_ || (position_ == end_ && !fill())) {
       inLine_ = false;
+      lineRanOut_ = !ctrlZMet_;
       return {std::string_view(), true};
     }
     const char* data = buffer_.get();
@@ -131,12 +138,14 @@ TextReader::Piece TextReader::readLinePiece() {
         position_ = hit + 1 - data;
         afterCr_ = true;
         inLine_ = false;
+        lineRanOut_ = false;
         return {std::string_view(start, hit - start), true};
       }
       if (*hit == kCtrlZ) {
         position_ = hit - data;
         ctrlZMet_ = true;
         inLine_ = false;
+        lineRanOut_ = false;
         return {std::string_view(start, hit - start), true};
       }
       // A NUL is dropped, yet it stands between its neighbours: a CR after

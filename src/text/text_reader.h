@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/byte_source.h"
+#include "platform/byte_source.h"
 
 namespace quenlark {
 
@@ -58,6 +58,30 @@ class TextReader {
   std::string_view leadingBytes() const { return leadingBytes_; }
   static constexpr size_t kLeadingBytes = 16;
 
+  // For a reader of a part of a log: its first bytes go on with a line begun
+  // before them, after a byte that is neither an LF nor a CR. Call before
+  // anything else is read.
+  void continueLine();
+  // Whether the line that ended last ran into the end of the data (no CR,
+  // no Ctrl-Z ended it).
+  bool lineRanOut() const { return lineRanOut_; }
+  // Once atEndOfText() is true: whether a Ctrl-Z ended the text.
+  bool endedByCtrlZ() const {
+    return ctrlZMet_ || (position_ < end_ && buffer_[position_] == 26);
+  }
+
+  // The source, while no byte of it has been consumed (bytes buffered for a
+  // look at the first line do not count); else nullptr.
+  ByteSource* sourceIfNothingConsumed() {
+    return lineNumber_ == 0 && position_ == 0 && !ctrlZMet_ ? &source_ : nullptr;
+  }
+  // Marks the text as read to its end, when it was read by other means
+  // (the parallel scan reads the source at offsets).
+  void markEnded() {
+    position_ = end_ = 0;
+    dataEnded_ = true;
+  }
+
   const std::string& name() const { return name_; }
   // The source's size, where it is known (ByteSource::sizeHint).
   std::optional<std::uint64_t> sizeHint() const { return source_.sizeHint(); }
@@ -83,6 +107,7 @@ class TextReader {
   bool afterCr_ = false;    // a CR ended the last line; an LF next belongs to it
   bool inLine_ = false;
   bool lastWasStoredLf_ = false;
+  bool lineRanOut_ = false;
   std::uint64_t lineNumber_ = 0;
   bool byteOrderMarkSkipped_ = false;
   std::string leadingBytes_;

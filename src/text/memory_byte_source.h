@@ -16,11 +16,14 @@ namespace quenlark {
 class MemoryByteSource : public ByteSource {
  public:
   explicit MemoryByteSource(std::string_view bytes, size_t blockLimit = 1 << 20)
-      : bytes_(bytes), blockLimit_(blockLimit), size_(bytes.size()) {}
+      : all_(bytes), bytes_(bytes), blockLimit_(blockLimit), size_(bytes.size()) {}
   size_t readBlock(char* buffer, size_t capacity) override;
   std::optional<std::uint64_t> sizeHint() const override { return size_; }
+  std::optional<std::uint64_t> sizeForReadsAt() override { return all_.size(); }
+  size_t readAt(std::uint64_t offset, char* buffer, size_t capacity) override;
 
  private:
+  std::string_view all_;
   std::string_view bytes_;
   size_t blockLimit_;
   std::uint64_t size_;

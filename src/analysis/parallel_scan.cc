@@ -1,0 +1,475 @@
+// The parallel scan. Chunk k covers nominally [k C, (k + 1) C) and really
+// from its start (chunk_source.h) to the next chunk's. Its worker scans its
+// bytes alone: the first line, which began in an earlier chunk, is streamed
+// as a head piece; whole lines go through the one-thread scan's loop; the
+// last line, which runs on into the next chunk, is kept as a tail piece. The
+// merge, on the calling thread, takes the chunks in order: a line made of
+// pieces from several chunks gets the union of their targets, the texts
+// across each seam (found in the bytes on either side of it, the longest
+// text's length less one each way), and its date from its last 15 bytes.
+// Each chunk hands its date changes over in bounded batches; a worker whose
+// batch is not yet taken waits, so memory stays bounded however often the
+// date changes.
+#include "analysis/parallel_scan.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "analysis/chunk_source.h"
+
+namespace quenlark {
+
+namespace {
+
+// Date changes a chunk holds before it hands them over.
+constexpr size_t kChangeBatch = 1024;
+// How often the merge looks for the break key while it waits.
+constexpr auto kWaitSlice = std::chrono::milliseconds(10);
+// The first bytes of the log, as the one-thread scan's first buffer, choose
+// the batch kernel's fingerprints.
+constexpr size_t kSampleBytes = 256 * 1024;
+
+// A phrase line whose date differs from the chunk's phrase line before it:
+// `linesBefore` lines without a new date come first.
+struct DateChange {
+  std::uint64_t linesBefore;
+  std::array<char, 8> date;
+  std::uint8_t length;
+  std::string_view view() const { return std::string_view(date.data(), length); }
+};
+
+// Bytes of one line that lie in one chunk: the targets found wholly in them,
+// their first and last `reach` bytes (NULs dropped), and how many there are.
+struct LinePiece {
+  TargetBits found;
+  std::string head;
+  std::string tail;
+  std::uint64_t length = 0;
+};
+
+// What a chunk gives the merge; guarded by the scan's mutex.
+struct ChunkSlot {
+  bool headReady = false;  // `head` is set (chunks after the first)
+  bool headEnded = false;  // a line end or a Ctrl-Z ended it in this chunk
+  LinePiece head;
+  std::vector<DateChange> changes;  // a batch handed over, not yet taken
+  bool changesReady = false;
+  bool done = false;
+  // Once done:
+  std::array<std::uint64_t, kTargetCount> linesWith{};
+  std::uint64_t linesAfter = 0;  // lines after the last date change
+  bool hasTail = false;
+  LinePiece tail;
+  bool ctrlZ = false;
+  RouteCounts route;
+  std::exception_ptr failure;
+};
+
+class ParallelScan;
+
+// The outcome a worker's loop reports to: door counts and date changes kept
+// for the merge.
+class ChunkOutcome {
+ public:
+  ChunkOutcome(ParallelScan& scan, ChunkSlot& slot) : scan_(scan), slot_(slot) {}
+
+  void plainLines(std::uint64_t count) { pendingLines_ += count; }
+  void lineEnded(std::string_view line, bool withPhrase);
+  void streamedLine(const TargetBits& found, std::string_view lastBytes, bool ranOut);
+  void showProgress() {}
+
+  // Whatever is left, once the chunk is scanned.
+  std::vector<DateChange>& changes() { return changes_; }
+  std::array<std::uint64_t, kTargetCount>& linesWith() { return linesWith_; }
+  std::uint64_t pendingLines() const { return pendingLines_; }
+  bool hasTail() const { return hasTail_; }
+  LinePiece& tail() { return tail_; }
+
+ private:
+  ParallelScan& scan_;
+  ChunkSlot& slot_;
+  std::vector<DateChange> changes_;
+  std::array<std::uint64_t, kTargetCount> linesWith_{};
+  std::uint64_t pendingLines_ = 0;
+  bool hasDate_ = false;
+  std::array<char, 8> lastDate_{};
+  std::uint8_t lastLength_ = 0;
+  bool hasTail_ = false;
+  LinePiece tail_;
+};
+
+class ParallelScan {
+ public:
+  ParallelScan(ByteSource& log, std::uint64_t size, const std::string& name,
+               ScanMatchers& matchers, const ScanRoute& route)
+      : log_(log),
+        size_(size),
+        name_(name),
+        matchers_(matchers),
+        route_(route),
+        chunkBytes_(std::max<std::uint64_t>(route.chunkBytes, 1)),
+        chunkCount_((size + chunkBytes_ - 1) / chunkBytes_),
+        workerCount_(static_cast<unsigned>(std::min<std::uint64_t>(
+            std::min(route.workers, kMostScanWorkers), chunkCount_))),
+        ahead_(2 * workerCount_),
+        slots_(ahead_),
+        // Each side of a seam: the longest text less one, and at least the
+        // date's 15 bytes.
+        reach_(std::max(kDateTailLength, matchers.longestText())) {}
+
+  ~ParallelScan() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_.store(true);
+    }
+    workerWake_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
+  }
+
+  void start() {
+    workers_.reserve(workerCount_);
+    for (unsigned i = 0; i < workerCount_; ++i) workers_.emplace_back([this] { work(); });
+  }
+
+  // Merges the chunks in order into `outcome`; returns the route counts.
+  RouteCounts merge(LineOutcome& outcome, ScanProgress& progress);
+
+  // For ChunkOutcome: hands a full batch of date changes to the merge,
+  // waiting while the one before is not yet taken.
+  void handOver(ChunkSlot& slot, std::vector<DateChange>& changes);
+
+  std::uint64_t chunkCount() const { return chunkCount_; }
+
+ private:
+  void work();
+  void scanChunk(std::uint64_t index, ChunkSlot& slot);
+  void publishHead(ChunkSlot& slot, LinePiece&& head, bool ended);
+  void publishDone(ChunkSlot& slot, ChunkOutcome* outcome, const LineScanState* state,
+                   bool ctrlZ);
+  ChunkSlot& slotOf(std::uint64_t index) { return slots_[index % ahead_]; }
+
+  // The merge's line that runs on across chunks.
+  struct OpenLine {
+    bool open = false;
+    TargetBits found;
+    std::string tail;
+  };
+  void joinPiece(OpenLine& line, const LinePiece& piece);
+  void endOpenLine(OpenLine& line, LineOutcome& outcome);
+  // Waits (under `lock`) until `ready`, looking for the break key meanwhile.
+  template <typename Ready>
+  void waitFor(std::unique_lock<std::mutex>& lock, ScanProgress& progress, Ready ready);
+
+  ByteSource& log_;
+  std::uint64_t size_;
+  const std::string& name_;
+  ScanMatchers& matchers_;
+  const ScanRoute& route_;
+  std::uint64_t chunkBytes_;
+  std::uint64_t chunkCount_;
+  unsigned workerCount_;
+  std::uint64_t ahead_;  // chunks taken ahead of the merge, at most
+
+  std::mutex mutex_;
+  std::condition_variable workerWake_;
+  std::condition_variable mergeWake_;
+  std::atomic<bool> stop_{false};
+  std::uint64_t nextChunk_ = 0;
+  std::uint64_t merged_ = 0;  // the chunks the merge is done with
+  std::vector<ChunkSlot> slots_;
+  std::vector<std::thread> workers_;
+  size_t reach_;
+};
+
+void ChunkOutcome::lineEnded(std::string_view line, bool withPhrase) {
+  if (withPhrase) {
+    std::string_view date = dateText(line);
+    std::string_view last(lastDate_.data(), lastLength_);
+    // Only a date unlike the one before in this chunk can move the end date.
+    if (!hasDate_ || !sameDate(date, last)) {
+      DateChange change{pendingLines_, {}, static_cast<std::uint8_t>(date.size())};
+      std::memcpy(change.date.data(), date.data(), date.size());
+      changes_.push_back(change);
+      pendingLines_ = 0;
+      lastDate_ = change.date;
+      lastLength_ = change.length;
+      hasDate_ = true;
+      if (changes_.size() >= kChangeBatch) scan_.handOver(slot_, changes_);
+      return;  // the merge counts the line with its change
+    }
+  }
+  ++pendingLines_;
+}
+
+void ChunkOutcome::streamedLine(const TargetBits& found, std::string_view lastBytes,
+                                bool ranOut) {
+  if (ranOut) {
+    // The chunk's last line, which the next chunk goes on with.
+    hasTail_ = true;
+    tail_.found = found;
+    tail_.tail.assign(lastBytes);
+    return;
+  }
+  found.forEach([&](int target) { ++linesWith_[target]; });
+  lineEnded(lastBytes, found.has(kPhraseTarget));
+}
+
+void ParallelScan::handOver(ChunkSlot& slot, std::vector<DateChange>& changes) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  workerWake_.wait(lock, [&] { return stop_.load() || !slot.changesReady; });
+  if (stop_.load()) {
+    changes.clear();
+    return;
+  }
+  slot.changes.swap(changes);
+  slot.changesReady = true;
+  changes.clear();
+  lock.unlock();
+  mergeWake_.notify_all();
+}
+
+void ParallelScan::work() {
+  for (;;) {
+    std::uint64_t index;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      workerWake_.wait(lock, [&] {
+        return stop_.load() || nextChunk_ >= chunkCount_ || nextChunk_ < merged_ + ahead_;
+      });
+      if (stop_.load() || nextChunk_ >= chunkCount_) return;
+      index = nextChunk_++;
+    }
+    ChunkSlot& slot = slotOf(index);
+    try {
+      scanChunk(index, slot);
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      slot.failure = std::current_exception();
+      slot.done = true;
+    }
+    mergeWake_.notify_all();
+  }
+}
+
+void ParallelScan::scanChunk(std::uint64_t index, ChunkSlot& slot) {
+  const std::uint64_t nominalStart = index * chunkBytes_;
+  const std::uint64_t nominalEnd = std::min(size_, nominalStart + chunkBytes_);
+  std::uint64_t start = 0;
+  if (index > 0) {
+    std::optional<std::uint64_t> found =
+        chunkStart(log_, nominalStart, nominalEnd, size_);
+    if (!found) {
+      // Its bytes belong to the chunk before, which scans on through them.
+      publishDone(slot, nullptr, nullptr, false);
+      return;
+    }
+    start = *found;
+  }
+  ChunkByteSource source(log_, start, nominalEnd, stop_);
+  // No buffer much larger than the chunk: tests split logs into chunks of a
+  // few bytes.
+  size_t blockSize = static_cast<size_t>(std::min<std::uint64_t>(
+      route_.workerBlockSize, std::max<std::uint64_t>(chunkBytes_, 64)));
+  TextReader reader(source, name_, blockSize);
+  LineScanState state(reach_);
+  ChunkOutcome outcome(*this, slot);
+  if (index > 0) {
+    reader.continueLine();
+    LinePiece head;
+    state.tail.clear();
+    streamLine(reader, matchers_, state, head.found, nullptr, &head.head, reach_);
+    head.tail.assign(state.tail.view());
+    head.length = state.tail.total();
+    bool ended = !reader.lineRanOut();
+    publishHead(slot, std::move(head), ended);
+    if (!ended) {
+      // The whole chunk lies inside one line.
+      publishDone(slot, &outcome, &state, false);
+      return;
+    }
+  }
+  // The fingerprints were chosen before the workers started.
+  scanLines(reader, matchers_, outcome, state, nullptr, [](std::string_view) {});
+  if (outcome.hasTail()) outcome.tail().length = state.tail.total();
+  publishDone(slot, &outcome, &state, reader.endedByCtrlZ());
+}
+
+void ParallelScan::publishHead(ChunkSlot& slot, LinePiece&& head, bool ended) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    slot.head = std::move(head);
+    slot.headEnded = ended;
+    slot.headReady = true;
+  }
+  mergeWake_.notify_all();
+}
+
+void ParallelScan::publishDone(ChunkSlot& slot, ChunkOutcome* outcome,
+                               const LineScanState* state, bool ctrlZ) {
+  if (outcome != nullptr && !outcome->changes().empty())
+    handOver(slot, outcome->changes());
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (outcome != nullptr) {
+    slot.linesWith = outcome->linesWith();
+    for (size_t target = 0; target < slot.linesWith.size(); ++target) {
+      slot.linesWith[target] += state->result.linesWith[target];
+    }
+    slot.linesAfter = outcome->pendingLines();
+    slot.hasTail = outcome->hasTail();
+    if (slot.hasTail) slot.tail = std::move(outcome->tail());
+    slot.route = state->route;
+  }
+  slot.ctrlZ = ctrlZ;
+  slot.done = true;
+}
+
+template <typename Ready>
+void ParallelScan::waitFor(std::unique_lock<std::mutex>& lock, ScanProgress& progress,
+                           Ready ready) {
+  while (!mergeWake_.wait_for(lock, kWaitSlice, ready)) {
+    lock.unlock();
+    progress.lookForBreak();
+    lock.lock();
+  }
+}
+
+void ParallelScan::joinPiece(OpenLine& line, const LinePiece& piece) {
+  // The texts across the seam, from the line's last bytes before it and the
+  // piece's first after it; the padding lets the batch kernel read on.
+  std::string window = line.tail;
+  window += piece.head;
+  size_t length = window.size();
+  window.resize(length + TextReader::kReadPadding, '\0');
+  matchers_.findIn(std::string_view(window.data(), length), line.found);
+  line.open = true;
+  line.found.low |= piece.found.low;
+  line.found.high |= piece.found.high;
+  if (piece.length <= piece.head.size()) {
+    // The piece is all in its head: the line's last bytes run on into it.
+    window.resize(length);
+    line.tail = window.size() > reach_ ? window.substr(window.size() - reach_) : window;
+  } else {
+    line.tail = piece.tail;
+  }
+}
+
+void ParallelScan::endOpenLine(OpenLine& line, LineOutcome& outcome) {
+  if (!line.open) return;
+  outcome.countDoors(line.found);
+  outcome.lineEnded(line.tail, line.found.has(kPhraseTarget));
+  line = OpenLine{};
+}
+
+RouteCounts ParallelScan::merge(LineOutcome& outcome, ScanProgress& progress) {
+  RouteCounts route;
+  std::array<std::uint64_t, kTargetCount> linesWith{};
+  OpenLine line;
+  for (std::uint64_t index = 0; index < chunkCount_; ++index) {
+    ChunkSlot& slot = slotOf(index);
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (index > 0) {
+      waitFor(lock, progress, [&] { return slot.headReady || slot.done; });
+      if (slot.headReady) {
+        LinePiece head = std::move(slot.head);
+        bool ended = slot.headEnded;
+        lock.unlock();
+        joinPiece(line, head);
+        if (ended) endOpenLine(line, outcome);
+        lock.lock();
+      }
+    }
+    for (;;) {
+      waitFor(lock, progress, [&] { return slot.changesReady || slot.done; });
+      if (!slot.changesReady) break;
+      std::vector<DateChange> changes;
+      changes.swap(slot.changes);
+      slot.changesReady = false;
+      lock.unlock();
+      workerWake_.notify_all();
+      for (const DateChange& change : changes) {
+        outcome.plainLines(change.linesBefore);
+        outcome.dateLineEnded(change.view());
+      }
+      outcome.showProgress();
+      lock.lock();
+    }
+    // The chunk is done.
+    if (slot.failure) std::rethrow_exception(slot.failure);
+    ChunkSlot finished = std::move(slot);
+    slot = ChunkSlot{};
+    ++merged_;
+    lock.unlock();
+    workerWake_.notify_all();
+
+    outcome.plainLines(finished.linesAfter);
+    for (size_t target = 0; target < linesWith.size(); ++target) {
+      linesWith[target] += finished.linesWith[target];
+    }
+    route.batchLines += finished.route.batchLines;
+    route.byteWiseLines += finished.route.byteWiseLines;
+    route.batchPieces += finished.route.batchPieces;
+    route.denseStretches += finished.route.denseStretches;
+    if (finished.ctrlZ) break;
+    if (finished.hasTail) {
+      // The chunk's last line goes on into the next chunk.
+      line.open = true;
+      line.found = finished.tail.found;
+      line.tail = finished.tail.tail;
+    }
+    outcome.showProgress();
+  }
+  // The log's last line, when no line end closed it.
+  endOpenLine(line, outcome);
+  outcome.showProgress();
+  outcome.countDoors(linesWith);
+  return route;
+}
+
+}  // namespace
+
+bool scanInParallel(TextReader& log, ScanMatchers& matchers, LineOutcome& outcome,
+                    ScanProgress& progress, ScanRoute& route) {
+  if (route.workers < 2) return false;
+  ByteSource* source = log.sourceIfNothingConsumed();
+  if (source == nullptr) return false;
+  std::optional<std::uint64_t> size = source->sizeForReadsAt();
+  if (!size || *size < route.parallelFrom || *size == 0) return false;
+
+  // The fingerprints are chosen by the log's first bytes, as the one-thread
+  // scan chooses them by its first buffer.
+  {
+    std::string sample(static_cast<size_t>(std::min<std::uint64_t>(*size, kSampleBytes)) +
+                           TextReader::kReadPadding,
+                       '\0');
+    size_t length = 0;
+    while (length + TextReader::kReadPadding < sample.size()) {
+      size_t got = source->readAt(length, sample.data() + length,
+                                  sample.size() - TextReader::kReadPadding - length);
+      if (got == 0) break;
+      length += got;
+    }
+    route.samplePlaces = samplePlacesFor(*size);
+    matchers.planBatch(std::string_view(sample.data(), length), route.kernel,
+                       route.samplePlaces);
+    ++route.plans;
+  }
+
+  ParallelScan scan(*source, *size, log.name(), matchers, route);
+  scan.start();
+  scan.merge(outcome, progress).addTo(route);
+  route.chunks += scan.chunkCount();
+  log.markEnded();
+  return true;
+}
+
+}  // namespace quenlark

@@ -1,0 +1,13 @@
+// The processors Windows reports for the run.
+#include <thread>
+
+#include "platform/processors.h"
+
+namespace quenlark {
+
+unsigned usableProcessorCount() {
+  unsigned reported = std::thread::hardware_concurrency();
+  return reported > 0 ? reported : 1;
+}
+
+}  // namespace quenlark
