@@ -41,7 +41,7 @@ sources=(
   src/config/configuration.cc
   src/config/door_table.cc
   src/text/text_reader.cc
-  src/text/byte_source.cc
+  src/text/memory_byte_source.cc
   src/platform/debug_setting.cc
   src/platform/file_messages.cc
   fuzz/quenlark_fuzz.cc
