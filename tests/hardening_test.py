@@ -653,11 +653,14 @@ class AddressSpaceSweep(IdentityCase):
     """Row 10: within about 100 KiB above what the loader needs, the run
     used to abort (`terminate called without an active exception`, 134)."""
 
-    def run_limited(self, doors, kilobytes):
+    def run_limited(self, doors, kilobytes, unprivileged=False):
         board = Board(self)
         board.set_doors(doors)
+        if unprivileged:
+            board.give_to_nobody()
         before = snapshot(board.dir)
-        return board, before, fault_test.run_with(board, address_space=kilobytes << 10)
+        return board, before, fault_test.run_with(board, unprivileged,
+                                                  address_space=kilobytes << 10)
 
     def loader_failed(self, result):
         # The program itself never ends with 127 and silent standard output.
@@ -677,10 +680,14 @@ class AddressSpaceSweep(IdentityCase):
                 high = middle
         print("hardening: the loader needs about %d KiB here" % high, file=sys.stderr)
         big_doors = [bytes([65 + k % 26]) * 32767 for k in range(100)]
-        for doors in (fault_test.DOORS, big_doors):
+        for unprivileged, doors in ((False, fault_test.DOORS), (False, big_doors),
+                                    (True, fault_test.DOORS)):
+            if unprivileged and unprivileged not in self.users():
+                continue
             for kilobytes in range(high - 64, high + 1024 + 1, 64):
-                with self.subTest(doors=len(doors[0]), kilobytes=kilobytes):
-                    board, before, result = self.run_limited(doors, kilobytes)
+                with self.subTest(as_user(unprivileged), doors=len(doors[0]),
+                                  kilobytes=kilobytes):
+                    board, before, result = self.run_limited(doors, kilobytes, unprivileged)
                     if self.loader_failed(result):
                         continue
                     self.assertIn(result.returncode, (0, 1),
