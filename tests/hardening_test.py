@@ -71,7 +71,8 @@ class VettedInputs(IdentityCase):
                  ("a FIFO", lambda test, path: os.mkfifo(path), A_FIFO_FOR_ROOT, (False,))]
         for unprivileged in self.users():
             for name, make, kind, users in cases:
-                if unprivileged not in users:
+                # A suite run by a user other than root is such a user too.
+                if (unprivileged or os.geteuid() != 0) not in users:
                     continue  # a FIFO is read by the board's user: fault_test
                 with self.subTest(as_user(unprivileged), log=name):
                     board = Board(self, log_path=b"calls.log", log=None)
@@ -91,7 +92,7 @@ class VettedInputs(IdentityCase):
             for name in ("quenlark.cfg", "doors.cfg"):
                 for kind in ("device", "fifo"):
                     with self.subTest(as_user(unprivileged), file=name, kind=kind):
-                        if kind == "fifo" and unprivileged:
+                        if kind == "fifo" and (unprivileged or os.geteuid() != 0):
                             continue  # the board user's FIFO is read (and waits)
                         board = Board(self)
                         board.remove(name)
