@@ -14,7 +14,7 @@
 
 #include "analysis/caller_log_scan.h"
 #include "config/door_table.h"
-#include "text/byte_source.h"
+#include "text/memory_byte_source.h"
 #include "text/text_reader.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include "config/credit_line.h"
 #include "config/door_table.h"
 #include "platform/run_stopped.h"
+#include "text/memory_byte_source.h"
 #include "text/text_reader.h"
 
 namespace {

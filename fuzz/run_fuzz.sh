@@ -31,9 +31,12 @@ esac
 # platform file but the memory byte source and the message texts.
 sources=(
   src/analysis/caller_log_scan.cc
+  src/analysis/chunk_source.cc
   src/analysis/door_matcher.cc
   src/analysis/line_batch_matcher.cc
+  src/analysis/line_scan.cc
   src/analysis/long_text_matcher.cc
+  src/analysis/parallel_scan.cc
   "${kernel[@]}"
   src/bulletin/ansi_bulletin.cc
   src/bulletin/mono_bulletin.cc
@@ -41,7 +44,7 @@ sources=(
   src/config/configuration.cc
   src/config/door_table.cc
   src/text/text_reader.cc
-  src/text/byte_source.cc
+  src/text/memory_byte_source.cc
   src/platform/debug_setting.cc
   src/platform/file_messages.cc
   fuzz/quenlark_fuzz.cc

@@ -220,6 +220,43 @@ class EveryFinding(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.output.decode())
 
 
+    def test_quiet_shows_only_failures_and_findings(self):
+        files = good_board()
+        files["quenlark.cfg"] = config(log=b"NOSUCH.LOG", title=b"T" * 50)
+        files["doors.cfg"] = lines(b"CHESS ", b"TW2002")
+        board = testlib.Board(self, files, prefix="quenlark-chk-")
+        for option in ("--quiet", "-q"):
+            with self.subTest(option):
+                result = testlib.run(board, args=["--check", option])
+                self.assertEqual(result.output.replace(b"\r\n", b"\n"),
+                                 b"failure: File not found (reading NOSUCH.LOG, the caller log"
+                                 b" named on line 3 of quenlark.cfg, in " +
+                                 testlib.shown_folder(board.dir) + b")\n"
+                                 b"finding: doors.cfg line 1 (door 1): the text \"CHESS \" ends"
+                                 b" with a blank, so it counts only lines that hold the blank"
+                                 b" too: remove the blank\n")
+                self.assertEqual(result.returncode, 1)
+        # A board with notes alone: nothing at all.
+        clean = testlib.Board(self, dict(good_board(), **{
+            "quenlark.cfg": config(title=b"T" * 50)}), prefix="quenlark-chk-")
+        result = testlib.run(clean, args=["--check", "--quiet"])
+        self.assertEqual((result.returncode, result.output, result.stderr), (0, b"", b""))
+
+    def test_bidirectional_controls_are_escaped(self):
+        # U+202E (right-to-left override) and U+2066 (left-to-right isolate)
+        # in a title and in a bulletin path.
+        rlo, lri = "\u202e".encode(), "\u2066".encode()
+        files = good_board()
+        files["quenlark.cfg"] = config(title=b"Board" + rlo, mono=b"out" + lri + b"/M.BBS")
+        board = testlib.Board(self, files, prefix="quenlark-chk-")
+        result = check(self, board)
+        self.assertNotIn(rlo, result.output)
+        self.assertNotIn(lri, result.output)
+        rows = result.output.split(b"\n")
+        self.assertIn(b"  1 title          \"Board\\xE2\\x80\\xAE\"", rows)
+        self.assertIn(b"  4 MONO bulletin  \"out\\xE2\\x81\\xA6/M.BBS\"", rows)
+
+
 class RootRule(unittest.TestCase):
 
     @testlib.not_on_windows("file owners are POSIX; Windows has no root")

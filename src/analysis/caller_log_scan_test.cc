@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "analysis/scan_paths_testing.h"
-#include "text/byte_source.h"
+#include "text/memory_byte_source.h"
 
 namespace quenlark {
 namespace {

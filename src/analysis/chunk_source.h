@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "text/byte_source.h"
+#include "platform/byte_source.h"
 
 namespace quenlark {
 

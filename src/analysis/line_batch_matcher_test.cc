@@ -16,7 +16,7 @@
 #include "analysis/caller_log_scan.h"
 #include "analysis/scan_paths_testing.h"
 #include "platform/debug_setting.h"
-#include "text/byte_source.h"
+#include "text/memory_byte_source.h"
 
 namespace quenlark {
 namespace {

@@ -19,7 +19,7 @@
 #include "analysis/caller_log_scan.h"
 #include "analysis/chunk_source.h"
 #include "platform/run_stopped.h"
-#include "text/byte_source.h"
+#include "text/memory_byte_source.h"
 #include "text/stop_message_testing.h"
 
 namespace quenlark {

@@ -1,7 +1,8 @@
-// The set-up check's reading: the run's loaders and scan over the board's
-// files, then a second pass over the caller log with the scan's own
-// matchers for what the scan does not keep (the first line each door
-// counted, the lines door 1's fixed texts counted, LF bytes in lines).
+// The set-up check's reading: the run's loaders, warnings, root rule and scan
+// over the board's files, the run's own first steps of opening each
+// bulletin, and the scan's matchers again for what the scan does not keep
+// (the texts inside others, the first line each door counted, the lines
+// door 1's fixed texts counted).
 #include "check/board_check.h"
 
 #include <algorithm>
@@ -106,7 +107,7 @@ std::vector<DoorMatcher::Pattern> patternsBy(const std::vector<DoorMatcher::Patt
 int doorOf(int target) { return target == kFixedTextsTarget ? 1 : target; }
 
 // The scan's matchers over one line fed piece by piece: the door automaton
-// for the short texts, a matcher of its own for each long one.
+// for the short texts, the long-text matcher for the longer ones.
 class LineMatchers {
  public:
   explicit LineMatchers(const DoorTable& doors)
@@ -243,11 +244,17 @@ void readCallerLog(BoardReading& reading, Inputs& inputs) {
   reading.logRead = true;
   // A FIFO or a device could block, or give other bytes, when opened again.
   reading.logReadOnce = !isRegularFile(path);
-  if (reading.logReadOnce) return;
+}
+
+// What the scan does not keep, once its own matchers are gone: the texts
+// inside others, and the log's second pass. One set of matchers for both.
+void readWithMatchers(BoardReading& reading) {
+  if (!reading.doorsRead) return;
   LineMatchers matchers(reading.doors);
-  OpenText input(path);
-  SightingPass pass(reading, matchers);
-  pass.run(input.reader);
+  findTextsInside(reading, matchers);
+  if (!reading.logRead || reading.logReadOnce) return;
+  OpenText input(reading.configuration.callerLogPath);
+  SightingPass(reading, matchers).run(input.reader);
 }
 
 BulletinReading readBulletin(const std::string& path, const Inputs& inputs) {
@@ -273,15 +280,14 @@ void readAll(BoardReading& reading) {
   }
   readConfiguration(reading, inputs);
   readDoors(reading, inputs);
-  if (reading.doorsRead) findTextsInside(reading, LineMatchers(reading.doors));
-  if (!reading.configurationRead) return;
+  if (!reading.configurationRead) return readWithMatchers(reading);
   try {
     // As root, a run stops here when another user could change the caller
     // log or steer its writing; nothing more of the board is read then.
     refuseSteeredBoard(reading.configuration);
   } catch (const RunStopped& stop) {
     reading.failures.push_back(stopMessage(stop));
-    return;
+    return readWithMatchers(reading);
   }
   const Configuration& c = reading.configuration;
   // Failures with a path of quenlark.cfg are worded as the run words them.
@@ -291,6 +297,12 @@ void readAll(BoardReading& reading) {
   try {
     withOrigin(origins[0], [&] { readCallerLog(reading, inputs); });
   } catch (const RunStopped& stop) {
+    reading.failures.push_back(stopMessage(stop));
+  }
+  try {
+    withOrigin(origins[0], [&] { readWithMatchers(reading); });
+  } catch (const RunStopped& stop) {
+    // The log could be read once but not again: it changed meanwhile.
     reading.failures.push_back(stopMessage(stop));
   }
   reading.bulletins[0] = readBulletin(c.monoBulletinPath, inputs);

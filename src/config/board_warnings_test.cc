@@ -9,7 +9,7 @@
 #include "config/door_table.h"
 #include "platform/conventions.h"
 #include "platform/run_stopped.h"
-#include "text/byte_source.h"
+#include "text/memory_byte_source.h"
 #include "text/text_reader.h"
 
 namespace quenlark {

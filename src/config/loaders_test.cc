@@ -10,7 +10,7 @@
 #include "config/configuration.h"
 #include "config/door_table.h"
 #include "platform/run_stopped.h"
-#include "text/byte_source.h"
+#include "text/memory_byte_source.h"
 #include "text/stop_message_testing.h"
 #include "text/text_reader.h"
 

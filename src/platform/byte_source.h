@@ -1,6 +1,6 @@
 // Where a text reader gets its bytes: the interface InputFile implements for
-// a file, and text/byte_source.h's MemoryByteSource for bytes in memory. It
-// stands here, beside InputFile, so platform needs nothing from above.
+// a file, and MemoryByteSource (text/memory_byte_source.h) for bytes in
+// memory. It stands here, beside InputFile, so platform needs nothing above.
 #pragma once
 
 #include <cstddef>

@@ -18,7 +18,7 @@
 #include "bulletin/usage_text.h"
 #include "config/credit_line.h"
 #include "screen/status_screen.h"
-#include "text/byte_source.h"
+#include "text/memory_byte_source.h"
 #include "text/text_reader.h"
 
 namespace quenlark {

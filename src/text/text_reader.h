@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/byte_source.h"
+#include "platform/byte_source.h"
 
 namespace quenlark {
 

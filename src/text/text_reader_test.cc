@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/run_stopped.h"
-#include "text/byte_source.h"
+#include "text/memory_byte_source.h"
 #include "text/stop_message_testing.h"
 
 namespace quenlark {

@@ -1,5 +1,5 @@
 // Bytes in memory as a byte source.
-#include "text/byte_source.h"
+#include "text/memory_byte_source.h"
 
 #include <algorithm>
 #include <cstring>
