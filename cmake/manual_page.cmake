@@ -29,6 +29,17 @@ function(quenlark_manual_page)
   endif()
   quenlark_roff_text("${board}" board)
   if(QUENLARK_MANUAL_SYSTEM STREQUAL "windows")
+    # The text for a Windows sysop: what concerns Unix alone left out (the
+    # page's QW register), and its example paths written as on Windows.
+    string(REPLACE ".nr QW 0" ".nr QW 1" page "${page}")
+    foreach(unix_windows
+        "/srv/bbs|C:\\eBBS" "logs/CALLERS.LOG|logs\\eCALLERS.LOG"
+        "out/DOORMONO.BBS|out\\eDOORMONO.BBS" "out/DOORANSI.BBS|out\\eDOORANSI.BBS")
+      string(REPLACE "|" ";" pair "${unix_windows}")
+      list(GET pair 0 unix_path)
+      list(GET pair 1 windows_path)
+      string(REPLACE "${unix_path}" "${windows_path}" page "${page}")
+    endforeach()
     # Run in the folder the zip unpacked to, where quenlark.exe is.
     string(JOIN "\n" try
       "xcopy /e /i ${board} C:\\eboard"

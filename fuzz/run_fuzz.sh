@@ -31,9 +31,12 @@ esac
 # platform file but the memory byte source and the message texts.
 sources=(
   src/analysis/caller_log_scan.cc
+  src/analysis/chunk_source.cc
   src/analysis/door_matcher.cc
   src/analysis/line_batch_matcher.cc
+  src/analysis/line_scan.cc
   src/analysis/long_text_matcher.cc
+  src/analysis/parallel_scan.cc
   "${kernel[@]}"
   src/bulletin/ansi_bulletin.cc
   src/bulletin/mono_bulletin.cc

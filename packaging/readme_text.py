@@ -60,7 +60,22 @@ def code_span(match):
     return f'"{code}"' if " " in code else code
 
 
+# A path of the Unix examples as a Windows sysop writes it.
+WINDOWS_PATHS = [
+    ("/srv/bbs", "C:\\BBS"),
+    ("logs/CALLERS.LOG", "logs\\CALLERS.LOG"),
+    ("out/DOORMONO.BBS", "out\\DOORMONO.BBS"),
+    ("out/DOORANSI.BBS", "out\\DOORANSI.BBS"),
+]
+
+
 def inline(text):
+    # Text for Unix alone, marked in the Markdown, is left out; text for
+    # Windows alone stands in a comment there.
+    text = re.sub(r"<!-- unix -->.*?<!-- /unix -->", "", text)
+    text = re.sub(r"<!-- windows: (.*?) -->", r"\1", text)
+    for unix, windows in WINDOWS_PATHS:
+        text = text.replace(unix, windows)
     text = re.sub(r"!\[[^\]]*\]\([^)]*\)", "", text)
     text = re.sub(r"\[([^\]]*)\]\([^)]*\)", r"\1", text)
     text = re.sub(r"\*\*([^*]+)\*\*", r"\1", text)
@@ -74,11 +89,16 @@ UNIX_ONLY_HEADINGS = {"Running as root"}
 
 
 def drop_unix_only(lines):
-    """Leaves out a paragraph that begins "From cron" and the code block after
-    it, a crontab line meaning nothing on Windows, and the subsections of
-    UNIX_ONLY_HEADINGS."""
+    """Leaves out the lines between "<!-- unix -->" and "<!-- /unix -->" lines,
+    a paragraph that begins "From cron" and the code block after it, and the
+    subsections of UNIX_ONLY_HEADINGS."""
     out, index = [], 0
     while index < len(lines):
+        if lines[index].strip() == "<!-- unix -->":
+            while index < len(lines) and lines[index].strip() != "<!-- /unix -->":
+                index += 1
+            index += 1
+            continue
         heading = re.match(r"(#+) (.*)", lines[index])
         if heading and heading.group(2).strip() in UNIX_ONLY_HEADINGS:
             level = len(heading.group(1))
@@ -103,11 +123,17 @@ def drop_unix_only(lines):
     return out
 
 
+# Table rows about Unix alone, by their first cell: SIGTERM and the root rule.
+UNIX_ONLY_ROWS = {"143", "Refused to run as root: ...", "*Terminated*"}
+
+
 def table_rows(block):
     rows = []
     for line in block:
         cells = [inline(cell.strip()) for cell in line.strip().strip("|").split("|")]
         if all(re.fullmatch(r":?-+:?", cell) for cell in cells):
+            continue
+        if cells[0] in UNIX_ONLY_ROWS:
             continue
         rows.append(cells)
     return rows

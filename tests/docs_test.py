@@ -179,6 +179,52 @@ class CronLine(unittest.TestCase):
                                  [b"DOORANSI.BBS", b"DOORMONO.BBS", b"README.txt", b""])
 
 
+# Words and marks that have no place in a text for a Windows sysop: Unix
+# tools, paths and signals, Markdown left over, and files the zip lacks.
+UNIX_ONLY = [r"\bcron", r"apt-get", r"\bumask\b", r"SIGTERM", r"/usr/", r"/srv/", r"runuser",
+             r"systemd", r"\btmux\b", r"\bchmod\b", r"unix2dos", r"\broot\b", r"\bLinux\b",
+             r"\bsudo\b", r"/dev/", r"\.md\b", r"docs/", r"man quenlark", "`", r"\]\(",
+             r"<!--", r"-->", r"\*\*"]
+
+
+def unix_words(text):
+    return [(number, line) for number, line in enumerate(text.split("\r\n"), start=1)
+            if any(re.search(word, line) for word in UNIX_ONLY)]
+
+
+class WindowsTexts(unittest.TestCase):
+    """The zip's README.txt and MANUAL.txt, made as the Windows build makes
+    them, read as a Windows sysop reads them."""
+
+    def test_readme_txt(self):
+        with tempfile.TemporaryDirectory(prefix="quenlark-docs-") as folder:
+            out = os.path.join(folder, "README.txt")
+            subprocess.run([sys.executable, os.path.join(ROOT, "packaging", "readme_text.py"),
+                            out, os.path.join(ROOT, "README.md"),
+                            os.path.join(ROOT, "docs", "install.md"), "1.0.0"], check=True)
+            text = open(out, encoding="utf-8", newline="").read()
+        self.assertEqual(unix_words(text), [])
+        self.assertNotIn("\n", text.replace("\r\n", ""))
+        for words in ("quenlark --quiet 2>>QUENLARK.ERR", "attrib -r", "C:\\BBS"):
+            self.assertIn(words, text)
+
+    def test_manual_txt(self):
+        if shutil.which("groff") is None:
+            self.skipTest("no groff to render the manual")
+        with tempfile.TemporaryDirectory(prefix="quenlark-docs-") as folder:
+            out = os.path.join(folder, "MANUAL.txt")
+            subprocess.run(["cmake", "-DQUENLARK_MANUAL_SOURCE=" + os.path.join(
+                ROOT, "man", "quenlark.1"), "-DQUENLARK_MANUAL_OUTPUT=" + os.path.join(
+                folder, "quenlark.1"), "-DQUENLARK_EXAMPLE_BOARD=examples/board",
+                "-DQUENLARK_MANUAL_SYSTEM=windows", "-DQUENLARK_MANUAL_TEXT=" + out, "-P",
+                os.path.join(ROOT, "cmake", "manual_page.cmake")], check=True,
+                stdout=subprocess.DEVNULL)
+            text = open(out, encoding="utf-8", newline="").read()
+        self.assertEqual(unix_words(text), [])
+        for words in ("quenlark --quiet 2>>QUENLARK.ERR", "C:\\BBS", "README.txt"):
+            self.assertIn(words, text)
+
+
 class CheckCommand(unittest.TestCase):
 
     def test_the_readmes_check_commands(self):
