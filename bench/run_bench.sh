@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The performance figures: Quenlark on synthetic caller logs against `wc -l`,
-# `grep -F` and Hyperscan's literal matcher on the same logs, a board's own
+# `dd` and `grep -F` and Hyperscan's literal matcher on the same logs, the
+# parallel scan on 2 processors and against one thread (on the 1 GiB log, and
+# just below and above its 16 MiB threshold), a board's own
 # small logs (1 and 16 MiB) against the same board's empty log and `wc -l`,
 # the SSSE3 kernel against the AVX2 one, the LF-only log against the CR LF
-# one, redirected and terminal output, peak memory, the threads of a run, a
+# one, redirected and terminal output, peak memory (a log of a new date on
+# every line too), the threads of a run, a
 # board of the longest door texts, and two hostile boards (door texts that
 # keep matching a log of "a"). Commands compared
 # are timed side by side, alternating. Prints one table: Quenlark's time, the
@@ -139,6 +142,18 @@ large_log=$(make_log "$large_bytes")
 single_log=$(make_log "$main_bytes" --single-line)
 mib_log=$(make_log $((1 << 20)))
 mib16_log=$(make_log $((16 << 20)))
+# Just below and above the parallel scan's threshold (16 MiB).
+mib12_log=$(make_log $((12 << 20)))
+mib32_log=$(make_log $((32 << 20)))
+# A log whose end date changes on every line: what the parallel scan's
+# chunks hold back of their date changes must stay bounded.
+dates_log=$bench_dir/caller-dates-256M.log
+if [[ ! -f $dates_log ]]; then
+  echo "Making the 256 MiB log of a new date on every line ..." >&2
+  awk 'BEGIN { for (i = 0; i < 7456540; i++) printf "Fred logged off at %08d 10:00h\r\n", i }' \
+    >"$dates_log.part"
+  mv "$dates_log.part" "$dates_log"
+fi
 # The longest settings: 100 door texts of 32,767 bytes, and a 3-line log.
 long_board=$bench_dir/board-long-doors
 mkdir -p "$long_board"
@@ -202,6 +217,9 @@ done
 small_board=$(make_board "$small_log")
 mib_board=$(make_board "$mib_log")
 mib16_board=$(make_board "$mib16_log")
+mib12_board=$(make_board "$mib12_log")
+mib32_board=$(make_board "$mib32_log")
+dates_board=$(make_board "$dates_log")
 main_board=$(make_board "$main_log")
 large_board=$(make_board "$large_log")
 single_board=$(make_board "$single_log")
@@ -223,6 +241,12 @@ quenlark_check() {
 }
 quenlark_file() { (cd "$1" && "$quenlark" >"$status_file") || die "quenlark failed in $1"; }
 wc_lines() { wc -l "$1" >/dev/null; }
+dd_read() { dd if="$1" bs=256K of=/dev/null status=none; }
+# On the first two processors only (a 2-core machine), and on one (the
+# one-thread scan, as the run chooses it there).
+quenlark_two() { (cd "$1" && taskset -c 0,1 "$quenlark" >/dev/null 2>"$bench_dir/stderr.out") || die "quenlark failed in $1"; }
+quenlark_one() { (cd "$1" && taskset -c 0 "$quenlark" >/dev/null 2>"$bench_dir/stderr.out") || die "quenlark failed in $1"; }
+wc_two() { taskset -c 0,1 wc -l "$1" >/dev/null; }
 hyperscan_doors() { "$hyperscan" "$repo/bench/doors.cfg" "$1" >/dev/null; }
 # grep's output is piped on: with its output on /dev/null GNU grep stops at
 # the first match.
@@ -351,6 +375,20 @@ q_main_file=${alt_median[file]}
 q_main_null=${alt_median[run]}
 t_wc=${alt_median[wc]}
 q_single_null=${alt_median[single]}
+alternate run "quenlark_null $(printf %q "$main_board")" dd "dd_read $(printf %q "$main_log")" \
+  two "quenlark_two $(printf %q "$main_board")" wc2 "wc_two $(printf %q "$main_log")" \
+  one "quenlark_one $(printf %q "$main_board")"
+q_main_again=${alt_median[run]}
+t_dd=${alt_median[dd]}
+q_main_two=${alt_median[two]}
+t_wc_two=${alt_median[wc2]}
+q_main_one=${alt_median[one]}
+alternate below "quenlark_null $(printf %q "$mib12_board")" belowone "quenlark_one $(printf %q "$mib12_board")" \
+  above "quenlark_null $(printf %q "$mib32_board")" aboveone "quenlark_one $(printf %q "$mib32_board")"
+q_below=${alt_median[below]}
+q_below_one=${alt_median[belowone]}
+q_above=${alt_median[above]}
+q_above_one=${alt_median[aboveone]}
 alternate long "quenlark_null $(printf %q "$long_board")" short "quenlark_null $(printf %q "$short_board")"
 q_long=${alt_median[long]}
 q_short=${alt_median[short]}
@@ -385,6 +423,7 @@ m_hostile_short=$(peak_kib "$hostile_short_board")
 m_hostile_long=$(peak_kib "$hostile_long_board")
 m_check_long=$(peak_kib "$long_board" --check)
 m_check_self=$(peak_kib "$self_board" --check)
+m_dates=$(peak_kib "$dates_board")
 threads=$(extra_threads "$main_board")
 
 # ---- The table ----
@@ -432,8 +471,27 @@ row "run, 1 MiB vs the same board's empty log" "$(secs "$q_mib")" "$(secs "$q_em
 r_mib16=$(ratio "$q_mib16" "$t_wc16")
 row "run >/dev/null vs wc -l, 16 MiB" "$(secs "$q_mib16")" "$(secs "$t_wc16") wc" \
   "$r_mib16" "<= 4" "$(verdict "$r_mib16" "<=" 4)"
+# The parallel scan's targets are for 4 processors or more; with fewer the
+# one-thread target stands.
+processors=$(nproc 2>/dev/null || echo 1)
+if ((processors >= 4)); then wc_target=1.0; else wc_target=3; fi
 row "run >/dev/null vs wc -l, $main_name" "$(secs "$q_main_null")" "$(secs "$t_wc") wc" \
-  "$r_wc" "<= 3" "$(verdict "$r_wc" "<=" 3)"
+  "$r_wc" "<= $wc_target" "$(verdict "$r_wc" "<=" "$wc_target")"
+r_dd=$(ratio "$q_main_again" "$t_dd")
+row "run vs dd bs=256K of=/dev/null, $main_name" "$(secs "$q_main_again")" "$(secs "$t_dd") dd" \
+  "$r_dd" "<= 2.0" "$(verdict "$r_dd" "<=" 2.0)"
+r_two=$(ratio "$q_main_two" "$t_wc_two")
+row "2 processors (taskset) vs wc -l there, $main_name" "$(secs "$q_main_two")" \
+  "$(secs "$t_wc_two") wc" "$r_two" "<= 2" "$(verdict "$r_two" "<=" 2)"
+r_one=$(ratio "$q_main_one" "$q_main_again")
+row "1 processor (one thread) vs the run, $main_name" "$(secs "$q_main_one")" \
+  "$(secs "$q_main_again") run" "$r_one" "-" "(how much the workers give)"
+r_below=$(ratio "$q_below" "$q_below_one")
+row "12 MiB (below 16 MiB) vs 1 processor" "$(secs "$q_below")" "$(secs "$q_below_one") one" \
+  "$r_below" "<= 1.1" "$(verdict "$r_below" "<=" 1.1) (both one thread)"
+r_above=$(ratio "$q_above" "$q_above_one")
+row "32 MiB (above 16 MiB) vs 1 processor" "$(secs "$q_above")" "$(secs "$q_above_one") one" \
+  "$r_above" "<= 1.0" "$(verdict "$r_above" "<=" 1.0)"
 if [[ -n $hyperscan ]]; then
   r_hyperscan=$(ratio "$q_main_null" "$t_hyperscan")
   row "run >/dev/null vs Hyperscan, $main_name" "$(secs "$q_main_null")" \
@@ -461,6 +519,7 @@ memory_row "$small_name log" "$m_small"
 memory_row "$main_name log" "$m_main"
 memory_row "$large_name log" "$m_large"
 memory_row "$main_name single-line log" "$m_single"
+memory_row "256 MiB log, a new date on every line" "$m_dates" 16
 row "100 doors of 32,767 bytes, 3-line log" "$(secs "$q_long")" "$(secs "$q_short") short" \
   "$r_long" "< 1 s" "$(verdict "$q_long" "<=" 1)"
 memory_row "100 doors of 32,767 bytes" "$m_long" 16
@@ -480,12 +539,15 @@ row "--check, self-similar doors" "$(secs "$q_check_self")" "$(secs "$q_long_aga
 memory_row "--check, 100 long doors" "$m_check_long" 32
 memory_row "--check, self-similar" "$m_check_self" 32
 if [[ $threads == n/a ]]; then
-  row "threads besides the run's own" "n/a" "-" "-" "0" "(no strace)"
+  row "threads besides the run's own, $main_name" "n/a" "-" "-" "<= 8" "(no strace)"
 else
-  row "threads besides the run's own" "$threads" "-" "-" "0" "$( ((threads == 0)) && echo met || echo MISSED)"
+  row "threads besides the run's own, $main_name" "$threads" "-" "-" "<= 8" \
+    "$( ((threads <= 8)) && echo met || echo MISSED) (the scan's workers)"
 fi
 echo
-echo "Ratios: 1 MiB/empty log, run/wc, run/Hyperscan, SSSE3/AVX2, LF-only/CR LF, grep/run"
+echo "Ratios: 1 MiB/empty log, run/wc, run/dd, run/wc on 2 processors, one thread/run,"
+echo "run/one thread just below and above the parallel scan's threshold, run/Hyperscan,"
+echo "SSSE3/AVX2, LF-only/CR LF, grep/run"
 echo "(how many times faster than grep), file/null, pane/null, long doors/bench doors on"
 echo "the same 3-line log, --check/run on the long doors' board; the hostile boards as"
 echo "MB/s (10^6 bytes) of the log."

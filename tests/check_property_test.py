@@ -198,7 +198,19 @@ def m_logs_folder_of_other(b):
     b.config[2] = b"logs/CALLER.LOG"
     b.owners.append("logs")
 
+def m_config_ctrl_z(b): b.files["quenlark.cfg"] = lines(*b.config[:3]) + b"\x1a" + lines(*b.config[3:])
+def m_doors_cr_cr_lf(b): b.files["doors.cfg"] = lines(*b.doors).replace(b"\r\n", b"\r\r\n", 1)
+def m_log_all_nuls(b): b.files["CALLER.LOG"] = b"\0" * 5000
+def m_bulletin_trailing_blank(b): b.config[4] = b"out/ANSI.BBS "
+def m_title_nul(b): b.config[0] = b"Night\0Owl"
+def m_log_ctrl_z_early(b): b.files["CALLER.LOG"] = b"\x1a" + lines(*b.log)
+def m_long_log_line(b): b.log.insert(1, b"x" * 300000 + b.doors[0])
+def m_doors_only_blank_lines(b): b.files["doors.cfg"] = b"\r\n" * 5
+
 MISTAKES = [  # (function, POSIX only)
+    (m_config_ctrl_z, False), (m_doors_cr_cr_lf, False), (m_log_all_nuls, False),
+    (m_bulletin_trailing_blank, False), (m_title_nul, False), (m_log_ctrl_z_early, False),
+    (m_long_log_line, False), (m_doors_only_blank_lines, False),
     (m_bulletin_of_other, True), (m_writable_bulletin_of_other, True), (m_out_of_other, True),
     (m_log_of_other, True), (m_config_of_other, True), (m_doors_of_other, True),
     (m_link_of_other, True), (m_logs_folder_of_other, True),

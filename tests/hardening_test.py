@@ -71,7 +71,8 @@ class VettedInputs(IdentityCase):
                  ("a FIFO", lambda test, path: os.mkfifo(path), A_FIFO_FOR_ROOT, (False,))]
         for unprivileged in self.users():
             for name, make, kind, users in cases:
-                if unprivileged not in users:
+                # A suite run by a user other than root is such a user too.
+                if (unprivileged or os.geteuid() != 0) not in users:
                     continue  # a FIFO is read by the board's user: fault_test
                 with self.subTest(as_user(unprivileged), log=name):
                     board = Board(self, log_path=b"calls.log", log=None)
@@ -91,7 +92,7 @@ class VettedInputs(IdentityCase):
             for name in ("quenlark.cfg", "doors.cfg"):
                 for kind in ("device", "fifo"):
                     with self.subTest(as_user(unprivileged), file=name, kind=kind):
-                        if kind == "fifo" and unprivileged:
+                        if kind == "fifo" and (unprivileged or os.geteuid() != 0):
                             continue  # the board user's FIFO is read (and waits)
                         board = Board(self)
                         board.remove(name)
@@ -516,16 +517,38 @@ class NamingFailures(IdentityCase):
 
     def test_a_bind_mounted_bulletin_is_rewritten_in_place(self):
         # A real EBUSY: the bulletin's name is a mount point.
-        board = Board(self)
-        source = os.path.join(os.path.dirname(board.dir), "published.bbs")
-        testlib.write(source, OLD_MONO)
-        disk = PrivateMount(self, 'mount --bind "$1" "$2"', source, board.path("mono.bbs"))
-        inode = os.stat(source).st_ino
-        result = disk.run(board)
-        self.assertEqual(result.returncode, 0, result.output[-300:])
-        self.assertEqual(testlib.read(source), board.mono())
-        self.assertEqual(os.stat(source).st_ino, inode)
-        self.assertEqual(testlib.temporary_files(disk.view(board.dir)), [])
+        for unprivileged in self.users():
+            with self.subTest(as_user(unprivileged)):
+                board = Board(self)
+                source = os.path.join(os.path.dirname(board.dir), "published.bbs")
+                testlib.write(source, OLD_MONO)
+                if unprivileged:
+                    board.give_to_nobody()
+                    os.chown(source, NOBODY, NOBODY)
+                disk = PrivateMount(self, 'mount --bind "$1" "$2"', source,
+                                    board.path("mono.bbs"))
+                inode = os.stat(source).st_ino
+                result = disk.run(board, unprivileged)
+                self.assertEqual(result.returncode, 0, result.output[-300:])
+                self.assertEqual(testlib.read(source), board.mono())
+                self.assertEqual(os.stat(source).st_ino, inode)
+                self.assertEqual(testlib.temporary_files(disk.view(board.dir)), [])
+
+    def test_a_socket_as_a_bulletin_is_not_a_file(self):
+        # Row 9: it used to be "Disk not ready".
+        for unprivileged in self.users():
+            with self.subTest(as_user(unprivileged)):
+                board = Board(self)
+                board.remove("ansi.bbs")
+                make_socket(self, board.path("ansi.bbs"))
+                if unprivileged:
+                    board.give_to_nobody()
+                before, kept = snapshot(board.dir), identities(board.dir)
+                result = fault_test.run_with(board, unprivileged)
+                self.assertStopped(board, before, result,
+                                   kind_refused(b"ansi.bbs", A_SOCKET, reading=False),
+                                   fault_test.CREATING_MONO, {b"mono.bbs": board.mono()})
+                self.assertKeptBut(board, kept, {"mono.bbs": board.mono()})
 
     def test_a_signal_between_naming_and_renaming_leaves_no_file(self):
         # Row 6: SIGUSR1 (or SIGQUIT, SIGALRM) as the temporary name is

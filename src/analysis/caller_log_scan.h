@@ -83,7 +83,7 @@ struct ScanRoute {
   unsigned workers = 1;
   std::uint64_t parallelFrom = kParallelScanThreshold;
   std::uint64_t chunkBytes = std::uint64_t{2} << 20;
-  size_t workerBlockSize = 256 * 1024;  // each worker's read buffer
+  size_t workerBlockSize = 128 * 1024;  // each worker's read buffer
   std::uint64_t chunks = 0;
   std::uint64_t batchLines = 0;
   std::uint64_t byteWiseLines = 0;

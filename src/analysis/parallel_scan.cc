@@ -39,6 +39,17 @@ constexpr auto kWaitSlice = std::chrono::milliseconds(10);
 // the batch kernel's fingerprints.
 constexpr size_t kSampleBytes = 256 * 1024;
 
+// Door texts this long make the matchers (shared) take most of the run's
+// memory, and each worker keeps the longest text's length of a line's bytes
+// several times over: fewer workers keep the whole run within 16 MiB.
+constexpr size_t kLongTextForFewerWorkers = 4096;
+constexpr unsigned kWorkersWithLongTexts = 4;
+
+unsigned mostWorkersFor(const ScanMatchers& matchers) {
+  return matchers.longestText() >= kLongTextForFewerWorkers ? kWorkersWithLongTexts
+                                                            : kMostScanWorkers;
+}
+
 // A phrase line whose date differs from the chunk's phrase line before it:
 // `linesBefore` lines without a new date come first.
 struct DateChange {
@@ -120,8 +131,8 @@ class ParallelScan {
         chunkBytes_(std::max<std::uint64_t>(route.chunkBytes, 1)),
         chunkCount_((size + chunkBytes_ - 1) / chunkBytes_),
         workerCount_(static_cast<unsigned>(std::min<std::uint64_t>(
-            std::min(route.workers, kMostScanWorkers), chunkCount_))),
-        ahead_(2 * workerCount_),
+            std::min(route.workers, mostWorkersFor(matchers)), chunkCount_))),
+        ahead_(workerCount_ + 2),
         slots_(ahead_),
         // Each side of a seam: the longest text less one, and at least the
         // date's 15 bytes.

@@ -1,7 +1,8 @@
-// The set-up check's reading: the run's loaders and scan over the board's
-// files, then a second pass over the caller log with the scan's own
-// matchers for what the scan does not keep (the first line each door
-// counted, the lines door 1's fixed texts counted, LF bytes in lines).
+// The set-up check's reading: the run's loaders, warnings, root rule and scan
+// over the board's files, the run's own first steps of opening each
+// bulletin, and the scan's matchers again for what the scan does not keep
+// (the texts inside others, the first line each door counted, the lines
+// door 1's fixed texts counted).
 #include "check/board_check.h"
 
 #include <algorithm>
@@ -106,7 +107,7 @@ std::vector<DoorMatcher::Pattern> patternsBy(const std::vector<DoorMatcher::Patt
 int doorOf(int target) { return target == kFixedTextsTarget ? 1 : target; }
 
 // The scan's matchers over one line fed piece by piece: the door automaton
-// for the short texts, a matcher of its own for each long one.
+// for the short texts, the long-text matcher for the longer ones.
 class LineMatchers {
  public:
   explicit LineMatchers(const DoorTable& doors)

@@ -75,11 +75,15 @@ bool carryAttributes(int original, int copy) {
   return true;
 }
 
-// The inode flags a file's owner may set (chattr +d, +A, +S, ...). An
+// The inode flags a file's owner (or root) may set: chattr's letters, the
+// kernel's common set and those ext4 and btrfs add (+j, +C, +m, +P, +x).
+// The others the file system keeps itself (extents, inline data, ...). An
 // append-only or immutable file is never replaced: its rename would fail,
 // and its flags would keep the temporary name from going.
 constexpr int kLockingFlags = FS_APPEND_FL | FS_IMMUTABLE_FL;
-constexpr int kCarriedFlags = FS_FL_USER_MODIFIABLE & ~kLockingFlags;
+constexpr int kCarriedFlags = (FS_FL_USER_MODIFIABLE | FS_JOURNAL_DATA_FL | FS_NOCOW_FL |
+                               FS_NOCOMP_FL | FS_PROJINHERIT_FL | FS_DAX_FL) &
+                              ~kLockingFlags;
 
 // The new file ends with the old one's inode flags exactly, or the call
 // says it cannot.
