@@ -1491,7 +1491,8 @@ class Watched(IdentityCase):
         watcher = Watcher(self, board.path("ansi.bbs"))
         result = run(board)
         self.assertEqual(watcher.events_until_marked(board.path("ansi.bbs")), [])
-        self.assertStopped(board, before, result, b"Path/File access error (writing ansi.bbs)",
+        self.assertStopped(board, before, result,
+                           b"Path/File access error (writing ansi.bbs)" + read_only_hint(b"ansi.bbs"),
                            CREATING_MONO, {b"mono.bbs": board.mono()})
 
 
