@@ -1492,8 +1492,7 @@ class Watched(IdentityCase):
         result = run(board)
         self.assertEqual(watcher.events_until_marked(board.path("ansi.bbs")), [])
         self.assertStopped(board, before, result,
-                           b"Path/File access error (writing ansi.bbs)"
-                           + read_only_hint(b"ansi.bbs"),
+                           b"Path/File access error (writing ansi.bbs)" + read_only_hint(b"ansi.bbs"),
                            CREATING_MONO, {b"mono.bbs": board.mono()})
 
 

@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -147,9 +148,17 @@ class ParallelScan {
     for (std::thread& worker : workers_) worker.join();
   }
 
-  void start() {
+  // Starts the workers; returns how many started. Where the system gives
+  // fewer threads than asked (a `ulimit -v` or `-u`), those that started do
+  // the work.
+  size_t start() {
     workers_.reserve(workerCount_);
-    for (unsigned i = 0; i < workerCount_; ++i) workers_.emplace_back([this] { work(); });
+    try {
+      for (unsigned i = 0; i < workerCount_; ++i)
+        workers_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+    }
+    return workers_.size();
   }
 
   // Merges the chunks in order into `outcome`; returns the route counts.
@@ -476,7 +485,9 @@ bool scanInParallel(TextReader& log, ScanMatchers& matchers, LineOutcome& outcom
   }
 
   ParallelScan scan(*source, *size, log.name(), matchers, route);
-  scan.start();
+  // No thread at all: the log, of which nothing is consumed, is read in
+  // order after all.
+  if (scan.start() == 0) return false;
   scan.merge(outcome, progress).addTo(route);
   route.chunks += scan.chunkCount();
   log.markEnded();
