@@ -93,6 +93,10 @@ class CronLine(unittest.TestCase):
         build = os.path.dirname(testlib.PROGRAM)
         if not os.path.exists(os.path.join(build, "CMakeCache.txt")):
             raise unittest.SkipTest("the program is not in a CMake build folder")
+        if os.path.basename(testlib.PROGRAM) != "quenlark":
+            # A cross build run through an emulator: the installed program
+            # would not run by itself.
+            raise unittest.SkipTest("a cross-built program, run through an emulator")
         cls.top = tempfile.mkdtemp(prefix="quenlark-docs-")
         cls.layouts = {}
         for name, prefix in (("the package's /usr", "/usr"),
