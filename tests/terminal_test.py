@@ -194,6 +194,41 @@ class TerminalRun(unittest.TestCase):
         self.assertEqual(modes & (termios.ECHO | termios.ICANON), termios.ECHO | termios.ICANON)
         self.assertFalse(os.path.exists(board.path("MONO.BBS")))
 
+    def test_quiet_failure_on_the_terminal_does_not_wait(self):
+        # --quiet on the console, input and output both the terminal: no
+        # status screen, no key wait; the failure alone, from standard error.
+        board = self.make_board(log_path=b"MISSING.LOG")
+        status_file = board.path("status")
+        script = "%s --quiet; echo $? > status; sleep 600" % shlex.quote(testlib.PROGRAM)
+        pane = run_pane(self, board, script)
+        status = wait_for(lambda: read_status(status_file), "the run to end without a key")
+        self.assertEqual(status, "1")
+        rows = pane.plain_rows()
+        message = ("quenlark: " + testlib.located(
+            board, b"File not found (reading MISSING.LOG)", 3).decode())
+        shown = [message[i:i + 80] for i in range(0, len(message), 80)]
+        self.assertEqual(rows, shown + [""] * (25 - len(shown)))
+        self.assertNotIn(text(KEY_PROMPT), rows)
+
+    def test_warnings_stay_off_the_status_screen(self):
+        # Standard error is the terminal the status screen is on: the warning
+        # would break the screen, so it is not written; to a file it is.
+        board = self.make_board()
+        board.set_doors([b"CHESS ", b"TW2002"])
+        status_file = board.path("status")
+        script = ("%s; echo $? > status; %s 2>warnings >/dev/null; sleep 600"
+                  % (shlex.quote(testlib.PROGRAM), shlex.quote(testlib.PROGRAM)))
+        pane = run_pane(self, board, script)
+        status = wait_for(lambda: read_status(status_file), "the run to end")
+        self.assertEqual(status, "0")
+        wait_for(lambda: os.path.exists(board.path("warnings"))
+                 and os.path.getsize(board.path("warnings")) > 0, "the second run's warning")
+        self.assertFalse(any("warning" in row for row in pane.plain_rows()), pane.plain_rows())
+        self.assertEqual(testlib.read(board.path("warnings")),
+                         b'quenlark: warning: doors.cfg line 1 (door 1): the text "CHESS " '
+                         b"ends with a blank, so it counts only lines that hold the blank "
+                         b"too: remove the blank\n")
+
     def test_failure_with_input_redirected_does_not_wait(self):
         board = self.make_board(log_path=b"MISSING.LOG")
         status_file = board.path("status")

@@ -44,8 +44,11 @@ int runProgram(std::span<const std::string_view> arguments) {
   if (commandLine.folderGiven) {
     std::string reason = enterFolder(commandLine.folder);
     if (!reason.empty()) {
-      // "/check" on Windows: a folder's name there, an option elsewhere.
-      if (kSlashHelp && commandLine.folder.starts_with('/')) {
+      // "/check" on Windows: a missing folder there, an option elsewhere.
+      const std::string& folder = commandLine.folder;
+      bool optionLike =
+          folder.starts_with('/') && folder.find_first_of("/\\", 1) == std::string::npos;
+      if (kSlashHelp && optionLike && reason == "no such folder") {
         reason += " (options begin with --, as in quenlark --check)";
       }
       writeErrorLine("quenlark: cannot enter the board folder '" +
