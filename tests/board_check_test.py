@@ -10,6 +10,7 @@ import os
 import resource
 import shutil
 import sys
+import tempfile
 import unittest
 
 sys.dont_write_bytecode = True  # keep the source tree clean
@@ -126,7 +127,18 @@ CASES = [
 def check(test, board, unprivileged=False):
     """Runs --check in the board; asserts that it changed nothing there."""
     before = snapshot(board.dir)
-    result = testlib.run(board, args=["--check"], unprivileged=unprivileged)
+    if testlib.WINDOWS:
+        # The Windows build copies a failure to standard error only where it
+        # shows apart from the report, a console or a file of its own, never a
+        # pipe that might take both (as a run does): a file here, outside the
+        # board.
+        with tempfile.TemporaryFile(prefix="quenlark-chk-errors-") as errors:
+            result = testlib.finish(board, testlib.start(board, stderr=errors,
+                                                         args=["--check"]))
+            errors.seek(0)
+            result = result._replace(stderr=errors.read())
+    else:
+        result = testlib.run(board, args=["--check"], unprivileged=unprivileged)
     test.assertEqual(snapshot(board.dir), before, "the check changed the board")
     # The failure a run would stop with also goes to the error stream, as a
     # run's does; nothing else does.

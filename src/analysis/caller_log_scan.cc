@@ -24,6 +24,11 @@ constexpr size_t kReplanSample = 64 * 1024;
 
 }  // namespace
 
+const std::string_view kDoorOneTexts[2] = {
+    "Executed door: C:\\WELKAN\\MESST.BAT",
+    "Executed door: D:\\WELKAN\\MESST.BAT",
+};
+
 std::vector<DoorMatcher::Pattern> scanPatterns(const DoorTable& table) {
   std::vector<DoorMatcher::Pattern> patterns;
   patterns.push_back({kPhrase, kPhraseTarget});

@@ -17,11 +17,12 @@
 namespace quenlark {
 
 // A line that holds one of these also counts for door 1 (when door 1's own
-// text has two bytes or more).
-inline constexpr std::string_view kDoorOneTexts[] = {
-    "Executed door: C:\\WELKAN\\MESST.BAT",
-    "Executed door: D:\\WELKAN\\MESST.BAT",
-};
+// text has two bytes or more). Defined in one place, so that every unit sees
+// the same bytes at the same address: scanPatterns' patterns view these very
+// bytes, and --check tells them from door 1's own text by that address. (An
+// inline constant's literal may be copied into each unit, and only some
+// linkers merge the copies: the Windows one does not.)
+extern const std::string_view kDoorOneTexts[2];
 
 // The texts the scan looks for, as views of the table's texts and these
 // constants: the phrase as target 0 and door i as target i. A door counts

@@ -37,6 +37,10 @@ bool errorStreamIsStandardOutput();
 // One line to standard error, with the system's line end. Failures are
 // ignored, as on standard output.
 void writeErrorLine(std::string_view text);
+// The same for a line of `prefix` then `text`: the prefix reaches this
+// function whole, as the caller's one constant, rather than copied into the
+// line where the caller's compiler would split a long literal into pieces.
+void writeErrorLine(std::string_view prefix, std::string_view text);
 
 // Milliseconds from an arbitrary start, for pacing screen updates.
 std::int64_t monotonicMilliseconds();

@@ -81,8 +81,13 @@ bool errorStreamIsStandardOutput() {
   return output.st_dev == error.st_dev && output.st_ino == error.st_ino;
 }
 
-void writeErrorLine(std::string_view text) {
-  std::string line(text);
+void writeErrorLine(std::string_view text) { writeErrorLine({}, text); }
+
+void writeErrorLine(std::string_view prefix, std::string_view text) {
+  std::string line;
+  line.reserve(prefix.size() + text.size() + 1);
+  line.append(prefix);
+  line.append(text);
   line += '\n';
   const char* next = line.data();
   size_t left = line.size();

@@ -91,10 +91,15 @@ bool errorStreamIsStandardOutput() {
   return !isConsole(STD_ERROR_HANDLE) && GetFileType(error) != FILE_TYPE_DISK;
 }
 
-void writeErrorLine(std::string_view text) {
+void writeErrorLine(std::string_view text) { writeErrorLine({}, text); }
+
+void writeErrorLine(std::string_view prefix, std::string_view text) {
   HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
   if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
-  std::string line(text);
+  std::string line;
+  line.reserve(prefix.size() + text.size() + 2);
+  line.append(prefix);
+  line.append(text);
   line += "\r\n";
   DWORD put = 0;
   WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &put, nullptr);

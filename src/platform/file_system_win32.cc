@@ -331,6 +331,11 @@ OutputForecast forecastOutputFile(const std::string& path) {
     if (existing == INVALID_HANDLE_VALUE) {
       DWORD error = GetLastError();
       if (error != ERROR_FILE_NOT_FOUND) failWith(error, kOpen, path);
+      // The run's trial file, without making it: a name ending in a
+      // separator names no file, which CREATE_NEW refuses as a bad name
+      // (the folder before it exists, or the open above had said so).
+      if (path.back() == '\\' || path.back() == '/')
+        failWith(ERROR_INVALID_NAME, kOpen, path);
       if (parentMissing(path)) failWith(ERROR_PATH_NOT_FOUND, kOpen, path);
     } else if (GetFileType(existing) != FILE_TYPE_DISK) {
       CloseHandle(existing);

@@ -6,6 +6,7 @@
 #include <sddl.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -161,6 +162,48 @@ TEST(FileSystemWin32, RealFailuresGiveTheBoardsMessage) {
     EXPECT_EQ(message, c.message);
   }
   EXPECT_EQ(fileBytes(readOnly), "old bulletin\r\n");
+  SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// --check's forecast of a bulletin fails as the open itself would, message
+// for message, and leaves nothing behind.
+TEST(FileSystemWin32, TheForecastFailsAsTheOpenDoes) {
+  ScratchDirectory scratch;
+  const std::string folder = scratch / "FOLDER";
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  const std::string readOnly = scratch / "LOCKED.BBS";
+  writeFile(readOnly, "old bulletin\r\n");
+  ASSERT_TRUE(SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
+
+  struct ForecastCase {
+    const char* what;
+    std::string path;
+    std::string message;
+  };
+  const std::vector<ForecastCase> cases = {
+      {"a new name ending in a backslash", scratch / "MONO.BBS\\",
+       "Bad file name (writing " + (scratch / "MONO.BBS\\") + ")"},
+      {"a new name ending in a slash", scratch / "MONO.BBS/",
+       "Bad file name (writing " + (scratch / "MONO.BBS/") + ")"},
+      {"a missing directory", scratch / "NOWHERE\\MONO.BBS",
+       "Path not found (writing " + (scratch / "NOWHERE\\MONO.BBS") + ")"},
+      {"a directory named as the file", folder,
+       "Path/File access error (writing " + folder + ")"},
+      {"a read-only bulletin", readOnly,
+       "Path/File access error (writing " + readOnly + ")"},
+      {"a character no name may hold", scratch / "A|B.BBS",
+       "Bad file name (writing " + (scratch / "A|B.BBS") + ")"},
+      {"a new bulletin", scratch / "NEW.BBS", ""},
+  };
+  for (const ForecastCase& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ": " + c.path);
+    OutputForecast forecast = forecastOutputFile(c.path);
+    EXPECT_EQ(forecast.failure ? forecast.failure->message : "", c.message);
+    EXPECT_EQ(stopMessage([&] { OutputFile::open(c.path); }), c.message);
+  }
+  std::vector<std::string> left = scratch.names();
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"FOLDER", "LOCKED.BBS"}));
   SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 

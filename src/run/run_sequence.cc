@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "analysis/caller_log_scan.h"
 #include "bulletin/ansi_bulletin.h"
@@ -183,6 +184,11 @@ void runSteps(RunContext& context, StatusScreen& screen) {
   screen.showStatus(StatusLine::kFinished);
 }
 
+// What each warning line starts with. Kept whole as one constant and handed
+// over by pointer and length: copied into a line here, the optimizer would
+// store it as a 16-byte piece "quenlark: warnin" and the rest.
+constexpr std::string_view kWarningPrefix = "quenlark: warning: ";
+
 // The warnings, on the error stream unless that is the terminal that shows
 // the status screen (or the very file the transcript goes to).
 void writeWarnings(const RunContext& context, bool quiet) {
@@ -190,7 +196,7 @@ void writeWarnings(const RunContext& context, bool quiet) {
   if (!quiet && errorStreamIsStandardOutput()) return;
   if (!quiet && standardOutputIsConsole() && standardErrorIsConsole()) return;
   for (const BoardWarning& warning : context.warnings)
-    writeErrorLine("quenlark: warning: " + warningText(warning));
+    writeErrorLine(kWarningPrefix, warningText(warning));
 }
 
 int stopRunAndClose(RunContext& context, StatusScreen& screen, const RunStopped& stop,
