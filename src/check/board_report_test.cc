@@ -67,7 +67,8 @@ TEST(BoardReport, EachFailureFindingAndNoteNamesItsPlace) {
        "wrong case)"},
       {"a one-character door counts nothing without a note",
        [](BoardReading& r) {
-         r.doors.door(5).matchText = "C";
+         r.doors.door(5).matchText.assign(
+             1, 'C');  // not = "C": GCC 12 warns falsely (-Wrestrict)
          r.doors.door(4).matchText = "TW";
          r.counts.door(4) = 0;
        },

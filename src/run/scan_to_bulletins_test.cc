@@ -26,7 +26,7 @@ namespace {
 
 class StringSink : public ConsoleSink {
  public:
-  void write(std::string_view bytes) override { this->bytes.append(bytes); }
+  void write(std::string_view piece) override { bytes.append(piece); }
   std::string bytes;
 };
 
