@@ -38,6 +38,9 @@ LOG = lines(b"Executed door: CHESS.BAT", b"Ann Lee logged off at 12-10-94  09:01
 # Where a case starts: in the board, or in an empty folder beside it.
 IN_BOARD, ELSEWHERE = "board", "elsewhere"
 STDOUT, STDERR = "stdout", "stderr"
+# A stop inside an existing board folder: the message goes to standard error,
+# and standard output holds the transcript, which repeats it.
+STOPPED = "stopped"
 
 # name, arguments ({board} is the board folder's path), where it starts,
 # exit status, the stream that carries the first line, that line, whether
@@ -94,10 +97,21 @@ def slash_cases():
                 ("/check", ["/check"], IN_BOARD, 1, STDERR,
                  b"quenlark: cannot enter the board folder '/check': no such folder "
                  b"(options begin with --, as in quenlark --check)", False)]
-    return [("/?", ["/?"], IN_BOARD, 1, STDERR,
-             b"quenlark: cannot enter the board folder '/?': no such folder", False),
-            ("/check", ["/check"], IN_BOARD, 1, STDERR,
-             b"quenlark: cannot enter the board folder '/check': no such folder", False)]
+    return [(name, [name], IN_BOARD, 1, STOPPED if os.path.isdir(name) else STDERR,
+             folder_named(name), False)
+            for name in ("/?", "/check")]
+
+
+def folder_named(path):
+    """What a run given PATH as its board folder says first. The machine may
+    have such a folder (a checkout under /check, say): then the run enters it
+    and misses the settings there, which shows just as well that PATH was
+    taken for a folder and not for an option."""
+    if not os.path.exists(path):
+        return b"quenlark: cannot enter the board folder '%s': no such folder" % os.fsencode(path)
+    if not os.path.isdir(path):
+        return b"quenlark: cannot enter the board folder '%s': not a folder" % os.fsencode(path)
+    return b"quenlark: File not found (reading quenlark.cfg in %s)" % os.fsencode(path)
 
 
 class CommandLineForms(unittest.TestCase):
@@ -128,6 +142,9 @@ class CommandLineForms(unittest.TestCase):
                     self.assertEqual(written.splitlines()[1:], [TRY_HELP])
                 if stream == STDERR:
                     self.assertEqual(result.output, b"", "nothing on standard output")
+                if stream == STOPPED:
+                    self.assertIn(written.splitlines()[0][len(b"quenlark: "):],
+                                  result.output.splitlines())
                 self.assertEqual(snapshot(elsewhere), before_elsewhere)
                 if may_change:
                     # The run worked in the board folder: its bulletins are there.
