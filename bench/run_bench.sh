@@ -228,10 +228,11 @@ status_file=$bench_dir/status.out
 # ---- The commands measured ----
 # Warnings (the hostile boards have their door texts warned of) go to a file.
 quenlark_null() { (cd "$1" && "$quenlark" >/dev/null 2>"$bench_dir/stderr.out") || die "quenlark failed in $1"; }
-# The run with the SSSE3 kernel (a debug setting), on a processor that has AVX2.
-quenlark_ssse3() {
-  (cd "$1" && QUENLARK_KERNEL=ssse3 "$quenlark" >/dev/null 2>"$bench_dir/stderr.out") ||
-    die "quenlark failed in $1"
+# The run with another kernel than the fastest (a debug setting): ssse3 or
+# avx2, on a processor that has a faster one.
+quenlark_kernel() {
+  (cd "$2" && QUENLARK_KERNEL=$1 "$quenlark" >/dev/null 2>"$bench_dir/stderr.out") ||
+    die "quenlark failed in $2"
 }
 # --check ends 1 on a board with findings; only a crash or a signal fails.
 quenlark_check() {
@@ -362,14 +363,20 @@ echo "Timing $runs runs per figure (medians, side by side) ..." >&2
 compared=(run "quenlark_null $(printf %q "$main_board")" wc "wc_lines $(printf %q "$main_log")"
   single "quenlark_null $(printf %q "$single_board")" file "quenlark_file $(printf %q "$main_board")")
 if [[ -n $hyperscan ]]; then compared+=(hyperscan "hyperscan_doors $(printf %q "$main_log")"); fi
-# Both kernels only where the processor runs both.
+# The slower kernels only where the processor runs them and a faster one.
 has_both_kernels=no
+has_avx512=no
 if grep -qw avx2 /proc/cpuinfo 2>/dev/null && grep -qw ssse3 /proc/cpuinfo 2>/dev/null; then
   has_both_kernels=yes
-  compared+=(ssse3 "quenlark_ssse3 $(printf %q "$main_board")")
+  compared+=(ssse3 "quenlark_kernel ssse3 $(printf %q "$main_board")")
+  if grep -qw avx512f /proc/cpuinfo 2>/dev/null && grep -qw avx512bw /proc/cpuinfo 2>/dev/null; then
+    has_avx512=yes
+    compared+=(avx2 "quenlark_kernel avx2 $(printf %q "$main_board")")
+  fi
 fi
 alternate "${compared[@]}"
 q_main_ssse3=${alt_median[ssse3]:-}
+q_main_avx2=${alt_median[avx2]:-}
 t_hyperscan=${alt_median[hyperscan]:-}
 q_main_file=${alt_median[file]}
 q_main_null=${alt_median[run]}
@@ -500,8 +507,16 @@ else
   row "run >/dev/null vs Hyperscan, $main_name" "-" "-" "-" "<= 0.5" "(no libhyperscan-dev)"
 fi
 if [[ $has_both_kernels == yes ]]; then
-  r_ssse3=$(ratio "$q_main_ssse3" "$q_main_null")
-  row "SSSE3 kernel vs AVX2, $main_name" "$(secs "$q_main_ssse3")" "$(secs "$q_main_null") avx2" \
+  # Where AVX-512 runs, the run's own kernel is AVX-512 and AVX2 is run by name.
+  q_main_avx2_ref=$q_main_null
+  if [[ $has_avx512 == yes ]]; then
+    q_main_avx2_ref=$q_main_avx2
+    r_avx512=$(ratio "$q_main_null" "$q_main_avx2")
+    row "AVX-512 kernel vs AVX2, $main_name" "$(secs "$q_main_null")" "$(secs "$q_main_avx2") avx2" \
+      "$r_avx512" "<= 1.0" "$(verdict "$r_avx512" "<=" 1.0)"
+  fi
+  r_ssse3=$(ratio "$q_main_ssse3" "$q_main_avx2_ref")
+  row "SSSE3 kernel vs AVX2, $main_name" "$(secs "$q_main_ssse3")" "$(secs "$q_main_avx2_ref") avx2" \
     "$r_ssse3" "<= 1.6" "$(verdict "$r_ssse3" "<=" 1.6)"
 else
   row "SSSE3 kernel vs AVX2, $main_name" "-" "-" "-" "<= 1.6" "(no AVX2 here)"

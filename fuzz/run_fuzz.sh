@@ -21,7 +21,8 @@ if ! command -v "$cxx" >/dev/null; then
 fi
 
 case "$(uname -m)" in
-  x86_64 | amd64) kernel=(src/analysis/line_batch_kernel_x86.cc src/analysis/line_batch_kernel_avx2.cc
+  x86_64 | amd64) kernel=(src/analysis/line_batch_kernel_x86.cc src/analysis/line_batch_kernel_avx512.cc
+    src/analysis/line_batch_kernel_avx2.cc
     src/analysis/line_batch_kernel_ssse3.cc) ;;
   aarch64 | arm64) kernel=(src/analysis/line_batch_kernel_neon.cc) ;;
   *) kernel=(src/analysis/line_batch_kernel_none.cc) ;;

@@ -7,6 +7,7 @@
 
 namespace quenlark {
 
+extern const BatchKernel kAvx512Kernel;
 extern const BatchKernel kAvx2Kernel;
 extern const BatchKernel kSsse3Kernel;
 
