@@ -71,6 +71,12 @@ void scanCallerLog(TextReader& log, const DoorTable& doors, DoorCounts& counts,
 inline constexpr std::uint64_t kParallelScanThreshold = std::uint64_t{16} << 20;
 // The most worker threads a scan starts.
 inline constexpr unsigned kMostScanWorkers = 8;
+// Each change of the end date costs the run a transcript line, which the
+// parallel scan's merge writes on one thread as the one-thread scan does;
+// where the first bytes of a log change it more often than once in this
+// many bytes, those lines are most of the run, and the workers only add
+// their own cost to it (bench/README.md).
+inline constexpr size_t kBytesPerDateChange = 256;
 
 // The path lines take: the batch path with `kernel` (one of batchKernels()),
 // or, when it is null, the byte-wise path for every line; and, for a log
@@ -84,6 +90,9 @@ struct ScanRoute {
   unsigned workers = 1;
   std::uint64_t parallelFrom = kParallelScanThreshold;
   std::uint64_t chunkBytes = std::uint64_t{2} << 20;
+  // Whether a log whose first bytes change the end date more often than
+  // once in kBytesPerDateChange is read on one thread after all.
+  bool oneThreadForDenseDates = true;
   size_t workerBlockSize = 128 * 1024;  // each worker's read buffer
   std::uint64_t chunks = 0;
   std::uint64_t batchLines = 0;

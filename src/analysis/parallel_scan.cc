@@ -135,6 +135,7 @@ class ParallelScan {
             std::min(route.workers, mostWorkersFor(matchers)), chunkCount_))),
         ahead_(workerCount_ + 2),
         slots_(ahead_),
+        batchTaken_(ahead_),
         // Each side of a seam: the longest text less one, and at least the
         // date's 15 bytes.
         reach_(std::max(kDateTailLength, matchers.longestText())) {}
@@ -145,6 +146,7 @@ class ParallelScan {
       stop_.store(true);
     }
     workerWake_.notify_all();
+    for (std::condition_variable& taken : batchTaken_) taken.notify_all();
     for (std::thread& worker : workers_) worker.join();
   }
 
@@ -177,6 +179,9 @@ class ParallelScan {
   void publishDone(ChunkSlot& slot, ChunkOutcome* outcome, const LineScanState* state,
                    bool ctrlZ);
   ChunkSlot& slotOf(std::uint64_t index) { return slots_[index % ahead_]; }
+  std::condition_variable& batchTakenOf(const ChunkSlot& slot) {
+    return batchTaken_[static_cast<size_t>(&slot - slots_.data())];
+  }
 
   // The merge's line that runs on across chunks.
   struct OpenLine {
@@ -201,12 +206,16 @@ class ParallelScan {
   std::uint64_t ahead_;  // chunks taken ahead of the merge, at most
 
   std::mutex mutex_;
+  // A worker waits on workerWake_ for a chunk to take, on its slot's
+  // batchTaken_ for the merge to take its batch of date changes (so taking a
+  // batch wakes the one worker that waits for it); the merge on mergeWake_.
   std::condition_variable workerWake_;
   std::condition_variable mergeWake_;
   std::atomic<bool> stop_{false};
   std::uint64_t nextChunk_ = 0;
   std::uint64_t merged_ = 0;  // the chunks the merge is done with
   std::vector<ChunkSlot> slots_;
+  std::vector<std::condition_variable> batchTaken_;  // one for each slot
   std::vector<std::thread> workers_;
   size_t reach_;
 };
@@ -246,7 +255,7 @@ void ChunkOutcome::streamedLine(const TargetBits& found, std::string_view lastBy
 
 void ParallelScan::handOver(ChunkSlot& slot, std::vector<DateChange>& changes) {
   std::unique_lock<std::mutex> lock(mutex_);
-  workerWake_.wait(lock, [&] { return stop_.load() || !slot.changesReady; });
+  batchTakenOf(slot).wait(lock, [&] { return stop_.load() || !slot.changesReady; });
   if (stop_.load()) {
     changes.clear();
     return;
@@ -255,7 +264,7 @@ void ParallelScan::handOver(ChunkSlot& slot, std::vector<DateChange>& changes) {
   slot.changesReady = true;
   changes.clear();
   lock.unlock();
-  mergeWake_.notify_all();
+  mergeWake_.notify_one();
 }
 
 void ParallelScan::work() {
@@ -415,7 +424,7 @@ RouteCounts ParallelScan::merge(LineOutcome& outcome, ScanProgress& progress) {
       changes.swap(slot.changes);
       slot.changesReady = false;
       lock.unlock();
-      workerWake_.notify_all();
+      batchTakenOf(slot).notify_one();
       for (const DateChange& change : changes) {
         outcome.plainLines(change.linesBefore);
         outcome.dateLineEnded(change.view());
@@ -455,6 +464,25 @@ RouteCounts ParallelScan::merge(LineOutcome& outcome, ScanProgress& progress) {
   return route;
 }
 
+// Whether the phrase lines of `sample` (followed in memory by the reader's
+// padding) change the date more often than once in kBytesPerDateChange
+// bytes; as the batch path finds them, and so never without a kernel, where
+// the scan's own cost outweighs any transcript.
+bool datesChangeDensely(const ScanMatchers& matchers, std::string_view sample) {
+  const LineBatchMatcher* batch = matchers.batch();
+  if (batch == nullptr) return false;
+  BatchResult result;
+  batch->scanLines(sample, result);
+  size_t changes = 0;
+  std::string_view last;
+  for (const ListedLine& line : result.listed) {
+    std::string_view date = dateText(sample.substr(line.start, line.end - line.start));
+    if (changes == 0 || !sameDate(date, last)) ++changes;
+    last = date;
+  }
+  return changes * kBytesPerDateChange > sample.size();
+}
+
 }  // namespace
 
 bool scanInParallel(TextReader& log, ScanMatchers& matchers, LineOutcome& outcome,
@@ -482,6 +510,10 @@ bool scanInParallel(TextReader& log, ScanMatchers& matchers, LineOutcome& outcom
     matchers.planBatch(std::string_view(sample.data(), length), route.kernel,
                        route.samplePlaces);
     ++route.plans;
+    if (route.oneThreadForDenseDates &&
+        datesChangeDensely(matchers, std::string_view(sample.data(), length))) {
+      return false;
+    }
   }
 
   ParallelScan scan(*source, *size, log.name(), matchers, route);

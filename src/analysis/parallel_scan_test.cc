@@ -140,6 +140,8 @@ Outcome scanWith(const std::string& log, const Doors& doors, unsigned workers,
   route.parallelFrom = 0;
   route.chunkBytes = chunkBytes;
   route.workerBlockSize = blockSize;
+  // However often its dates change, the log goes to the workers.
+  route.oneThreadForDenseDates = false;
   DoorCounts counts;
   scanCallerLog(reader, table, counts, period, progress, route);
   EXPECT_TRUE(atEndOfText(reader));
@@ -327,6 +329,50 @@ TEST(ParallelScan, DatesThatChangeOnEveryLine) {
   for (unsigned workers : {2u, 8u}) {
     SCOPED_TRACE(std::to_string(workers) + " workers");
     expectSame(scanWith(log, {{2, "logged"}}, workers, 100000), one);
+  }
+}
+
+// A log whose first bytes change the end date more often than once in 256
+// bytes is read on one thread: the merge would write a transcript line for
+// each change, as one thread does, and the workers would only add to it.
+TEST(ParallelScan, DatesThatChangeOftenAreReadOnOneThread) {
+  struct Case {
+    const char* name;
+    int linesPerDate;  // 0: one date throughout
+    bool parallel;
+  };
+  for (const Case& row : {Case{"a new date on every line", 1, false},
+                          Case{"a new date on every 4th line", 4, false},
+                          Case{"a new date on every 10th line", 10, true},
+                          Case{"one date throughout", 0, true}}) {
+    SCOPED_TRACE(row.name);
+    std::string log;
+    for (int i = 0; i < 20000; ++i) {
+      // 40 bytes a line.
+      const int date = row.linesPerDate == 0 ? 0 : i / row.linesPerDate;
+      log += "x logged off at " + std::to_string(10000000 + date) + "    10:00h\r\n";
+    }
+    DoorTable table;
+    table.door(2).matchText = "logged";
+    MemoryByteSource source(log, 4096);
+    TextReader reader(source, "CALLER.LOG", 4096);
+    ReportPeriod period;
+    RecordingProgress progress;
+    ScanRoute route;
+    route.workers = 4;
+    route.parallelFrom = 0;
+    route.chunkBytes = 64 * 1024;
+    DoorCounts counts;
+    scanCallerLog(reader, table, counts, period, progress, route);
+    // The dates are looked at as the batch path finds them; without a kernel
+    // the scan's own cost is worth the workers anyway.
+    const bool parallel = row.parallel || route.kernel == nullptr;
+    EXPECT_EQ(route.chunks,
+              parallel ? (log.size() + route.chunkBytes - 1) / route.chunkBytes : 0u);
+    EXPECT_EQ(counts.door(2), 20000u);
+    const Outcome one = scanWith(log, {{2, "logged"}}, 1, 0);
+    EXPECT_EQ(progress.events, one.events);
+    EXPECT_EQ(period.endDate, one.endDate);
   }
 }
 

@@ -30,6 +30,7 @@ struct NamedScanPath {
       route.parallelFrom = 0;
       route.chunkBytes = std::max<std::uint64_t>(chunkBytes, logBytes / 64);
       route.workerBlockSize = blockSize;
+      route.oneThreadForDenseDates = false;  // the workers, however the dates change
     }
     return route;
   }
