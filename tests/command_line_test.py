@@ -93,10 +93,16 @@ def slash_cases():
     """ "/?" asks for help only on Windows; elsewhere it is a folder's name.
     On Windows a missing folder written like an option gets a hint."""
     if testlib.WINDOWS:
-        return [("/?", ["/?"], IN_BOARD, 0, STDOUT, HELP_FIRST, False),
-                ("/check", ["/check"], IN_BOARD, 1, STDERR,
-                 b"quenlark: cannot enter the board folder '/check': no such folder "
-                 b"(options begin with --, as in quenlark --check)", False)]
+        # Wine takes "/check" for \check on the board's drive, Z:, the root.
+        if os.path.isdir("/check"):
+            check = ("/check", ["/check"], IN_BOARD, 1, STOPPED,
+                     b"quenlark: File not found (reading quenlark.cfg in %s)"
+                     % testlib.shown_folder("/check"), False)
+        else:
+            check = ("/check", ["/check"], IN_BOARD, 1, STDERR,
+                     b"quenlark: cannot enter the board folder '/check': no such folder "
+                     b"(options begin with --, as in quenlark --check)", False)
+        return [("/?", ["/?"], IN_BOARD, 0, STDOUT, HELP_FIRST, False), check]
     return [(name, [name], IN_BOARD, 1, STOPPED if os.path.isdir(name) else STDERR,
              folder_named(name), False)
             for name in ("/?", "/check")]
@@ -137,14 +143,20 @@ class CommandLineForms(unittest.TestCase):
                 self.assertEqual(result.returncode, status, result)
                 written = result.output if stream == STDOUT else result.stderr
                 expected_first = first.replace(b"{board}", os.fsencode(board.dir))
-                self.assertEqual(written.splitlines()[0] if written else b"", expected_first)
+                if stream == STOPPED:
+                    # The transcript names the stop; so does standard error,
+                    # but on Windows a pipe there is taken for the transcript's
+                    # and gets nothing.
+                    self.assertIn(expected_first[len(b"quenlark: "):],
+                                  result.output.splitlines())
+                if stream == STOPPED and testlib.WINDOWS:
+                    self.assertEqual(result.stderr, b"")
+                else:
+                    self.assertEqual(written.splitlines()[0] if written else b"", expected_first)
                 if status == 2:
                     self.assertEqual(written.splitlines()[1:], [TRY_HELP])
                 if stream == STDERR:
                     self.assertEqual(result.output, b"", "nothing on standard output")
-                if stream == STOPPED:
-                    self.assertIn(written.splitlines()[0][len(b"quenlark: "):],
-                                  result.output.splitlines())
                 self.assertEqual(snapshot(elsewhere), before_elsewhere)
                 if may_change:
                     # The run worked in the board folder: its bulletins are there.
