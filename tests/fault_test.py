@@ -452,12 +452,18 @@ class WrongFile(FaultCase):
 TURNS = b"bob logged off at 12-05-94  22:10\r\nann logged off at 12-09-94  10:00\r\n"
 
 
-def large_log(path, megabytes):
-    block = (b"Connect 9600 caller from Dartmouth\r\n"
+def large_log(path, megabytes, calm_start=0):
+    """A log of `megabytes` whose end date changes twice in every 183 bytes,
+    so its transcript fills a pipe soon; the first `calm_start` bytes keep one
+    date (a log whose first bytes change it that often is read on one
+    thread)."""
+    calls = (b"Connect 9600 caller from Dartmouth\r\n"
              b"Executed door: TW2002.BAT\r\n"
-             b"Read bulletin 3 and left a message for the sysop\r\n" + TURNS) * 9000
+             b"Read bulletin 3 and left a message for the sysop\r\n")
+    block = (calls + TURNS) * 9000
     with open(path, "wb") as f:
         f.write(LOG)
+        f.write(calls * (calm_start // len(calls) + 1))
         written = 0
         while written < megabytes << 20:
             f.write(block)
@@ -496,7 +502,7 @@ class BreakKey(FaultCase):
         cases = [("break key", signal.SIGINT, 130, b"*Break*"),
                  ("SIGTERM", signal.SIGTERM, 143, b"*Terminated*")]
         board = Board(self)
-        large_log(board.path(b"caller.log"), 128)
+        large_log(board.path(b"caller.log"), 128, calm_start=1 << 20)
         for name, number, status, report in cases:
             with self.subTest(name):
                 before = snapshot(board.dir)
