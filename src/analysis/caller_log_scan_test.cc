@@ -48,28 +48,6 @@ std::string seamsName(const Seams& seams) {
          std::to_string(seams.blockLimit);
 }
 
-class RecordingProgress : public ScanProgress {
- public:
-  void showStartDate(std::string_view startDate) override {
-    events.push_back("start " + std::string(startDate));
-  }
-  // One event a line, however the scan groups them.
-  void showReadingLines(std::string_view endDate, std::uint64_t count) override {
-    for (std::uint64_t i = 0; i < count; ++i)
-      events.push_back("read " + std::string(endDate));
-  }
-  std::vector<std::string> events;
-};
-
-using Doors = std::vector<std::pair<int, std::string>>;
-
-struct Outcome {
-  std::array<std::uint64_t, kDoorCount> counts{};
-  std::string startDate;
-  std::string endDate;
-  std::vector<std::string> events;
-};
-
 const std::vector<NamedScanPath> kPaths = everyScanPath();
 
 Outcome scan(const std::string& log, const Doors& doors, Seams seams,

@@ -18,6 +18,7 @@
 
 #include "analysis/caller_log_scan.h"
 #include "analysis/chunk_source.h"
+#include "analysis/scan_paths_testing.h"
 #include "platform/run_stopped.h"
 #include "text/memory_byte_source.h"
 #include "text/stop_message_testing.h"
@@ -100,28 +101,6 @@ TEST(ChunkSource, AChunkEndsWhereTheNextOneStarts) {
 }
 
 // ---- Scans ----
-
-class RecordingProgress : public ScanProgress {
- public:
-  void showStartDate(std::string_view startDate) override {
-    events.push_back("start " + std::string(startDate));
-  }
-  void showReadingLines(std::string_view endDate, std::uint64_t count) override {
-    for (std::uint64_t i = 0; i < count; ++i)
-      events.push_back("read " + std::string(endDate));
-  }
-  std::vector<std::string> events;
-};
-
-using Doors = std::vector<std::pair<int, std::string>>;
-
-struct Outcome {
-  std::array<std::uint64_t, kDoorCount> counts{};
-  std::string startDate;
-  std::string endDate;
-  std::vector<std::string> events;
-  bool operator==(const Outcome&) const = default;
-};
 
 // The log scanned with `workers` (1: the one-thread scan) in chunks of
 // `chunkBytes`, the workers' reads `blockSize` bytes at most.

@@ -1,17 +1,48 @@
 // For the scan's tests: every path a line can take, by name, so each case is
 // run through each of them: the batch path with each kernel, the byte-wise
-// path, and the parallel scan over small chunks with either.
+// path, and the parallel scan over small chunks with either; and what a scan
+// gives, to compare one path's with another's.
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "analysis/caller_log_scan.h"
 #include "analysis/line_batch_matcher.h"
+#include "config/door_table.h"
 
 namespace quenlark {
+
+// The scan's progress as a list of events, one for each line read, however
+// the scan groups them.
+class RecordingProgress : public ScanProgress {
+ public:
+  void showStartDate(std::string_view startDate) override {
+    events.push_back("start " + std::string(startDate));
+  }
+  void showReadingLines(std::string_view endDate, std::uint64_t count) override {
+    for (std::uint64_t i = 0; i < count; ++i)
+      events.push_back("read " + std::string(endDate));
+  }
+  std::vector<std::string> events;
+};
+
+// Door numbers and their texts.
+using Doors = std::vector<std::pair<int, std::string>>;
+
+// What a scan gave: each door's count, the period and the progress.
+struct Outcome {
+  std::array<std::uint64_t, kDoorCount> counts{};
+  std::string startDate;
+  std::string endDate;
+  std::vector<std::string> events;
+  bool operator==(const Outcome&) const = default;
+};
 
 struct NamedScanPath {
   std::string name;
