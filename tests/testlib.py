@@ -260,11 +260,23 @@ def run(board, stdout=subprocess.PIPE, unprivileged=False, timeout=GUARD_SECONDS
                                    args=args, cwd=cwd),
                       timeout=timeout)
     result = once()
-    # Every run of the program writes something to one of its streams. Under
-    # Wine, now and then on a busy machine, both come back empty (seen in the
-    # first cases of a suite, never when a case was run on its own): that is
-    # Wine's, so such a run is made once more, and said.
-    if WINDOWS and stdout is subprocess.PIPE and result.output == b"" and not result.stderr:
+    # A run always writes to one of its streams, but for a quiet run that
+    # finishes: that one says nothing at all. Under Wine, now and then on a
+    # busy machine, a run comes back with both streams empty where the program
+    # cannot give that (seen in the first cases of a suite, never when a case
+    # was run on its own): that is Wine's, so such a run is made once more, and
+    # said. A quiet run that finished is not made again: its silence is the
+    # program's answer, and a second run would test something else.
+    quiet = any(arg == "-q" or (arg.startswith("--q") and "quiet".startswith(arg[2:]))
+                for arg in args)
+
+    def impossible(result):
+        silent = result.output == b"" and not result.stderr
+        return silent and not (quiet and result.returncode == 0)
+
+    for _ in range(2):
+        if not (WINDOWS and stdout is subprocess.PIPE and impossible(result)):
+            break
         print("testlib: Wine gave back nothing of a run (exit %d); running it once more"
               % result.returncode, file=sys.stderr)
         result = once()
