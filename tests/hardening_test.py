@@ -24,7 +24,7 @@ import time
 sys.dont_write_bytecode = True  # keep the source tree clean
 import testlib  # noqa: E402
 import fault_test  # noqa: E402
-from fault_test import (ANALYZING, CREATING_MONO, END, NOBODY, NOBODY_NAME, OLD_MONO, Board,  # noqa: E402
+from fault_test import (ANALYZING, CREATING_ANSI, CREATING_MONO, END, NOBODY, NOBODY_NAME, OLD_MONO, Board,  # noqa: E402
                         IdentityCase, as_user, for_board, identities, in_folder, refusal,
                         snapshot)
 
@@ -467,21 +467,23 @@ class NamingFailures(IdentityCase):
         fault_test.needs(self, "strace")
 
     def test_each_failure_with_its_message(self):
-        # (case, bulletin removed first, injection, message)
+        # (case, bulletin removed first, injection, message, status before)
+        # The new MONO file is synced as it is made; it is named once the ANSI
+        # one is made too, after "Creating ANSI Screen.".
         cases = [
             ("fsync EINVAL", None, "fsync:error=EINVAL:when=1",
-             b"Device I/O error (writing mono.bbs)"),
+             b"Device I/O error (writing mono.bbs)", CREATING_MONO),
             ("linkat ENOSPC replacing", None, "linkat:error=ENOSPC:when=1",
-             b"Disk full (writing mono.bbs)"),
+             b"Disk full (writing mono.bbs)", CREATING_ANSI),
             ("linkat ENOSPC, a new bulletin", "mono.bbs", "linkat:error=ENOSPC:when=1",
-             b"Disk full (writing mono.bbs)"),
+             b"Disk full (writing mono.bbs)", CREATING_ANSI),
             ("a name that appeared meanwhile", "mono.bbs", "linkat:error=EEXIST:when=1",
-             b"Path/File access error (writing mono.bbs)"),
+             b"Path/File access error (writing mono.bbs)", CREATING_ANSI),
             ("rename EACCES", None, "rename,renameat,renameat2:error=EACCES:when=1",
-             b"Path/File access error (writing mono.bbs)"),
+             b"Path/File access error (writing mono.bbs)", CREATING_ANSI),
         ]
         for unprivileged in self.users():
-            for name, removed, injection, message in cases:
+            for name, removed, injection, message, after in cases:
                 with self.subTest(as_user(unprivileged), case=name):
                     board = Board(self)
                     if removed:
@@ -490,7 +492,7 @@ class NamingFailures(IdentityCase):
                         board.give_to_nobody()
                     before, kept = snapshot(board.dir), identities(board.dir)
                     result = traced(board, unprivileged, injection)
-                    self.assertStopped(board, before, result, message, CREATING_MONO)
+                    self.assertStopped(board, before, result, message, after)
                     self.assertKeptBut(board, kept, {})
 
     def test_names_that_cannot_be_given_are_rewritten_in_place(self):
@@ -547,13 +549,13 @@ class NamingFailures(IdentityCase):
                 result = fault_test.run_with(board, unprivileged)
                 self.assertStopped(board, before, result,
                                    kind_refused(b"ansi.bbs", A_SOCKET, reading=False),
-                                   fault_test.CREATING_MONO, {b"mono.bbs": board.mono()})
-                self.assertKeptBut(board, kept, {"mono.bbs": board.mono()})
+                                   fault_test.CREATING_MONO)
+                self.assertKeptBut(board, kept, {})
 
     def test_a_signal_between_naming_and_renaming_leaves_no_file(self):
         # Row 6: SIGUSR1 (or SIGQUIT, SIGALRM) as the temporary name is
         # made used to kill the run with the name left behind. Held back,
-        # it ends the run once the bulletin is in place.
+        # it ends the run once both bulletins are in place.
         for unprivileged in self.users():
             for number in (signal.SIGUSR1, signal.SIGQUIT, signal.SIGALRM):
                 with self.subTest(as_user(unprivileged), signal=signal.Signals(number).name):
@@ -564,14 +566,17 @@ class NamingFailures(IdentityCase):
                     result = traced(board, unprivileged,
                                     "linkat:signal=%d:when=1" % number)
                     self.assertIn(result.returncode, (-number, 128 + number))
-                    self.assertKeptBut(board, kept, {"mono.bbs": board.mono()})
+                    self.assertKeptBut(board, kept, {"mono.bbs": board.mono(),
+                                                     "ansi.bbs": board.ansi()})
 
 
 @testlib.not_on_windows("flock and file owners are POSIX's")
 class LeftTemporaries(IdentityCase):
     """Row 6: a `.quenlark-*` that a killed run left (SIGKILL, a power cut)
-    is removed by the next replacement in that folder, if this user owns it,
-    it is older than the run and no open file holds its lock."""
+    is removed by the next replacement in that folder, if this user owns it
+    (or, for a run as root, the folder is one only root may write, where a
+    new file took the owner of the bulletin it was to replace), it is older
+    than the run and no open file holds its lock."""
 
     def test_only_files_left_by_a_run_of_this_user_go(self):
         for unprivileged in self.users():
@@ -601,8 +606,11 @@ class LeftTemporaries(IdentityCase):
                 result = fault_test.run_with(board, unprivileged)
                 self.assertFinished_allowing_temporaries(board, result)
                 left = sorted(n for n in os.listdir(board.dir) if n.startswith(".quenlark-"))
+                # The board folder is root's own (mode 0700) for a run as
+                # root, and nobody's for a run as nobody.
+                others_kept = unprivileged
                 self.assertEqual(left, sorted(v for k, v in names.items() if k != "left" and
-                                              (k != "others" or os.geteuid() == 0)))
+                                              (k != "others" or others_kept)))
 
     def assertFinished_allowing_temporaries(self, board, result):
         self.assertEqual(result.returncode, 0, result.output[-300:])
@@ -720,10 +728,8 @@ class AddressSpaceSweep(IdentityCase):
                         continue
                     self.assertTrue(result.output.endswith(b"\r\nOut of memory\r\n"),
                                     result.output[-200:])
-                    changed = {}
-                    if fault_test.CREATING_ANSI in result.output:
-                        changed = {b"mono.bbs": board.mono()}
-                    self.assertUnchangedBut(board, before, changed)
+                    # Stopped at either bulletin: neither changed.
+                    self.assertUnchangedBut(board, before, {})
 
 
 # ---- The slips the suite used to miss, each as a case that fails on it ----

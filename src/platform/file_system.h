@@ -60,12 +60,15 @@ class InputFile : public ByteSource {
   std::optional<std::uint64_t> size_;
 };
 
-// A bulletin open for writing. Its bytes are held until commit(), which puts
-// them in place whole: as a new file renamed over the old one when the new
-// file can keep everything the old one has (owner, group, mode, ACL and
+// A bulletin open for writing. Its bytes are held until prepare(), which
+// makes them ready without changing the old bulletin, and commit(), which
+// puts them in place whole: as a new file renamed over the old one when the
+// new file can keep everything the old one has (owner, group, mode, ACL and
 // extended attributes, a single link, a folder the run may write), else by
 // rewriting the old file itself. A missing bulletin is created as any new
-// file would be; a device or a FIFO is written as it stands.
+// file would be; a device or a FIFO is written as it stands, by prepare().
+// Both bulletins are prepared before either is committed, so a failure on
+// the second leaves the first as it was.
 class OutputFile {
  public:
   static OutputFile open(const std::string& path);
@@ -75,11 +78,20 @@ class OutputFile {
   // Without commit(): nothing is changed, the new file is removed.
   ~OutputFile();
 
-  // Held in memory; written by commit().
+  // Held in memory; written by prepare().
   void write(std::string_view bytes);
-  // Writes, syncs and puts the file in place; closes it. A refused or short
-  // write throws ("Disk full", ...).
+  // Everything that can fail for want of room or rights, short of changing
+  // the old bulletin: the new file written and synced, or, for a rewrite in
+  // place, the old file opened and room for the new bytes made. A refused
+  // or short write throws ("Disk full", ...), the old bulletin as it was.
+  void prepare();
+  // Puts the prepared bytes in place (prepare() first, if not yet) and
+  // closes the file. It never stops for the break key: once it begins, the
+  // bulletin is put in place or the failure that kept it out is thrown.
   void commit();
+  // Whether `other` replaces the same file: only the later one's bytes
+  // would remain there.
+  bool sameTarget(const OutputFile& other) const;
 
  private:
   // How commit() puts the bytes in place: as they come (a device, a FIFO),
@@ -88,7 +100,8 @@ class OutputFile {
 
   OutputFile(int descriptor, std::string path, std::string targetPath,
              std::string temporaryPath);
-  void flush();
+  void flush(bool breakable);
+  void prepareInPlace(bool breakable);
   void rewriteInPlace();
   void discard() noexcept;
 
@@ -98,10 +111,18 @@ class OutputFile {
   std::string temporaryPath_;  // a named new file, removed unless committed
   std::string buffer_;
   Placement placement_ = Placement::kStream;
+  bool prepared_ = false;
   int folder_ = -1;  // POSIX: the open folder that holds the bulletin
   // POSIX: the old bulletin's mode, set again on its replacement once the
   // bytes are in (a write by a user other than root clears set-user-id).
   int keptMode_ = -1;
+  // POSIX, rewriting in place: the old size, while new bytes written past
+  // it make the room the file system could not reserve (cut back unless
+  // committed); -1 otherwise.
+  std::int64_t grownFrom_ = -1;
+  // POSIX: the signals held from the naming of a new file until it is in
+  // place or removed.
+  bool holdsSignals_ = false;
 };
 
 // What OutputFile::open(path) would meet, looked at without writing anything:

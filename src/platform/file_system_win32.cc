@@ -272,7 +272,8 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       path_(std::move(other.path_)),
       targetPath_(std::move(other.targetPath_)),
       temporaryPath_(std::exchange(other.temporaryPath_, std::string())),
-      buffer_(std::move(other.buffer_)) {}
+      buffer_(std::move(other.buffer_)),
+      prepared_(other.prepared_) {}
 
 OutputFile::~OutputFile() { discard(); }
 
@@ -351,7 +352,9 @@ OutputForecast forecastOutputFile(const std::string& path) {
   return forecast;
 }
 
-void OutputFile::flush() {
+// With `breakable`, a device or a pipe that takes the bytes slowly still
+// lets the break key stop the run between two pieces.
+void OutputFile::flush(bool breakable) {
   const char* next = buffer_.data();
   size_t left = buffer_.size();
   while (left > 0) {
@@ -364,27 +367,40 @@ void OutputFile::flush() {
     if (put == 0) failWith(ERROR_DISK_FULL, FileOperation::kWrite, path_);
     next += put;
     left -= put;
-    // A device or a pipe that takes the bytes slowly: the break key still
-    // stops the run between two pieces.
-    if (left > 0) checkBreakKey();
+    if (left > 0 && breakable) checkBreakKey();
   }
   buffer_.clear();
 }
 
-void OutputFile::commit() {
-  flush();
+// The new file written whole, flushed to the disk and closed under its
+// temporary name; a device takes its bytes now.
+void OutputFile::prepare() {
+  if (prepared_) return;
+  flush(true);
   HANDLE file = toHandle(descriptor_);
   if (!temporaryPath_.empty() && !FlushFileBuffers(file)) {
     failWith(GetLastError(), FileOperation::kWrite, path_);
   }
   descriptor_ = kNoHandle;
   if (!CloseHandle(file)) failWith(GetLastError(), FileOperation::kWrite, path_);
+  prepared_ = true;
+}
+
+void OutputFile::commit() {
+  prepare();
   if (temporaryPath_.empty()) return;
   // On a failure the destructor removes the temporary file.
   if (DWORD error = putInPlace(temporaryPath_, targetPath_)) {
     failWith(error, FileOperation::kWrite, path_);
   }
   temporaryPath_.clear();
+}
+
+bool OutputFile::sameTarget(const OutputFile& other) const {
+  if (temporaryPath_.empty() || other.temporaryPath_.empty()) return false;
+  std::wstring mine = fullWidePath(targetPath_), theirs = fullWidePath(other.targetPath_);
+  return CompareStringOrdinal(mine.data(), static_cast<int>(mine.size()), theirs.data(),
+                              static_cast<int>(theirs.size()), TRUE) == CSTR_EQUAL;
 }
 
 void OutputFile::discard() noexcept {
