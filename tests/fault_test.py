@@ -678,6 +678,77 @@ class LostProgress(FaultCase):
         self.assertEqual(board.read(b"mono.bbs"), board.mono())
         self.assertEqual(board.read(b"ansi.bbs"), board.ansi())
 
+# ---- A caller log changed while it is read ----
+
+class LogChangedWhileRead(FaultCase):
+    """The board (or its maintenance) changes the caller log while the run
+    reads it: held at its progress pipe, mid-scan, the run meets each."""
+
+    APPENDED = b"Executed door: Hangman.BAT\r\n" * 1000
+
+    def test_each_change_while_the_log_is_read(self):
+        def shrink(path):
+            os.truncate(path, os.path.getsize(path) // 2)
+
+        def write_over(path):
+            with open(path, "r+b") as f:
+                f.seek(len(LOG))
+                f.write(b"\0" * 4096)
+
+        def replace(path):
+            os.rename(path, path + b".1")
+            testlib.write(path, LOG)
+
+        def append(path):
+            with open(path, "ab") as f:
+                f.write(self.APPENDED)
+
+        stopped = b"Path/File access error (reading caller.log): %s, so its counts would be " \
+                  b"wrong; both bulletins are left as they were"
+        # (change, message or None for a finished run, warning)
+        cases = [
+            ("shrank", shrink, stopped % b"it shrank while it was read", None),
+            ("written over", write_over, stopped % b"it was written over while it was read",
+             None),
+            ("rotated away", replace, None,
+             b"quenlark: warning: caller.log: replaced by another file while it was read "
+             b"(rotated, perhaps), so the bulletins count the log as it was when the run "
+             b"began"),
+            ("grew: read to its size at the start", append, None, None),
+        ]
+        log = LOG + (b"Executed door: Hangman.BAT\r\n" + TURNS) * 200_000
+        for name, change, message, warning in cases:
+            with self.subTest(name):
+                board = Board(self, log=log, counts={b"CHESS": 2, b"TW2002": 1,
+                                                     b"Hangman": 200_000})
+                before = snapshot(board.dir)
+                proc = testlib.start(board, stderr=subprocess.PIPE)
+                try:
+                    wait_until(stalled_on(proc.stdout.fileno(), proc),
+                               "the progress pipe filling up")
+                    self.assertIsNone(proc.poll())
+                    change(board.path(b"caller.log"))
+                    out, err = proc.communicate(timeout=GUARD_SECONDS)
+                finally:
+                    proc.kill()
+                    proc.wait()
+                result = Run(proc.returncode, out)
+                if message is None:
+                    self.assertFinished(board, result)
+                    self.assertEqual(board.read(b"mono.bbs"), board.mono())
+                    self.assertEqual(board.read(b"ansi.bbs"), board.ansi())
+                    self.assertEqual(err, warning + b"\n" if warning else b"")
+                else:
+                    del before["caller.log"]
+                    now = snapshot(board.dir)
+                    del now["caller.log"]
+                    self.assertEqual(result.returncode, 1, out[-300:])
+                    self.assertTrue(out.endswith(b"\r\n" + testlib.located(board, message)
+                                                 + b"\r\n"), out[-400:])
+                    self.assertEqual(now, before)
+                    self.assertEqual(temporary_files(board.dir), [])
+
+
 # ---- A bulletin replaced with its identity: owner, mode, ACL, xattrs, links ----
 
 def attributes(path):

@@ -22,6 +22,16 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// How a file open for reading changed since it was opened, as far as its
+// size, its modification time and what its path names now can tell.
+enum class InputChange {
+  kNone,
+  kGrew,       // longer (a board appending): read up to its size at the open
+  kShrank,     // shorter: cut while it was read
+  kRewritten,  // the same size, modified: written over while it was read
+  kReplaced,   // its path names another file now, or none (the log rotated)
+};
+
 // A file open for reading, closed when the object goes.
 class InputFile : public ByteSource {
  public:
@@ -38,11 +48,13 @@ class InputFile : public ByteSource {
   ~InputFile() override;
 
   // Reads up to `capacity` bytes into `buffer`; returns 0 at the end of the
-  // file. A refused read, or the break key during a blocked read, throws.
+  // file, which for a regular file is its size when it was opened. A refused
+  // read, or the break key during a blocked read, throws.
   size_t readBlock(char* buffer, size_t capacity) override;
   // A regular file's size when it was opened.
   std::optional<std::uint64_t> sizeHint() const override { return size_; }
-  // A regular file's size, for reads at offsets; none for anything else.
+  // A regular file's size when it was opened, for reads at offsets; none
+  // for anything else.
   std::optional<std::uint64_t> sizeForReadsAt() override;
   // pread(2): up to `capacity` bytes from `offset`, from any thread. A
   // refused read throws as readBlock() does.
@@ -51,6 +63,9 @@ class InputFile : public ByteSource {
 
   // Device and inode of the open file.
   std::optional<FileIdentity> identity() const;
+  // For a regular file: how it changed since it was opened. kNone for
+  // anything else.
+  InputChange changeSinceOpen() const;
 
  private:
   InputFile(int descriptor, std::string path);
@@ -58,6 +73,8 @@ class InputFile : public ByteSource {
   std::string path_;
   bool waits_ = false;  // a FIFO: each read waits in poll(2) for its writer
   std::optional<std::uint64_t> size_;
+  std::uint64_t modified_ = 0;  // a regular file's modification time at the open
+  std::uint64_t consumed_ = 0;  // the bytes readBlock() has given
 };
 
 // A bulletin open for writing. Its bytes are held until prepare(), which

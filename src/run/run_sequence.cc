@@ -146,6 +146,36 @@ void showIdentification(StatusScreen& screen) {
   checkBreakKey();
 }
 
+// The caller log as it stands after the scan. One cut short or written over
+// while it was read gives counts that no reading of it gives: the run stops
+// before a bulletin changes. One rotated away was read whole, as it was at
+// the start; one that only grew was read up to its size at the start.
+void judgeLogChange(const InputFile& log, const std::string& path,
+                    BoardWarnings& warnings) {
+  std::string what;
+  switch (log.changeSinceOpen()) {
+    case InputChange::kShrank:
+      what = "it shrank while it was read";
+      break;
+    case InputChange::kRewritten:
+      what = "it was written over while it was read";
+      break;
+    case InputChange::kReplaced: {
+      BoardWarning replaced;
+      replaced.kind = BoardWarning::Kind::kLogReplaced;
+      replaced.file = path;
+      warnings.push_back(replaced);
+      return;
+    }
+    case InputChange::kNone:
+    case InputChange::kGrew:
+      return;
+  }
+  throw RunStopped::failure(
+      describeFileFailure("Path/File access error", FileOperation::kRead, path) + ": " +
+      what + ", so its counts would be wrong; both bulletins are left as they were");
+}
+
 // 6. The caller log, read to its end.
 void scanLog(RunContext& context, StatusScreen& screen) {
   ScanStatus scanStatus(screen);
@@ -158,6 +188,7 @@ void scanLog(RunContext& context, StatusScreen& screen) {
     route.workers = std::min(usableProcessorCount(), kMostScanWorkers);
     scanCallerLog(callerLog, context.doors, context.counts, context.period, scanStatus,
                   route);
+    judgeLogChange(*context.inputFile, settings.callerLogPath, context.warnings);
   });
   reader.reset();
   context.inputFile.reset();
