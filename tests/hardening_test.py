@@ -439,15 +439,145 @@ class NoRoomReserved(IdentityCase):
                     self.assertEqual(testlib.temporary_files(inside), [])
 
 
+    def board_of_size(self, remainder):
+        """A board on the ext2 disk whose MONO bulletin is `remainder` bytes
+        past a whole number of 1 KiB blocks, from the golden model."""
+        for cut in range(4096):
+            title = LONG_TITLE[:len(LONG_TITLE) - cut]
+            board = Board(self, title=title, mono_path=b"disk/mono.bbs")
+            if len(board.mono()) % 1024 == remainder:
+                return board
+        self.fail("no title gives a MONO bulletin of %d bytes past a block" % remainder)
+
+    def test_grown_in_place_without_reservation(self):
+        # ext2 reserves nothing (no fallocate): the new bytes past the old end
+        # are written first, taking their blocks, and a full disk cuts them
+        # back. (case, MONO bytes past a block, old bulletin from the new
+        # size, bytes left free, message)
+        def sparse(size):
+            # 1 KiB, a hole, 1 KiB: its blocks do not hold all of its bytes.
+            return lambda path: self.write_sparse(path, 1024, 8192, 1024)
+
+        cases = [
+            ("grown, with room", 0, lambda n: b"old\r\n", 64 << 10, None),
+            ("grown, the disk full", 0, lambda n: b"old\r\n", 0,
+             b"Disk full (writing disk/mono.bbs)"),
+            ("exactly the old file's blocks, the disk full", 0, lambda n: b"o" * (n - 1000), 0,
+             None),
+            ("one byte past them, the disk full", 1, lambda n: b"o" * (n - 501), 0,
+             b"Disk full (writing disk/mono.bbs)"),
+            ("an old file with a hole", 0, None, 64 << 10,
+             b"Path/File access error (writing disk/mono.bbs): this file system reserves no "
+             b"room for a bulletin rewritten in place, and the old file does not hold blocks "
+             b"for all of its 10240 bytes"),
+        ]
+        for unprivileged in self.users():
+            for name, remainder, old, leave, message in cases:
+                with self.subTest(as_user(unprivileged), case=name):
+                    board = self.board_of_size(remainder)
+                    disk = self.ext2(board)
+                    inside = disk.view(board.dir)
+                    bulletin = os.path.join(inside, "disk/mono.bbs")
+                    if old is None:
+                        self.write_sparse(bulletin)
+                    else:
+                        testlib.write(bulletin, old(len(board.mono())))
+                    os.link(bulletin, os.path.join(inside, "disk/mono.link"))
+                    if unprivileged:
+                        give_tree_to_nobody(inside)
+                    fill(os.path.join(inside, "disk/filler"), leave)
+                    before = identities(inside)
+                    result = disk.run(board, unprivileged)
+                    now = identities(inside)
+                    if message is None:
+                        self.assertEqual(result.returncode, 0, result.output[-300:])
+                        for key in ("disk/mono.bbs", "disk/mono.link"):
+                            self.assertEqual(now[key][0].content, board.mono())
+                            self.assertEqual(now[key][2], before[key][2])
+                        self.assertEqual(now["ansi.bbs"][0].content, board.ansi())
+                    else:
+                        self.assertEqual(result.returncode, 1, result.output[-300:])
+                        self.assertTrue(result.output.endswith(
+                            CREATING_MONO + b"\r\n\r\n" + testlib.located(board, message)
+                            + b"\r\n"), result.output[-400:])
+                        self.assertEqual(now, before)
+                    self.assertEqual(testlib.temporary_files(inside), [])
+
+    @staticmethod
+    def write_sparse(path):
+        with open(path, "wb") as f:
+            f.write(b"x" * 1024)
+            f.seek(9216)
+            f.write(b"y" * 1024)
+
+
+@testlib.not_on_windows("strace and a second hard link")
+class ReservationErrors(IdentityCase):
+    """A bulletin rewritten in place (a second hard link) whose room is
+    reserved with fallocate: only a reservation that succeeds counts, one a
+    signal cut short is tried again, and where the file system reserves
+    nothing the new bytes past the old end are written first."""
+
+    def setUp(self):
+        fault_test.needs(self, "strace")
+
+    def test_each_answer_of_fallocate(self):
+        nothing_reserved = "fallocate:error=EOPNOTSUPP"
+        # (case, injections, message or None, fallocate calls at least)
+        cases = [
+            ("a reservation cut short by a signal, tried again",
+             ["fallocate:error=EINTR:when=1"], None, 3),
+            ("EIO", ["fallocate:error=EIO:when=1"],
+             b"Device I/O error (writing mono.bbs)", 1),
+            ("nothing reserved (EOPNOTSUPP): grown past the old end", [nothing_reserved],
+             None, 2),
+            ("nothing reserved (ENOSYS)", ["fallocate:error=ENOSYS"], None, 2),
+            ("nothing reserved, the disk full past the old end",
+             [nothing_reserved, "pwrite64:error=ENOSPC:when=1"],
+             b"Disk full (writing mono.bbs)", 1),
+            ("ftruncate cut short by a signal, tried again", ["ftruncate:error=EINTR:when=1"],
+             None, 2),
+        ]
+        for unprivileged in self.users():
+            for name, injections, message, calls in cases:
+                with self.subTest(as_user(unprivileged), case=name):
+                    # The new bulletins are longer than the old ones' blocks.
+                    board = Board(self, title=LONG_TITLE)
+                    self.assertGreater(min(len(board.mono()), len(board.ansi())), 4096)
+                    board.write("mono.bbs", b"old\r\n")
+                    os.link(board.path("mono.bbs"), board.path("mono.link"))
+                    os.link(board.path("ansi.bbs"), board.path("ansi.link"))
+                    if unprivileged:
+                        board.give_to_nobody()
+                    before, kept = snapshot(board.dir), identities(board.dir)
+                    log = os.path.join(os.path.dirname(board.dir), "strace.log")
+                    result = traced(board, unprivileged, *injections,
+                                    trace="fallocate,ftruncate,pwrite64", log=log)
+                    traced_calls = testlib.read(log).decode(errors="replace")
+                    if message is None:
+                        self.assertFinished(board, result)
+                        self.assertKeptBut(board, kept, {
+                            "mono.bbs": board.mono(), "mono.link": board.mono(),
+                            "ansi.bbs": board.ansi(), "ansi.link": board.ansi()})
+                    else:
+                        self.assertStopped(board, before, result, message, CREATING_MONO)
+                        self.assertKeptBut(board, kept, {})
+                    self.assertGreaterEqual(traced_calls.count("fallocate("), calls,
+                                            traced_calls)
+
+
 def give_tree_to_nobody(top):
     for directory, subdirectories, files in os.walk(top):
         for name in [directory] + [os.path.join(directory, n) for n in subdirectories + files]:
             os.chown(name, NOBODY, NOBODY, follow_symlinks=False)
 
 
-def traced(board, unprivileged, *injections):
-    """A run under strace with `injections` (-e inject=...)."""
-    strace = ["strace", "-f", "-qq", "-o", os.devnull]
+def traced(board, unprivileged, *injections, trace=None, log=os.devnull):
+    """A run under strace with `injections` (-e inject=...), the calls of
+    `trace` (-e trace=...) written to `log`."""
+    strace = ["strace", "-f", "-qq", "-o", log]
+    if trace:
+        strace += ["-e", "trace=" + trace]
     for injection in injections:
         strace += ["-e", "inject=" + injection]
     done = subprocess.run(strace + testlib.command(unprivileged), cwd=board.dir,
