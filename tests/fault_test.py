@@ -1640,6 +1640,27 @@ class NamedNewFile(IdentityCase):
                 self.assertUnchangedBut(board, before, {})
 
 
+    def test_signals_from_the_making_of_a_named_file(self):
+        # SIGUSR1, SIGQUIT or SIGALRM just after the named file is made (at
+        # its lock) used to kill the run with the file left behind. Held from
+        # before it is made, each ends the run only once both bulletins are
+        # in place.
+        for number in (signal.SIGUSR1, signal.SIGQUIT, signal.SIGALRM):
+            with self.subTest(signal.Signals(number).name):
+                board = Board(self)
+                before = snapshot(board.dir)
+                strace = ["strace", "-f", "-qq", "-o", os.devnull,
+                          "-e", "inject=flock:signal=%d:when=1" % number]
+                done = subprocess.run(strace + self.command(), cwd=board.dir,
+                                      stdin=subprocess.DEVNULL, capture_output=True,
+                                      timeout=GUARD_SECONDS, preexec_fn=with_limits(),
+                                      env=without_leak_check())
+                self.assertIn(done.returncode, (-number, 128 + number), done.stdout[-300:])
+                self.assertEqual(temporary_files(board.dir), [])
+                self.assertUnchangedBut(board, before, {b"mono.bbs": board.mono(),
+                                                        b"ansi.bbs": board.ansi()})
+
+
 @testlib.not_on_windows("the Linux file system's 255-byte names; Windows counts UTF-16 "
                         "characters and whole paths")
 class NameLengths(FaultCase):
