@@ -341,9 +341,10 @@ class PrivateMount:
         """`path` as the namespace sees it."""
         return "/proc/%d/root%s" % (self.process.pid, os.path.abspath(path))
 
-    def run(self, board, unprivileged=False):
+    def run(self, board, unprivileged=False, args=()):
         program = ["nsenter", "-t", str(self.process.pid), "-m", "--wdns=" + board.dir, "--"]
-        done = subprocess.run(program + testlib.command(unprivileged), stdin=subprocess.DEVNULL,
+        done = subprocess.run(program + testlib.command(unprivileged) + list(args),
+                              stdin=subprocess.DEVNULL,
                               capture_output=True, timeout=testlib.GUARD_SECONDS,
                               preexec_fn=fault_test.with_limits())
         return testlib.Run(done.returncode, done.stdout, done.stderr)
@@ -454,10 +455,6 @@ class NoRoomReserved(IdentityCase):
         # are written first, taking their blocks, and a full disk cuts them
         # back. (case, MONO bytes past a block, old bulletin from the new
         # size, bytes left free, message)
-        def sparse(size):
-            # 1 KiB, a hole, 1 KiB: its blocks do not hold all of its bytes.
-            return lambda path: self.write_sparse(path, 1024, 8192, 1024)
-
         cases = [
             ("grown, with room", 0, lambda n: b"old\r\n", 64 << 10, None),
             ("grown, the disk full", 0, lambda n: b"old\r\n", 0,
@@ -487,6 +484,14 @@ class NoRoomReserved(IdentityCase):
                         give_tree_to_nobody(inside)
                     fill(os.path.join(inside, "disk/filler"), leave)
                     before = identities(inside)
+                    # --check foretells what the file system cannot do, not a
+                    # full disk.
+                    check = disk.run(board, unprivileged, ["--check"])
+                    foretold = message is not None and b"reserves no room" in message
+                    self.assertEqual(check.returncode, 1 if foretold else 0, check.output)
+                    if foretold:
+                        self.assertIn(b"failure: " + testlib.located(board, message) + b"\n",
+                                      check.output)
                     result = disk.run(board, unprivileged)
                     now = identities(inside)
                     if message is None:
@@ -505,6 +510,7 @@ class NoRoomReserved(IdentityCase):
 
     @staticmethod
     def write_sparse(path):
+        """1 KiB, a hole, 1 KiB: its blocks do not hold all of its bytes."""
         with open(path, "wb") as f:
             f.write(b"x" * 1024)
             f.seek(9216)

@@ -22,4 +22,14 @@ RoomWithoutReserve roomWithoutReserve(const OldFileBlocks& old, std::uint64_t ne
   return RoomWithoutReserve::kCannot;
 }
 
+std::string noRoomReason(const OldFileBlocks& old, std::uint64_t newSize) {
+  std::string why = "this file system reserves no room for a bulletin rewritten in place";
+  if (newSize > old.size) {
+    return why + ", and the bulletin grew by " + std::to_string(newSize - old.size) +
+           " bytes, which the blocks its old file holds cannot take";
+  }
+  return why + ", and the old file does not hold blocks for all of its " +
+         std::to_string(old.size) + " bytes";
+}
+
 }  // namespace quenlark

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace quenlark {
 
@@ -29,5 +30,9 @@ enum class RoomWithoutReserve {
   kCannot,  // the old file has holes, or its blocks cannot be told
 };
 RoomWithoutReserve roomWithoutReserve(const OldFileBlocks& old, std::uint64_t newSize);
+
+// Why a bulletin of `newSize` bytes cannot be rewritten in place over `old`
+// where nothing is reserved (kCannot), for the message after the path.
+std::string noRoomReason(const OldFileBlocks& old, std::uint64_t newSize);
 
 }  // namespace quenlark

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/bulletin_room.h"
 #include "platform/byte_source.h"
 #include "platform/run_stopped.h"
 
@@ -150,6 +151,10 @@ struct OutputForecast {
   std::optional<RunStopped> failure;
   bool inPlace = false;  // the old file rewritten, not replaced by a new one
   bool stream = false;   // a device or a FIFO, written as it stands
+  // POSIX, rewritten in place: what the old file's blocks hold, and whether
+  // its file system reserves room (none where that is not known).
+  std::optional<OldFileBlocks> oldBlocks;
+  std::optional<bool> reservesRoom;
 };
 OutputForecast forecastOutputFile(const std::string& path);
 

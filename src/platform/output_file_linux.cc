@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <linux/magic.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -17,6 +18,7 @@
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -268,6 +270,28 @@ OldFileBlocks oldFileBlocks(int descriptor, const std::string& path) {
   return old;
 }
 
+// Whether the file system of the open file `descriptor` reserves room
+// (fallocate): on the ext4 driver, only a file with extents (not one of an
+// ext2 or ext3 file system); tmpfs, XFS and Btrfs do. Of others (NFS,
+// FUSE, SMB) it cannot be told without trying.
+std::optional<bool> reservesRoom(int descriptor) {
+  struct statfs info;
+  if (fstatfs(descriptor, &info) != 0) return std::nullopt;
+  switch (info.f_type) {
+    case EXT4_SUPER_MAGIC: {
+      int flags = 0;
+      if (ioctl(descriptor, FS_IOC_GETFLAGS, &flags) != 0) return std::nullopt;
+      return (flags & FS_EXTENT_FL) != 0;
+    }
+    case TMPFS_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+      return true;
+    default:
+      return std::nullopt;
+  }
+}
+
 // fallocate's answer that the file system reserves nothing (ext2, NFSv3,
 // some FUSE and SMB mounts), rather than that the room is not there.
 bool reservesNothing(int error) {
@@ -284,16 +308,8 @@ int truncateTo(int descriptor, std::uint64_t size) {
 
 [[noreturn]] void failNoReserve(const std::string& path, const OldFileBlocks& old,
                                 std::uint64_t size) {
-  std::string why = "this file system reserves no room for a bulletin rewritten in place";
-  if (size > old.size) {
-    why += ", and the bulletin grew by " + std::to_string(size - old.size) +
-           " bytes, which the blocks its old file holds cannot take";
-  } else {
-    why += ", and the old file does not hold blocks for all of its " +
-           std::to_string(old.size) + " bytes";
-  }
   throw RunStopped::failure(describeFileFailure("Path/File access error", kWrite, path) +
-                            ": " + why);
+                            ": " + noRoomReason(old, size));
 }
 
 // Room for the whole bulletin `bytes` before any byte of the old one
@@ -525,6 +541,19 @@ OutputForecast forecastOutputFile(const std::string& path) {
         (info.st_nlink != 1 || !owned ||
          faccessat(walked.folder, ".", W_OK | X_OK, AT_EACCESS) != 0 ||
          faccessat(walked.folder, walked.name.c_str(), R_OK, AT_EACCESS) != 0);
+    if (forecast.inPlace) {
+      int old = openat(walked.folder, walked.name.c_str(),
+                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      if (old >= 0) {
+        try {
+          forecast.oldBlocks = oldFileBlocks(old, path);
+          forecast.reservesRoom = reservesRoom(old);
+        } catch (const RunStopped&) {
+          // Its blocks cannot be told: nothing is foretold of them.
+        }
+        close(old);
+      }
+    }
   } catch (const RunStopped& stop) {
     forecast.failure = stop;
   }
