@@ -631,6 +631,27 @@ class NamingFailures(IdentityCase):
                     self.assertStopped(board, before, result, message, after)
                     self.assertKeptBut(board, kept, {})
 
+    def test_the_second_rename_failing_says_the_mono_bulletin_is_new(self):
+        # Both bulletins are made; the MONO one is renamed into place, and the
+        # ANSI one's rename, right after it, is refused.
+        for unprivileged in self.users():
+            with self.subTest(as_user(unprivileged)):
+                board = Board(self)
+                if unprivileged:
+                    board.give_to_nobody()
+                before, kept = snapshot(board.dir), identities(board.dir)
+                result = traced(board, unprivileged,
+                                "rename,renameat,renameat2:error=EACCES:when=2")
+                message = (testlib.located(board, b"Path/File access error (writing ansi.bbs)")
+                           + b": the MONO bulletin is new, but the ANSI bulletin is "
+                             b"yesterday's")
+                self.assertEqual(result.returncode, 1, result.output[-300:])
+                self.assertTrue(result.output.endswith(
+                    CREATING_ANSI + b"\r\n\r\n" + message + b"\r\n"), result.output[-400:])
+                self.assertUnchangedBut(board, before, {b"mono.bbs": board.mono()})
+                self.assertKeptBut(board, kept, {"mono.bbs": board.mono()})
+                self.assertEqual(testlib.temporary_files(board.dir), [])
+
     def test_names_that_cannot_be_given_are_rewritten_in_place(self):
         cases = [("linkat EXDEV", None, "linkat:error=EXDEV:when=1"),
                  ("linkat EXDEV, a new bulletin", "mono.bbs", "linkat:error=EXDEV:when=1"),
