@@ -722,22 +722,29 @@ class LogChangedWhileRead(FaultCase):
                 board = Board(self, log=log, counts={b"CHESS": 2, b"TW2002": 1,
                                                      b"Hangman": 200_000})
                 before = snapshot(board.dir)
-                proc = testlib.start(board, stderr=subprocess.PIPE)
+                # Standard error in a file of its own: under Wine two pipes
+                # can look like one stream, where warnings are not repeated.
+                errors = tempfile.TemporaryFile()
+                self.addCleanup(errors.close)
+                proc = testlib.start(board, stderr=errors)
                 try:
                     wait_until(stalled_on(proc.stdout.fileno(), proc),
                                "the progress pipe filling up")
                     self.assertIsNone(proc.poll())
                     change(board.path(b"caller.log"))
-                    out, err = proc.communicate(timeout=GUARD_SECONDS)
+                    out, _ = proc.communicate(timeout=GUARD_SECONDS)
                 finally:
                     proc.kill()
                     proc.wait()
+                errors.seek(0)
+                err = errors.read()
                 result = Run(proc.returncode, out)
                 if message is None:
                     self.assertFinished(board, result)
                     self.assertEqual(board.read(b"mono.bbs"), board.mono())
                     self.assertEqual(board.read(b"ansi.bbs"), board.ansi())
-                    self.assertEqual(err, warning + b"\n" if warning else b"")
+                    line_end = b"\r\n" if testlib.WINDOWS else b"\n"
+                    self.assertEqual(err, warning + line_end if warning else b"")
                 else:
                     del before["caller.log"]
                     now = snapshot(board.dir)
