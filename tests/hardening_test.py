@@ -527,6 +527,30 @@ class ReservationErrors(IdentityCase):
     def setUp(self):
         fault_test.needs(self, "strace")
 
+    def test_a_grown_mono_bulletin_is_cut_back_when_the_ansi_one_fails(self):
+        # The MONO bulletin grows past its old end as it is made (nothing
+        # reserved); the ANSI one, a new file renamed over the old, then
+        # fails at its sync (the run's first): the MONO one is as it was.
+        for unprivileged in self.users():
+            with self.subTest(as_user(unprivileged)):
+                board = Board(self, title=LONG_TITLE)
+                self.assertGreater(len(board.mono()), 4096)
+                board.write("mono.bbs", b"old\r\n")
+                os.link(board.path("mono.bbs"), board.path("mono.link"))
+                if unprivileged:
+                    board.give_to_nobody()
+                before, kept = snapshot(board.dir), identities(board.dir)
+                log = os.path.join(os.path.dirname(board.dir), "strace.log")
+                result = traced(board, unprivileged, "fallocate:error=EOPNOTSUPP",
+                                "fsync:error=EIO:when=1", trace="fallocate,fsync,pwrite64,ftruncate",
+                                log=log)
+                self.assertStopped(board, before, result,
+                                   b"Device I/O error (writing ansi.bbs)", CREATING_ANSI)
+                self.assertKeptBut(board, kept, {})
+                calls = testlib.read(log).decode(errors="replace")
+                self.assertIn("pwrite64(", calls)  # grown, then cut back
+                self.assertIn("ftruncate(", calls)
+
     def test_each_answer_of_fallocate(self):
         nothing_reserved = "fallocate:error=EOPNOTSUPP"
         # (case, injections, message or None, fallocate calls at least)
