@@ -54,6 +54,9 @@ class InputFile : public ByteSource {
 
  private:
   InputFile(int descriptor, std::string path);
+  // POSIX: the input of a root run; an open regular file or FIFO taken on.
+  static InputFile openAsRoot(const std::string& path, const std::string& folder);
+  static InputFile opened(int descriptor, const std::string& path);
   int descriptor_;
   std::string path_;
   bool waits_ = false;  // a FIFO: each read waits in poll(2) for its writer
