@@ -15,6 +15,7 @@ that meets them can only pass if the hole is closed.
 import os
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -355,6 +356,54 @@ class RacedRuns(unittest.TestCase):
               % (runs, flips, len(wins)), file=sys.stderr)
         self.assertEqual(wins, [])
         self.assertGreater(flips, 0, "the attacker never made a name")
+
+
+class NeverOpened(unittest.TestCase):
+    """A device or a FIFO an input's path leads to is known from the walk
+    and refused before anything opens it in a way that could act on it (a
+    tape that rewinds, a modem line that dials): only located (O_PATH)."""
+
+    def setUp(self):
+        root_and_nobody(self)
+        if shutil.which("strace") is None:
+            self.skipTest("strace is missing")
+
+    def test_devices_and_fifos_are_located_but_never_opened(self):
+        def device(path):
+            os.mknod(path, 0o600 | stat.S_IFCHR, os.makedev(1, 5))
+
+        def fifo(path):
+            os.mkfifo(path, 0o600)
+
+        traced = 0
+        for input_name in ("quenlark.cfg", "logs/CALLER.LOG"):
+            for kind, make, refused in (("a device", device, b"a device, not a file"),
+                                        ("a FIFO", fifo,
+                                         b"a FIFO, which a run as root does not read")):
+                for through_link in (False, True):
+                    with self.subTest(input=input_name, kind=kind, link=through_link):
+                        board = RaceBoard(self, input_name)
+                        os.chmod(os.path.dirname(board.path(input_name)), 0o755)
+                        node = os.path.join(board.top, "node") if through_link else \
+                            board.path(input_name)
+                        make(node)
+                        if through_link:
+                            os.symlink(node, board.path(input_name))
+                        trace = os.path.join(board.top, "trace")
+                        result = subprocess.run(
+                            ["strace", "-f", "-qq", "-o", trace, "-e", "trace=open,openat",
+                             testlib.PROGRAM, "--quiet"], cwd=board.dir,
+                            stdin=subprocess.DEVNULL, capture_output=True,
+                            timeout=GUARD_SECONDS, env=environment())
+                        self.assertNotEqual(result.returncode, 0)
+                        self.assertIn(refused, result.stdout + result.stderr)
+                        name = os.path.basename(node).encode()
+                        calls = [line for line in testlib.read(trace).splitlines()
+                                 if b'"' + name + b'"' in line or b"/" + name + b'"' in line]
+                        acting = [line for line in calls if b"O_PATH" not in line]
+                        self.assertEqual(acting, [])
+                        traced += bool(testlib.read(trace))
+        self.assertEqual(traced, 8, "strace saw no opens")
 
 
 if __name__ == "__main__":
