@@ -406,5 +406,62 @@ class NeverOpened(unittest.TestCase):
         self.assertEqual(traced, 8, "strace saw no opens")
 
 
+class SecondHardLinks(unittest.TestCase):
+    """Where users may hard-link files they do not own (the system setting
+    fs.protected_hardlinks at 0), a second name for a setting file or the
+    caller log in a folder others may add names to may be theirs, to a file
+    of root's they could not otherwise make the run read. The setting is
+    shown to the run through a mount namespace of its own, so the machine's
+    stays as it is; the second link is made by root, standing for one the
+    other user made."""
+
+    def setUp(self):
+        root_and_nobody(self)
+        for tool in ("unshare", "mount"):
+            if shutil.which(tool) is None:
+                self.skipTest(tool + " is missing")
+
+    def run_seeing(self, board, protected):
+        setting = os.path.join(board.top, "protected_hardlinks")
+        testlib.write(setting, b"1\n" if protected else b"0\n")
+        return subprocess.run(
+            ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+             'mount --bind "$1" /proc/sys/fs/protected_hardlinks && shift && exec "$@"',
+             "sh", setting, testlib.PROGRAM, "--quiet"],
+            cwd=board.dir, stdin=subprocess.DEVNULL, capture_output=True,
+            timeout=GUARD_SECONDS, env=environment())
+
+    def test_second_links_in_open_folders_are_refused_where_users_may_make_them(self):
+        def refusal(board, folder, name):
+            return (b"Refused to run as root: every user may add names to " + folder +
+                    b", where " + name + b" has 2 hard links (keep one); run Quenlark as "
+                    b"the board's user: runuser -u USER -- quenlark " +
+                    os.fsencode(os.path.realpath(board.dir)) +
+                    b", or from that user's crontab")
+
+        # (input, its folder as the message names it, folder open to others)
+        cases = [("quenlark.cfg", b"the board folder", True),
+                 ("doors.cfg", b"the board folder", True),
+                 ("logs/CALLER.LOG", b"the folder logs", True),
+                 ("logs/CALLER.LOG", None, False)]
+        for name, folder, sticky in cases:
+            for protected in (False, True):
+                with self.subTest(input=name, sticky=sticky, protected=protected):
+                    board = RaceBoard(self, "out/MONO.BBS")
+                    os.chmod(board.dir, 0o1777 if name != "logs/CALLER.LOG" else 0o755)
+                    os.chmod(board.path("logs"), 0o1777 if sticky else 0o755)
+                    os.link(board.path(name), os.path.join(os.path.dirname(board.path(name)),
+                                                           "second"))
+                    result = self.run_seeing(board, protected)
+                    if sticky and not protected:
+                        self.assertEqual(result.returncode, 1, result.stdout)
+                        self.assertIn(refusal(board, folder, os.fsencode(name)),
+                                      result.stdout + result.stderr)
+                        self.assertFalse(os.path.exists(board.path("out/MONO.BBS")))
+                    else:
+                        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                        self.assertTrue(os.path.exists(board.path("out/MONO.BBS")))
+
+
 if __name__ == "__main__":
     sys.exit(testlib.main("race_test"))

@@ -198,8 +198,7 @@ void refuseLinkedInput(const WalkedPath& walked, const struct stat& info,
   if (writer.kind == OtherWriter::Kind::kNone) return;
   refuse(writer, "may add names to " + folderShown(folder) + ", where " +
                      printablePath(path) + " has " + std::to_string(info.st_nlink) +
-                     " hard links (one of them may be theirs; keep one, or move the file "
-                     "to a folder only root may write)");
+                     " hard links (keep one)");
 }
 
 // The opened file judged on its descriptor. Returns false when it is not
