@@ -288,6 +288,51 @@ class HeldOpens(unittest.TestCase):
               % (held_total, planted_total, wins), file=sys.stderr)
 
 
+    def test_a_log_replaced_between_the_walk_and_the_open_is_not_read(self):
+        # Root's own rotation, say: either whole log may be read, or the run
+        # stops because the name led elsewhere by the time it was opened.
+        # Held at the open that locates the log after the walk looked at it,
+        # the run must stop, so some open shows it.
+        other_log = b"ann logged off at 03-03-93  10:00\r\n"
+        stopped = 0
+        nth = 0
+        while True:
+            nth += 1
+            board = RaceBoard(self, "out/MONO.BBS")
+
+            def rotate():
+                fresh = board.path("logs/fresh")
+                testlib.write(fresh, other_log)
+                os.rename(fresh, board.path("logs/CALLER.LOG"))
+                return 1
+
+            process = start(board, environment(nth, self.shim))
+
+            def stopped_or_done():
+                if process.poll() is not None:
+                    return "done"
+                return "held" if testlib.process_state(process.pid) == "T" else None
+
+            state = testlib.wait_for(stopped_or_done, "the run to reach open %d" % nth)
+            if state != "held":
+                finish(board, process)
+                break
+            rotate()
+            os.kill(process.pid, signal.SIGCONT)
+            result = finish(board, process)
+            with self.subTest(open=nth):
+                if result.returncode == 0:
+                    shown = board.bulletins()
+                    self.assertTrue((b"12-01-94" in shown) != (b"03-03-93" in shown), shown)
+                else:
+                    self.assertRegex(result.output,
+                                     rb"Path/File access error \(reading logs/CALLER.LOG, "
+                                     rb".*\): another file took its name while it was "
+                                     rb"opened; run again")
+                    stopped += 1
+        self.assertGreater(stopped, 0)
+
+
 class RacedRuns(unittest.TestCase):
     """The other user flips the names while root runs the boards."""
 
