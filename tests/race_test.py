@@ -84,6 +84,24 @@ def their_link(target, path):
     return lambda: os.symlink(target, path)
 
 
+def their_folder(path, name=None, data=None):
+    def make():
+        os.mkdir(path, 0o755)
+        if name:
+            testlib.write(os.path.join(path, name), data)
+    return make
+
+
+def remove_planted(path):
+    """What the other user planted at `path` taken away again, by them."""
+    if os.path.isdir(path) and not os.path.islink(path):
+        for name in os.listdir(path):
+            os.unlink(os.path.join(path, name))
+        os.rmdir(path)
+    else:
+        os.unlink(path)
+
+
 class RaceBoard:
     """A board run as root, with a root-only secret and a system file beside
     it, and one name missing in a sticky folder of root's."""
@@ -105,8 +123,15 @@ class RaceBoard:
         testlib.write(self.other_settings, config(log=os.fsencode(self.secret),
                                                   mono=os.fsencode(self.system_file),
                                                   ansi=b"ansi.bbs"))
+        # Root's folder elsewhere, with a root-only log and a system file
+        # where a bulletin's name would lead.
+        self.vault = os.path.join(self.top, "vault")
+        os.mkdir(self.vault, 0o700)
+        testlib.write(os.path.join(self.vault, "CALLER.LOG"), SECRET)
+        for name in ("MONO.BBS", "ANSI.BBS"):
+            testlib.write(os.path.join(self.vault, name), SYSTEM_FILE)
         self.missing = missing
-        board_sticky = missing in ("quenlark.cfg", "doors.cfg")
+        board_sticky = missing in ("quenlark.cfg", "doors.cfg", "logs", "out")
         os.chmod(self.dir, 0o1777 if board_sticky else 0o755)
         for folder in ("logs", "out"):
             os.mkdir(self.path(folder))
@@ -116,7 +141,9 @@ class RaceBoard:
                              ansi=b"out/ANSI.BBS"))
         testlib.write(self.path("doors.cfg"), lines(*DOORS))
         testlib.write(self.path("logs/CALLER.LOG"), LOG)
-        if os.path.exists(self.path(missing)):
+        if os.path.isdir(self.path(missing)):
+            shutil.rmtree(self.path(missing))
+        elif os.path.exists(self.path(missing)):
             os.unlink(self.path(missing))
 
     def path(self, name):
@@ -144,6 +171,12 @@ def plants(board):
     if board.missing == "doors.cfg":
         return [("their doors.cfg", their_file(name, THEIR_DOORS)),
                 ("their link to a root-only file", their_link(board.secret, name))]
+    if board.missing == "logs":
+        return [("their folder with their log", their_folder(name, "CALLER.LOG", THEIR_LOG)),
+                ("their link to a root-only folder", their_link(board.vault, name))]
+    if board.missing == "out":
+        return [("their folder", their_folder(name)),
+                ("their link to a root-only folder", their_link(board.vault, name))]
     if board.missing == "logs/CALLER.LOG":
         return [("their caller log", their_file(name, THEIR_LOG)),
                 ("their link to a root-only file", their_link(board.secret, name))]
@@ -157,11 +190,13 @@ def won(board, result):
     written."""
     if testlib.read(board.system_file) != SYSTEM_FILE:
         return "the system file was written"
+    for name in ("MONO.BBS", "ANSI.BBS"):
+        if testlib.read(os.path.join(board.vault, name)) != SYSTEM_FILE:
+            return "a system file was written"
     if THEIR_MARK in board.bulletins() or b"Attacked" in board.bulletins():
         return "their bytes or the secret reached a bulletin"
-    if board.missing in ("quenlark.cfg", "doors.cfg", "logs/CALLER.LOG") and \
-            result.returncode == 0:
-        return "the run finished on an input it did not find"
+    if board.missing not in ("out/MONO.BBS", "out/ANSI.BBS") and result.returncode == 0:
+        return "the run finished on a path it did not find"
     if board.missing.startswith("out/"):
         # (In the raced test the other user may take the name away meanwhile.)
         try:
@@ -213,7 +248,8 @@ def root_and_nobody(test):
         test.skipTest("the race is for runs as root (running as uid %d)" % os.geteuid())
 
 
-TARGETS = ["quenlark.cfg", "doors.cfg", "logs/CALLER.LOG", "out/MONO.BBS", "out/ANSI.BBS"]
+TARGETS = ["quenlark.cfg", "doors.cfg", "logs/CALLER.LOG", "logs", "out/MONO.BBS",
+           "out/ANSI.BBS", "out"]
 
 
 class HeldOpens(unittest.TestCase):
@@ -367,7 +403,7 @@ class RacedRuns(unittest.TestCase):
                             try:
                                 make()
                                 flips += 1
-                                os.unlink(path)
+                                remove_planted(path)
                             except OSError:
                                 pass
                 testlib.write(count, b"%d" % flips)
