@@ -502,13 +502,13 @@ class SecondHardLinks(unittest.TestCase):
             if shutil.which(tool) is None:
                 self.skipTest(tool + " is missing")
 
-    def run_seeing(self, board, protected):
+    def run_seeing(self, board, protected, args=("--quiet",)):
         setting = os.path.join(board.top, "protected_hardlinks")
         testlib.write(setting, b"1\n" if protected else b"0\n")
         return subprocess.run(
             ["unshare", "--mount", "--propagation", "private", "sh", "-c",
              'mount --bind "$1" /proc/sys/fs/protected_hardlinks && shift && exec "$@"',
-             "sh", setting, testlib.PROGRAM, "--quiet"],
+             "sh", setting, testlib.PROGRAM] + list(args),
             cwd=board.dir, stdin=subprocess.DEVNULL, capture_output=True,
             timeout=GUARD_SECONDS, env=environment())
 
@@ -539,6 +539,11 @@ class SecondHardLinks(unittest.TestCase):
                         self.assertIn(refusal(board, folder, os.fsencode(name)),
                                       result.stdout + result.stderr)
                         self.assertFalse(os.path.exists(board.path("out/MONO.BBS")))
+                        # --check foretells it.
+                        check = self.run_seeing(board, protected, ("--check",))
+                        self.assertEqual(check.returncode, 1, check.stdout)
+                        self.assertIn(b"failure: " + refusal(board, folder, os.fsencode(name)),
+                                      check.stdout)
                     else:
                         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
                         self.assertTrue(os.path.exists(board.path("out/MONO.BBS")))
