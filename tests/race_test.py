@@ -221,9 +221,23 @@ def environment(hold=None, preload=None):
     return env
 
 
-def start(board, env):
+# The run with its /proc/self/fd hidden (a mount namespace of its own): no
+# unnamed new file can be linked in, and no located file reopened through
+# /proc, so the named temporary file and the open by name again are used.
+WITHOUT_PROC_FD = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                   'mount -t tmpfs -o size=4k none /proc/$$/fd && '
+                   'exec env LD_PRELOAD="$QUENLARK_PRELOAD" "$0" --quiet']
+
+
+def start(board, env, without_proc_fd=False):
     stream = open(board.stream_path, "wb")
-    process = subprocess.Popen([testlib.PROGRAM, "--quiet"], cwd=board.dir,
+    if without_proc_fd:
+        env = dict(env)
+        env["QUENLARK_PRELOAD"] = env.pop("LD_PRELOAD", "")
+        command = WITHOUT_PROC_FD + [testlib.PROGRAM]
+    else:
+        command = [testlib.PROGRAM, "--quiet"]
+    process = subprocess.Popen(command, cwd=board.dir,
                                stdin=subprocess.DEVNULL, stdout=stream,
                                stderr=subprocess.STDOUT, env=env)
     process.stream = stream
@@ -281,10 +295,10 @@ class HeldOpens(unittest.TestCase):
         if self.reason:
             self.skipTest(self.reason)
 
-    def held_run(self, board, nth, plant):
+    def held_run(self, board, nth, plant, without_proc_fd):
         """A run held at its `nth` open while `plant` runs; returns the run,
         whether it was held, and whether the plant made its name."""
-        process = start(board, environment(nth, self.shim))
+        process = start(board, environment(nth, self.shim), without_proc_fd)
 
         def stopped_or_done():
             if process.poll() is not None:
@@ -299,6 +313,15 @@ class HeldOpens(unittest.TestCase):
         return finish(board, process), state == "held", made
 
     def test_no_name_planted_at_any_open_is_read_or_written_through(self):
+        self.sweep(without_proc_fd=False)
+
+    def test_nor_where_the_run_has_no_proc_fd(self):
+        for tool in ("unshare", "mount"):
+            if shutil.which(tool) is None:
+                self.skipTest(tool + " is missing")
+        self.sweep(without_proc_fd=True)
+
+    def sweep(self, without_proc_fd):
         held_total = planted_total = wins = 0
         for target in TARGETS:
             for kind in range(2):
@@ -307,7 +330,7 @@ class HeldOpens(unittest.TestCase):
                     nth += 1
                     board = RaceBoard(self, target)
                     name, plant = plants(board)[kind]
-                    result, held, made = self.held_run(board, nth, plant)
+                    result, held, made = self.held_run(board, nth, plant, without_proc_fd)
                     if not held:
                         break
                     held_total += 1
@@ -320,9 +343,9 @@ class HeldOpens(unittest.TestCase):
                 # hold reached them all, or the library did not work.
                 with self.subTest(target=target, plant=plants(board)[kind][0]):
                     self.assertGreater(nth, 5, "the hold library held no open")
-        print("race_test: %d held opens, %d names planted in the hold, wins: %d"
-              % (held_total, planted_total, wins), file=sys.stderr)
-
+        print("race_test%s: %d held opens, %d names planted in the hold, wins: %d"
+              % (" (no /proc/self/fd)" if without_proc_fd else "", held_total, planted_total,
+                 wins), file=sys.stderr)
 
     def test_a_log_replaced_between_the_walk_and_the_open_is_not_read(self):
         # Root's own rotation, say: either whole log may be read, or the run
