@@ -295,9 +295,10 @@ class HeldOpens(unittest.TestCase):
         if self.reason:
             self.skipTest(self.reason)
 
-    def held_run(self, board, nth, plant, without_proc_fd):
-        """A run held at its `nth` open while `plant` runs; returns the run,
-        whether it was held, and whether the plant made its name."""
+    def held_run(self, board, nth, plant, without_proc_fd=False, as_root=False):
+        """A run held at its `nth` open while `plant` runs (as nobody, or
+        `as_root`); returns the run, whether it was held, and whether the
+        plant made its name."""
         process = start(board, environment(nth, self.shim), without_proc_fd)
 
         def stopped_or_done():
@@ -308,7 +309,7 @@ class HeldOpens(unittest.TestCase):
         state = testlib.wait_for(stopped_or_done, "the run to reach open %d or end" % nth)
         made = 0
         if state == "held":
-            made = try_plant(plant)
+            made = plant() if as_root else try_plant(plant)
             os.kill(process.pid, signal.SIGCONT)
         return finish(board, process), state == "held", made
 
@@ -347,49 +348,62 @@ class HeldOpens(unittest.TestCase):
               % (" (no /proc/self/fd)" if without_proc_fd else "", held_total, planted_total,
                  wins), file=sys.stderr)
 
-    def test_a_log_replaced_between_the_walk_and_the_open_is_not_read(self):
-        # Root's own rotation, say: either whole log may be read, or the run
-        # stops because the name led elsewhere by the time it was opened.
-        # Held at the open that locates the log after the walk looked at it,
-        # the run must stop, so some open shows it.
-        other_log = b"ann logged off at 03-03-93  10:00\r\n"
-        stopped = 0
-        nth = 0
-        while True:
-            nth += 1
+    def test_a_file_replaced_between_the_walk_and_the_open_is_not_used(self):
+        # Root's own rotation, say, of the caller log or of a bulletin that
+        # is rewritten in place (it has a second link, in root's folder):
+        # either file may be used whole, or the run stops because the name
+        # led elsewhere by the time it was opened. Held at the open that
+        # follows the walk's look, the run must stop, so some open shows it.
+        fresh_log = b"ann logged off at 03-03-93  10:00\r\n"
+        fresh_bulletin = b"root's own new file\r\n"
+
+        def log_board():
+            return RaceBoard(self, "out/MONO.BBS")
+
+        def linked_bulletin_board():
             board = RaceBoard(self, "out/MONO.BBS")
+            os.chmod(board.path("out"), 0o755)
+            testlib.write(board.path("out/MONO.BBS"), b"old\r\n")
+            os.link(board.path("out/MONO.BBS"), board.path("out/MONO.second"))
+            return board
 
-            def rotate():
-                fresh = board.path("logs/fresh")
-                testlib.write(fresh, other_log)
-                os.rename(fresh, board.path("logs/CALLER.LOG"))
-                return 1
+        def rotated(board, name, data):
+            fresh = board.path(os.path.join(os.path.dirname(name), "fresh"))
+            testlib.write(fresh, data)
+            os.rename(fresh, board.path(name))
+            return 1
 
-            process = start(board, environment(nth, self.shim))
-
-            def stopped_or_done():
-                if process.poll() is not None:
-                    return "done"
-                return "held" if testlib.process_state(process.pid) == "T" else None
-
-            state = testlib.wait_for(stopped_or_done, "the run to reach open %d" % nth)
-            if state != "held":
-                finish(board, process)
-                break
-            rotate()
-            os.kill(process.pid, signal.SIGCONT)
-            result = finish(board, process)
-            with self.subTest(open=nth):
-                if result.returncode == 0:
-                    shown = board.bulletins()
-                    self.assertTrue((b"12-01-94" in shown) != (b"03-03-93" in shown), shown)
-                else:
+        # (case, board, name replaced, its bytes, the reading or writing)
+        cases = [("the caller log", log_board, "logs/CALLER.LOG", fresh_log, b"reading"),
+                 ("a bulletin rewritten in place", linked_bulletin_board, "out/MONO.BBS",
+                  fresh_bulletin, b"writing")]
+        for case, make_board, name, data, doing in cases:
+            stopped = 0
+            nth = 0
+            while True:
+                nth += 1
+                board = make_board()
+                result, held, _ = self.held_run(
+                    board, nth, lambda: rotated(board, name, data), as_root=True)
+                if not held:
+                    break
+                with self.subTest(case, open=nth):
+                    if result.returncode == 0:
+                        shown = board.bulletins()
+                        self.assertTrue((b"12-01-94" in shown) != (b"03-03-93" in shown),
+                                        shown)
+                        continue
                     self.assertRegex(result.output,
-                                     rb"Path/File access error \(reading logs/CALLER.LOG, "
-                                     rb".*\): another file took its name while it was "
-                                     rb"opened; run again")
+                                     rb"Path/File access error \(" + doing + rb" " +
+                                     os.fsencode(name) + rb"\b.*\): another file took its "
+                                     rb"name while it was opened; run again")
+                    if name.startswith("out/"):
+                        self.assertEqual(testlib.read(board.path(name)), data)
+                        self.assertEqual(testlib.read(board.path("out/MONO.second")),
+                                         b"old\r\n")
                     stopped += 1
-        self.assertGreater(stopped, 0)
+            with self.subTest(case):
+                self.assertGreater(stopped, 0)
 
 
 class RacedRuns(unittest.TestCase):

@@ -105,6 +105,9 @@ class OutputFile {
   // POSIX: the old bulletin's mode, set again on its replacement once the
   // bytes are in (a write by a user other than root clears set-user-id).
   int keptMode_ = -1;
+  // POSIX: the old bulletin as the walk found it, which rewriting in place
+  // must meet again.
+  std::optional<FileIdentity> judged_;
 };
 
 // What OutputFile::open(path) would meet, looked at without writing anything:

@@ -375,7 +375,8 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       buffer_(std::move(other.buffer_)),
       placement_(other.placement_),
       folder_(std::exchange(other.folder_, -1)),
-      keptMode_(other.keptMode_) {}
+      keptMode_(other.keptMode_),
+      judged_(other.judged_) {}
 
 OutputFile::~OutputFile() { discard(); }
 
@@ -453,6 +454,8 @@ OutputFile OutputFile::open(const std::string& path) {
   NewFile made = replacementFor(walked.folder, walked.name, info);
   file.placement_ = made.descriptor >= 0 ? Placement::kReplace : Placement::kInPlace;
   file.keptMode_ = static_cast<int>(info.st_mode & 07777);
+  file.judged_ = FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                              static_cast<std::uint64_t>(info.st_ino)};
   file.descriptor_ = made.descriptor;
   file.temporaryPath_ = std::move(made.name);
   file.folder_ = walked.releaseFolder();
@@ -525,6 +528,13 @@ void OutputFile::rewriteInPlace() {
   descriptor_ = openOrBreak(folder_, targetPath_.c_str(),
                             create ? flags | O_CREAT | O_EXCL : flags, 0666);
   if (descriptor_ < 0) failWith(errno == EEXIST ? EACCES : errno, kOpen, path_);
+  struct stat now;
+  if (!create && judged_ &&
+      (fstat(descriptor_, &now) != 0 ||
+       FileIdentity{static_cast<std::uint64_t>(now.st_dev),
+                    static_cast<std::uint64_t>(now.st_ino)} != *judged_)) {
+    refuseBulletin(path_, "another file took its name while it was opened; run again");
+  }
   if (int error = reserveSpace(descriptor_, size)) failWith(error, kWrite, path_);
   flush();
   if (ftruncate(descriptor_, static_cast<off_t>(size)) != 0)
