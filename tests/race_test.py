@@ -273,6 +273,12 @@ class HeldOpens(unittest.TestCase):
     def setUpClass(cls):
         cls.shim = None
         cls.reason = None
+        with open(testlib.PROGRAM, "rb") as program:
+            if program.read(4) != b"\x7fELF":
+                # A wrapper that runs it in an emulator: the library would
+                # hold the emulator's own opens, not the program's.
+                cls.reason = "the program runs through a wrapper, which the hold cannot see into"
+                return
         compiler = shutil.which("cc") or shutil.which("gcc")
         if compiler is None:
             cls.reason = "no C compiler for the hold library"
@@ -428,12 +434,8 @@ class RacedRuns(unittest.TestCase):
                 os.setresgid(NOBODY, NOBODY, NOBODY)
                 os.setresuid(NOBODY, NOBODY, NOBODY)
                 os.set_blocking(stop_read, False)
+                # A whole round of flips before the first look at the stop.
                 while True:
-                    try:
-                        if os.read(stop_read, 1) == b"":
-                            break
-                    except BlockingIOError:
-                        pass
                     for board, ways in attacks:
                         for _, make in ways:
                             path = board.path(board.missing)
@@ -443,6 +445,11 @@ class RacedRuns(unittest.TestCase):
                                 remove_planted(path)
                             except OSError:
                                 pass
+                    try:
+                        if os.read(stop_read, 1) == b"":
+                            break
+                    except BlockingIOError:
+                        pass
                 testlib.write(count, b"%d" % flips)
             finally:
                 os._exit(0)
