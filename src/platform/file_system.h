@@ -70,6 +70,9 @@ class InputFile : public ByteSource {
 
  private:
   InputFile(int descriptor, std::string path);
+  // POSIX: the input of a root run; an open regular file or FIFO taken on.
+  static InputFile openAsRoot(const std::string& path, const std::string& folder);
+  static InputFile opened(int descriptor, const std::string& path);
   int descriptor_;
   std::string path_;
   bool waits_ = false;  // a FIFO: each read waits in poll(2) for its writer
@@ -141,6 +144,9 @@ class OutputFile {
   // POSIX: the signals held from the naming of a new file until it is in
   // place or removed.
   bool holdsSignals_ = false;
+  // POSIX: the old bulletin as the walk found it, which rewriting in place
+  // must meet again.
+  std::optional<FileIdentity> judged_;
 };
 
 // What OutputFile::open(path) would meet, looked at without writing anything:
