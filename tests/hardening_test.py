@@ -673,23 +673,28 @@ class InodeFlags(IdentityCase):
 
 @testlib.not_on_windows("POSIX address-space limits")
 class AddressSpaceSweep(IdentityCase):
-    """Row 10: within about 100 KiB above what the loader needs, the run
-    used to abort (`terminate called without an active exception`, 134)."""
+    """Every `ulimit -v` from just above what the loader needs ends the run
+    finished or with the out-of-memory report, never in an abort: so close to
+    the loader's need the runtime may not even set its reserve for exceptions
+    aside, and the first failed allocation ends in std::terminate."""
 
-    def run_limited(self, doors, kilobytes, unprivileged=False):
+    def run_limited(self, doors, kilobytes, unprivileged=False, args=()):
         board = Board(self)
         board.set_doors(doors)
         if unprivileged:
             board.give_to_nobody()
         before = snapshot(board.dir)
-        return board, before, fault_test.run_with(board, unprivileged,
-                                                  address_space=kilobytes << 10)
+        return board, before, testlib.finish(board, testlib.start(
+            board, unprivileged=unprivileged, args=args,
+            preexec_fn=fault_test.with_limits(address_space=kilobytes << 10)))
 
     def loader_failed(self, result):
         # The program itself never ends with 127 and silent standard output.
         return result.returncode == 127 and result.output == b""
 
-    def test_every_limit_from_the_loaders_minimum_ends_in_a_report(self):
+    def loader_minimum(self):
+        """The KiB of address space from which the loader starts the program
+        (to 16 KiB), after a probe that it runs at all in 64 MiB."""
         probe = self.run_limited(fault_test.DOORS, 64 << 10)[2]
         if probe.returncode != 0:
             self.skipTest("the program cannot run in 64 MiB of address space here "
@@ -702,6 +707,10 @@ class AddressSpaceSweep(IdentityCase):
             else:
                 high = middle
         print("hardening: the loader needs about %d KiB here" % high, file=sys.stderr)
+        return high
+
+    def test_every_limit_from_the_loaders_minimum_ends_in_a_report(self):
+        high = self.loader_minimum()
         big_doors = [bytes([65 + k % 26]) * 32767 for k in range(100)]
         for unprivileged, doors in ((False, fault_test.DOORS), (False, big_doors),
                                     (True, fault_test.DOORS)):
@@ -724,6 +733,40 @@ class AddressSpaceSweep(IdentityCase):
                     if fault_test.CREATING_ANSI in result.output:
                         changed = {b"mono.bbs": board.mono()}
                     self.assertUnchangedBut(board, before, changed)
+
+
+    def test_a_quiet_run_out_of_memory_says_so_on_standard_error_alone(self):
+        # The report must follow --quiet even where memory runs out before
+        # the command line is read or before the run sets its report up: a
+        # handler set for the console form wrote "Out of memory" on standard
+        # output, and one that allocates aborts. Page by page just above the
+        # loader's need, then more coarsely.
+        high = self.loader_minimum()
+        limits = list(range(high - 64, high + 512, 4)) + list(range(high + 512,
+                                                                    high + 4096, 64))
+        for args in (["--quiet"], ["-q", "."]):
+            outcomes = set()
+            for kilobytes in limits:
+                with self.subTest(args=args, kilobytes=kilobytes):
+                    board, before, result = self.run_limited(fault_test.DOORS, kilobytes,
+                                                             args=args)
+                    if self.loader_failed(result):
+                        continue
+                    self.assertIn(result.returncode, (0, 1), result.stderr[-200:])
+                    self.assertEqual(result.output, b"")
+                    self.assertEqual(testlib.temporary_files(board.dir), [])
+                    if result.returncode == 0:
+                        outcomes.add("finished")
+                        continue
+                    outcomes.add("out of memory")
+                    self.assertEqual(result.stderr, b"quenlark: Out of memory\n")
+                    # The MONO bulletin, made first, is as it was or whole.
+                    changed = {}
+                    if snapshot(board.dir).get("mono.bbs") != before.get("mono.bbs"):
+                        changed = {b"mono.bbs": board.mono()}
+                    self.assertUnchangedBut(board, before, changed)
+            # The sweep reaches both ends.
+            self.assertEqual(outcomes, {"finished", "out of memory"}, args)
 
 
 # ---- The slips the suite used to miss, each as a case that fails on it ----
