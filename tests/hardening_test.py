@@ -86,8 +86,8 @@ class VettedInputs(IdentityCase):
                     self.assertKeptBut(board, kept, {})
 
     def test_a_setting_file_as_a_device_or_a_fifo(self):
-        # Row 3: root used to hang reading a FIFO or a device before the root
-        # rule was checked. A board its user owns is refused for root first.
+        # Root must not hang reading a FIFO or a device before the root rule
+        # is checked: a board its user owns is refused for root first.
         for unprivileged in self.users():
             for name in ("quenlark.cfg", "doors.cfg"):
                 for kind in ("device", "fifo"):
@@ -128,7 +128,7 @@ class VettedInputs(IdentityCase):
 
 @testlib.not_on_windows("root and other users are POSIX's")
 class CallerLogRootRule(IdentityCase):
-    """Row 2: the caller log's folder is the board user's, as the BBS writes
+    """The caller log's folder is the board user's, as the BBS writes
     the log: a root run is refused with the command that runs the board as
     that user, before the log is opened."""
 
@@ -196,7 +196,7 @@ class CallerLogRootRule(IdentityCase):
 
 @testlib.not_on_windows("hard links and other users are POSIX's")
 class PlantedHardLinks(IdentityCase):
-    """Row 1: a second hard link named like the bulletin, in a folder others
+    """A second hard link named like the bulletin, in a folder others
     may write (sticky or not), to a file of the run's user: refused, named,
     and the file it leads to is kept."""
 
@@ -272,8 +272,8 @@ def cpu_ticks(pid):
 
 @testlib.not_on_windows("POSIX descriptors")
 class ClosedStandardStreams(IdentityCase):
-    """Row 7: with descriptors 0 to 2 closed, the run's own files used to
-    take them (the break key's pipe on 0 and 1)."""
+    """With descriptors 0 to 2 closed, the run's own files must not take
+    them (the break key's pipe on 0 and 1 would get the status lines)."""
 
     def command(self, unprivileged):
         return (["sh", "-c", 'exec "$@" <&- >&- 2>&-', "sh"] +
@@ -374,9 +374,10 @@ LONG_TITLE = b"The Lighthouse at the End of the Long Harbor Wall BBS " * 100
 
 @testlib.not_on_windows("a loop-mounted ext2 and a tmpfs in a mount namespace, Linux's")
 class NoRoomReserved(IdentityCase):
-    """Row 4: rewriting in place (a second hard link) where the file system
+    """Rewriting in place (a second hard link) where the file system
     reserves nothing (EOPNOTSUPP from fallocate: ext2 with 1 KiB blocks) and
-    the disk is full used to leave the old bulletin half overwritten."""
+    the disk is full must leave the old bulletin whole, never half
+    overwritten."""
 
     def ext2(self, board):
         fault_test.needs(self, "mkfs.ext2")
@@ -459,7 +460,7 @@ def traced(board, unprivileged, *injections):
 
 @testlib.not_on_windows("strace, POSIX signals and a bind mount")
 class NamingFailures(IdentityCase):
-    """Row 9 and row 6: each failure to name the new file with its true
+    """Each failure to name the new file with its true
     message, or rewriting in place where that works; no temporary file left
     by a signal between naming and renaming."""
 
@@ -535,7 +536,7 @@ class NamingFailures(IdentityCase):
                 self.assertEqual(testlib.temporary_files(disk.view(board.dir)), [])
 
     def test_a_socket_as_a_bulletin_is_not_a_file(self):
-        # Row 9: it used to be "Disk not ready".
+        # Its own message, not "Disk not ready".
         for unprivileged in self.users():
             with self.subTest(as_user(unprivileged)):
                 board = Board(self)
@@ -551,9 +552,9 @@ class NamingFailures(IdentityCase):
                 self.assertKeptBut(board, kept, {"mono.bbs": board.mono()})
 
     def test_a_signal_between_naming_and_renaming_leaves_no_file(self):
-        # Row 6: SIGUSR1 (or SIGQUIT, SIGALRM) as the temporary name is
-        # made used to kill the run with the name left behind. Held back,
-        # it ends the run once the bulletin is in place.
+        # SIGUSR1 (or SIGQUIT, SIGALRM) as the temporary name is made must
+        # not kill the run with the name left behind: held back, it ends
+        # the run once the bulletin is in place.
         for unprivileged in self.users():
             for number in (signal.SIGUSR1, signal.SIGQUIT, signal.SIGALRM):
                 with self.subTest(as_user(unprivileged), signal=signal.Signals(number).name):
@@ -569,7 +570,7 @@ class NamingFailures(IdentityCase):
 
 @testlib.not_on_windows("flock and file owners are POSIX's")
 class LeftTemporaries(IdentityCase):
-    """Row 6: a `.quenlark-*` that a killed run left (SIGKILL, a power cut)
+    """A `.quenlark-*` that a killed run left (SIGKILL, a power cut)
     is removed by the next replacement in that folder, if this user owns it,
     it is older than the run and no open file holds its lock."""
 
@@ -621,7 +622,7 @@ class InodeFlags(IdentityCase):
         fault_test.needs(self, "chattr", "lsattr")
 
     def test_flags_are_kept_on_the_replaced_bulletin(self):
-        # Row 12: +d (no dump) and +A (no atime) used to be lost.
+        # +d (no dump) and +A (no atime) survive the replacement.
         for unprivileged in self.users():
             with self.subTest(as_user(unprivileged)):
                 board = Board(self)
@@ -642,8 +643,8 @@ class InodeFlags(IdentityCase):
                 self.assertEqual(inode_flags(board.path("mono.bbs")), flags)
 
     def test_an_append_only_folder_is_rewritten_in_place(self):
-        # Row 5: each run used to leave a complete `.quenlark-*` it could not
-        # remove, and fail.
+        # A folder that takes new entries but lets none go: no run may leave
+        # a complete `.quenlark-*` it cannot remove, and fail.
         if os.geteuid() != 0:
             self.skipTest("chattr +a needs root")
         for unprivileged in self.users():
