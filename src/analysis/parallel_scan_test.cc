@@ -215,7 +215,7 @@ TEST(ParallelScan, OneTwoThreeAndEightWorkersGiveTheSameOutcome) {
     std::vector<std::string> texts;
     for (int i = 0; i < 12; ++i) texts.push_back(logs.text(alphabet, 2 + logs.pick(6)));
     const std::string log =
-        logs.log(alphabet, texts, 200 + logs.pick(2000), round % 3 == 2);
+        logs.log(alphabet, texts, 200 + logs.pick(2000), round % 3 == 2, 3000);
     Doors doors;
     for (size_t i = 0; i < texts.size(); ++i)
       doors.push_back({static_cast<int>(1 + i * 7), texts[i]});

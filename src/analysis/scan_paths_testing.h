@@ -111,9 +111,11 @@ class RandomLogs {
 
   // A log of `pieces` pieces, its door texts from `texts` (at least one).
   // With `fewStops`, few NULs and LF CRs, so that most of it is scanned many
-  // lines at a time.
+  // lines at a time. The long runs are `longRun` bytes: by default longer
+  // than the longest door text and the reader's buffer; the parallel scan's
+  // tests, in chunks of a few hundred bytes, keep their logs smaller.
   std::string log(std::string_view alphabet, const std::vector<std::string>& texts,
-                  size_t pieces, bool fewStops) {
+                  size_t pieces, bool fewStops, size_t longRun = 33'000) {
     const std::string_view fixedC = kDoorOneTexts[0];
     const bool withCtrlZ = pick(3) == 0;
     std::string log;
@@ -150,8 +152,14 @@ class RandomLogs {
         case 8:
           log += "logged off at";
           if (pick(2) == 0) {
-            log += " " + std::to_string(10 + pick(90)) + "-0" + std::to_string(pick(10)) +
-                   "-9" + std::to_string(pick(10)) + " 10:00h";
+            // A date of eight bytes, dd-0m-9y, then the time.
+            log += ' ';
+            log += std::to_string(10 + pick(90));
+            log += "-0";
+            log += std::to_string(pick(10));
+            log += "-9";
+            log += std::to_string(pick(10));
+            log += " 10:00h";
           }
           break;
         case 9:
@@ -164,7 +172,7 @@ class RandomLogs {
           log += fixedC.substr(0, pick(fixedC.size()));
           break;
         case 12:
-          log += std::string(pick(20) == 0 ? 33'000 : 40, alphabet[0]);
+          log += std::string(pick(20) == 0 ? longRun : 40, alphabet[0]);
           break;
         default:
           log += text(alphabet, 1 + pick(12));
