@@ -736,7 +736,7 @@ class AddressSpaceSweep(IdentityCase):
                     self.assertUnchangedBut(board, before, changed)
 
 
-    def test_a_quiet_run_out_of_memory_says_so_on_standard_error_alone(self):
+    def test_out_of_memory_with_quiet_is_said_on_standard_error_alone(self):
         # The report must follow --quiet even where memory runs out before
         # the command line is read or before the run sets its report up: a
         # handler set for the console form wrote "Out of memory" on standard
@@ -768,6 +768,24 @@ class AddressSpaceSweep(IdentityCase):
                     self.assertUnchangedBut(board, before, changed)
             # The sweep reaches both ends.
             self.assertEqual(outcomes, {"finished", "out of memory"}, args)
+        # A quiet check writes its findings and failures alone on standard
+        # output: at most the failure, never the console form.
+        outcomes = set()
+        for kilobytes in limits:
+            with self.subTest(args="--check --quiet", kilobytes=kilobytes):
+                result = self.run_limited(fault_test.DOORS, kilobytes,
+                                          args=["--check", "--quiet"])[2]
+                if self.loader_failed(result):
+                    continue
+                self.assertIn(result.returncode, (0, 1), result.stderr[-200:])
+                if result.returncode == 0:
+                    outcomes.add("finished")
+                    self.assertEqual((result.output, result.stderr), (b"", b""))
+                    continue
+                outcomes.add("out of memory")
+                self.assertIn(result.output, (b"", b"failure: Out of memory\n"))
+                self.assertEqual(result.stderr, b"quenlark: Out of memory\n")
+        self.assertEqual(outcomes, {"finished", "out of memory"})
 
 
 # ---- The slips the suite used to miss, each as a case that fails on it ----
