@@ -201,6 +201,8 @@ void writeWarnings(const RunContext& context, bool quiet) {
 
 int stopRunAndClose(RunContext& context, StatusScreen& screen, const RunStopped& stop,
                     bool quiet) {
+  // What the screen holds goes out before anything else is written.
+  screen.flush();
   // Close first: an unfinished bulletin's new file goes now.
   context.inputFile.reset();
   context.outputFile.reset();
@@ -213,6 +215,9 @@ int stopRunAndClose(RunContext& context, StatusScreen& screen, const RunStopped&
   return status;
 }
 
+// The status screen of the run, for a report that ends the process at once.
+StatusScreen* shownScreen = nullptr;
+
 int runWithStatusScreen(bool quiet) {
   ConsoleWriter output;
   SilentSink silent;
@@ -220,6 +225,10 @@ int runWithStatusScreen(bool quiet) {
       openStatusScreen(quiet ? static_cast<ConsoleSink&>(silent) : output,
                        !quiet && standardOutputIsConsole(), monotonicMilliseconds);
   StatusScreen& screen = *opened;
+  shownScreen = &screen;
+  struct Forget {
+    ~Forget() { shownScreen = nullptr; }
+  } forget;
   RunContext context;
   int status = kExitFinished;
   try {
@@ -255,6 +264,8 @@ bool quietRun = false;
 // and reported as one. Any other std::terminate goes on as it would.
 [[noreturn]] void terminateWithoutException() {
   if (std::current_exception() == nullptr) {
+    // The lines the screen holds come first, as they would in any stop.
+    if (shownScreen != nullptr) shownScreen->flush();
     reportOutOfMemory(quietRun);
     std::_Exit(kExitFailed);
   }
