@@ -2,7 +2,7 @@
 # The performance figures: Quenlark on synthetic caller logs against `wc -l`,
 # `dd` and `grep -F` and Hyperscan's literal matcher on the same logs, the
 # parallel scan on 2 processors and against one thread (on the 1 GiB log, and
-# just below and above its 16 MiB threshold), a board's own
+# just below and above its 6 MiB threshold), a board's own
 # small logs (1 and 16 MiB) against the same board's empty log and `wc -l`,
 # the SSSE3 kernel against the AVX2 one, the LF-only log against the CR LF
 # one, redirected and terminal output, peak memory (a log of a new date on
@@ -172,9 +172,9 @@ mib4_log=$(make_log $((4 << 20)))
 mib64_log=$(make_log $((64 << 20)))
 # An ordinary log of the size of the log of a new date on every line.
 mib256_log=$(make_log $((256 << 20)))
-# Just below and above the parallel scan's threshold (16 MiB).
-mib12_log=$(make_log $((12 << 20)))
-mib32_log=$(make_log $((32 << 20)))
+# Just below and above the parallel scan's threshold (6 MiB).
+below_log=$(make_log $((4 << 20)))
+above_log=$(make_log $((8 << 20)))
 # A log whose end date changes on every line: what the parallel scan's
 # chunks hold back of their date changes must stay bounded.
 dates_log=$bench_dir/caller-dates-256M.log
@@ -250,8 +250,8 @@ mib16_board=$(make_board "$mib16_log")
 mib4_board=$(make_board "$mib4_log")
 mib64_board=$(make_board "$mib64_log")
 mib256_board=$(make_board "$mib256_log")
-mib12_board=$(make_board "$mib12_log")
-mib32_board=$(make_board "$mib32_log")
+below_board=$(make_board "$below_log")
+above_board=$(make_board "$above_log")
 dates_board=$(make_board "$dates_log")
 main_board=$(make_board "$main_log")
 large_board=$(make_board "$large_log")
@@ -435,8 +435,8 @@ t_dd=${alt_median[dd]}
 q_main_two=${alt_median[two]}
 t_wc_two=${alt_median[wc2]}
 q_main_one=${alt_median[one]}
-alternate below "quenlark_null $(printf %q "$mib12_board")" belowone "quenlark_one $(printf %q "$mib12_board")" \
-  above "quenlark_null $(printf %q "$mib32_board")" aboveone "quenlark_one $(printf %q "$mib32_board")"
+alternate below "quenlark_null $(printf %q "$below_board")" belowone "quenlark_one $(printf %q "$below_board")" \
+  above "quenlark_null $(printf %q "$above_board")" aboveone "quenlark_one $(printf %q "$above_board")"
 q_below=${alt_median[below]}
 q_below_one=${alt_median[belowone]}
 q_above=${alt_median[above]}
@@ -594,10 +594,10 @@ r_one=$(ratio "$q_main_one" "$q_main_again")
 row "1 processor (one thread) vs the run, $main_name" "$(secs "$q_main_one")" \
   "$(secs "$q_main_again") run" "$r_one" "-" "(how much the workers give)"
 r_below=$(ratio "$q_below" "$q_below_one")
-row "12 MiB (below 16 MiB) vs 1 processor" "$(secs "$q_below")" "$(secs "$q_below_one") one" \
+row "4 MiB (below 6 MiB) vs 1 processor" "$(secs "$q_below")" "$(secs "$q_below_one") one" \
   "$r_below" "<= 1.1" "$(verdict "$r_below" "<=" 1.1) (both one thread)"
 r_above=$(ratio "$q_above" "$q_above_one")
-row "32 MiB (above 16 MiB) vs 1 processor" "$(secs "$q_above")" "$(secs "$q_above_one") one" \
+row "8 MiB (above 6 MiB) vs 1 processor" "$(secs "$q_above")" "$(secs "$q_above_one") one" \
   "$r_above" "<= 1.0" "$(verdict "$r_above" "<=" 1.0)"
 if [[ -n $hyperscan ]]; then
   r_hyperscan=$(ratio "$q_main_null" "$t_hyperscan")

@@ -135,6 +135,8 @@ void scanLog(RunContext& context, StatusScreen& screen) {
     scanCallerLog(callerLog, context.doors, context.counts, context.period, scanStatus,
                   scan);
   });
+  // The last dates shown go out now: opening a bulletin may take long.
+  screen.flush();
   reader.reset();
   context.inputFile.reset();
   checkBreakKey();

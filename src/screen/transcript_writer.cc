@@ -25,7 +25,15 @@ bool TranscriptWriter::hold(StatusLine line, std::string_view text) {
 }
 
 void TranscriptWriter::showStatus(StatusLine line, std::string_view text) {
-  if (hold(line, text)) flush();
+  std::string& last = lastWritten_[statusLineIndex(line)];
+  if (text == last) return;
+  last.assign(text);
+  flush();
+  // One write a line: a log file shows each step as soon as it begins.
+  std::string bytes;
+  bytes.reserve(text.size() + 2);
+  bytes.append(text).append("\r\n");
+  sink_.write(bytes);
 }
 
 void TranscriptWriter::showReadingRow(std::string_view endDate, std::uint64_t lines) {
@@ -61,8 +69,20 @@ void TranscriptWriter::writeText(std::string_view bytes) {
 void TranscriptWriter::flush() {
   if (clock_ != nullptr) lastWrite_ = clock_();
   heldSinceClockLook_ = 0;
-  if (held_.empty()) return;
-  sink_.write(held_);
+  // In writes of whole lines, kWriteBytes at most: a pipe takes each whole
+  // or, when the break key cuts it short, not at all, and the rest is
+  // dropped with it. The transcript never ends in a torn line.
+  std::string_view left = held_;
+  while (!left.empty()) {
+    size_t size = left.size();
+    if (size > kWriteBytes) {
+      size_t lineEnd = left.rfind('\n', kWriteBytes - 1);
+      size = lineEnd == std::string_view::npos ? kWriteBytes : lineEnd + 1;
+    }
+    sink_.write(left.substr(0, size));
+    if (sink_.lastWriteCut()) break;
+    left.remove_prefix(size);
+  }
   held_.clear();
 }
 

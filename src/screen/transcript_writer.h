@@ -20,6 +20,9 @@ class TranscriptWriter : public StatusScreen {
  public:
   // The reading row's lines are held in a block of this many bytes.
   static constexpr size_t kBlockBytes = 64 * 1024;
+  // They go out in writes of whole lines of at most this many bytes, which a
+  // pipe takes at once (PIPE_BUF on Linux).
+  static constexpr size_t kWriteBytes = 4096;
   // A held line goes out once this many milliseconds passed since the last
   // write; `clock` is looked at every kLinesPerClockLook held lines, for a
   // line that finds nothing held, and for a call that changes nothing while

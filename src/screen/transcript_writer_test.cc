@@ -22,6 +22,22 @@ class StringSink : public ConsoleSink {
   int writes_ = 0;
 };
 
+// Each write's size too; the write numbered `cutWrite_` (from 1) is cut
+// short by the break key before any of its bytes went.
+class SizesSink : public ConsoleSink {
+ public:
+  void write(std::string_view bytes) override {
+    sizes_.push_back(bytes.size());
+    cut_ = sizes_.size() == cutWrite_;
+    if (!cut_) bytes_.append(bytes);
+  }
+  bool lastWriteCut() const override { return cut_; }
+  std::string bytes_;
+  std::vector<size_t> sizes_;
+  size_t cutWrite_ = 0;
+  bool cut_ = false;
+};
+
 using Shown = std::vector<std::pair<StatusLine, std::string>>;
 
 TEST(TranscriptWriter, WritesALineOnlyWhenItsTextChanged) {
@@ -162,10 +178,10 @@ TEST(TranscriptWriter, HoldsTheReadingRowUntilTheNextWrite) {
   }
 }
 
-TEST(TranscriptWriter, WritesAFullBlockOfDatesAtOnce) {
+TEST(TranscriptWriter, WritesAFullBlockOfDatesInAFewWritesOfWholeLines) {
   // A date on every line: a few writes of whole lines, not one a line.
   constexpr int kDates = 20000;  // 10 bytes a line: about three blocks
-  StringSink sink;
+  SizesSink sink;
   std::string expected = "Reading Data From:  \r\n";
   {
     TranscriptWriter writer(sink);
@@ -173,14 +189,38 @@ TEST(TranscriptWriter, WritesAFullBlockOfDatesAtOnce) {
       writer.showReadingRow(dateNumber(n), 1);
       expected += dateNumber(n) + "\r\n";
     }
-    EXPECT_EQ(sink.writes_, 3);
+    // Three full blocks are out, the rest is held.
     EXPECT_GE(sink.bytes_.size(), 3 * TranscriptWriter::kBlockBytes);
+    EXPECT_LT(sink.bytes_.size(), 4 * TranscriptWriter::kBlockBytes);
     EXPECT_EQ(sink.bytes_, expected.substr(0, sink.bytes_.size()));
-    EXPECT_EQ(sink.bytes_.substr(sink.bytes_.size() - 2), "\r\n");
   }
   // What was held goes out when the writer goes.
   EXPECT_EQ(sink.bytes_, expected);
-  EXPECT_EQ(sink.writes_, 4);
+  EXPECT_LE(sink.sizes_.size(),
+            expected.size() / (TranscriptWriter::kWriteBytes - 16) + 4);
+  size_t at = 0;
+  for (size_t size : sink.sizes_) {
+    EXPECT_LE(size, TranscriptWriter::kWriteBytes);
+    at += size;
+    EXPECT_EQ(expected.substr(at - 2, 2), "\r\n") << "a write ends inside a line";
+  }
+}
+
+TEST(TranscriptWriter, AWriteTheBreakKeyCutDropsTheRestOfTheBlock) {
+  // As a pipe gives a write of whole lines: all of it or, cut by the break
+  // key, none. What follows the cut is dropped; the report comes next.
+  SizesSink sink;
+  sink.cutWrite_ = 2;
+  TranscriptWriter writer(sink);
+  std::string expected = "Reading Data From:  \r\n";
+  for (int n = 0; n < 2000; ++n) {
+    writer.showReadingRow(dateNumber(n), 1);
+    expected += dateNumber(n) + "\r\n";
+  }
+  writer.writeText("*Break*");
+  ASSERT_GE(sink.sizes_.size(), 3u);
+  // The first write whole, the second cut (nothing of it), then the report.
+  EXPECT_EQ(sink.bytes_, expected.substr(0, sink.sizes_[0]) + "*Break*");
 }
 
 TEST(TranscriptWriter, AHeldDateGoesOutWhenItsTimeHasCome) {
