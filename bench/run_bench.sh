@@ -136,7 +136,7 @@ command -v tmux >/dev/null || die "tmux is needed for the terminal figure (apt-g
 tag=$(cat "$repo/bench/make_caller_log.cc" "$repo/bench/doors.cfg" | cksum | cut -d' ' -f1)
 tr -d '\r' <"$repo/bench/doors.cfg" | grep -v '^$' >"$bench_dir/doors.txt"
 for old in "$bench_dir"/caller-*.log; do
-  if [[ -e $old && $old != *"-$tag.log" ]]; then rm -f "$old"; fi
+  if [[ -e $old && $old != *"-$tag.log" && $old != */caller-dates-256M.log ]]; then rm -f "$old"; fi
 done
 
 make_log() {  # bytes [--single-line] -> prints the log's path
