@@ -25,6 +25,7 @@ bool TranscriptWriter::hold(StatusLine line, std::string_view text) {
 }
 
 void TranscriptWriter::showStatus(StatusLine line, std::string_view text) {
+  if (line == StatusLine::kReadingLabel) labelCurrent_ = false;
   std::string& last = lastWritten_[statusLineIndex(line)];
   if (text == last) return;
   last.assign(text);
@@ -39,8 +40,10 @@ void TranscriptWriter::showStatus(StatusLine line, std::string_view text) {
 void TranscriptWriter::showReadingRow(std::string_view endDate, std::uint64_t lines) {
   if (lines == 0) return;
   bool wasEmpty = held_.empty();
-  bool label =
-      hold(StatusLine::kReadingLabel, statusLinePlace(StatusLine::kReadingLabel).text);
+  // The label, once written, is the same for every call that follows.
+  bool label = !labelCurrent_ && hold(StatusLine::kReadingLabel,
+                                      statusLinePlace(StatusLine::kReadingLabel).text);
+  labelCurrent_ = true;
   bool date = hold(StatusLine::kEndDate, endDate);
   if (held_.empty()) return;
   if (held_.size() >= kBlockBytes) {

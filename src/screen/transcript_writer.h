@@ -56,7 +56,8 @@ class TranscriptWriter : public StatusScreen {
   ConsoleSink& sink_;
   Clock clock_;
   std::array<std::string, kStatusLineCount> lastWritten_;
-  std::string held_;  // bytes not yet handed to the sink, in order
+  std::string held_;           // bytes not yet handed to the sink, in order
+  bool labelCurrent_ = false;  // the reading label is the text last written for it
   unsigned heldSinceClockLook_ = 0;
   std::int64_t lastWrite_ = 0;
 };
