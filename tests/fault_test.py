@@ -1497,6 +1497,50 @@ class Limits(IdentityCase):
                 self.assertEqual(outcomes, {"finished", "out of memory"})
 
 
+    def test_address_space_limits_with_a_log_for_the_workers(self):
+        # A log of 20 MiB goes to the parallel scan's worker threads. Under
+        # some limits the threads used to start without the memory they
+        # then needed, and the run stopped with "Out of memory" where one
+        # thread finishes. Now every limit at which one run finishes lets
+        # every larger one finish too, in each form of the run.
+        probe = Board(self)
+        if run_with(probe, address_space=64 << 20).returncode != 0:
+            self.skipTest("the program cannot run in 64 MiB of address space here "
+                          "(an emulator or a sanitizer build)")
+        call = testlib.lines(b"Fred Smith logged on", b"Executed door: CHESS.BAT",
+                     b"Executed door: TW2002", b"Fred Smith logged off at 06-12-93 22:45h")
+        log = call * ((20 << 20) // len(call) + 1)
+        for args in ((), ("--quiet",), ("--check",)):
+            with self.subTest(form=" ".join(args) or "plain"):
+                board = Board(self)
+                board.write("caller.log", log)
+                finished_at = None
+                for kilobytes in range(1024, 64 * 1024 + 1, 256):
+                    process = testlib.start(board, args=args, preexec_fn=with_limits(
+                        address_space=kilobytes << 10))
+                    result = testlib.finish(board, process)
+                    if result.returncode == 127 and b"loading shared libraries" in result.stderr:
+                        continue
+                    self.assertIn(result.returncode, (0, 1), (kilobytes, result.stderr[-300:]))
+                    finished = b"Out of memory" not in result.output + result.stderr
+                    if finished:
+                        if finished_at is None:
+                            finished_at = kilobytes
+                        if not args:
+                            self.assertTrue(result.output.endswith(FINISHED + b"\r\n"),
+                                            (kilobytes, result.output[-200:]))
+                        continue
+                    self.assertIsNone(finished_at, "finished at %d KiB, out of memory at %d KiB"
+                                      % (finished_at or 0, kilobytes))
+                    # The report, on standard error for --quiet and --check
+                    # (or, with too little memory to read the command line,
+                    # in the console's form).
+                    self.assertTrue(result.output.endswith(b"\r\nOut of memory\r\n") or
+                                    (args and result.stderr.endswith(
+                                        b"quenlark: Out of memory\n")),
+                                    (kilobytes, result.output[-200:], result.stderr[-200:]))
+                self.assertIsNotNone(finished_at)
+
 @testlib.not_on_windows("a FIFO: Windows has none in its file system")
 class FifoOpen(IdentityCase):
     def test_stop_while_opening_a_fifo_nobody_reads(self):

@@ -190,6 +190,24 @@ class FinishedRun(RunCase):
         self.assertEqual(stderr, b"")
         self.assertEqual(got, expected)
 
+    def test_a_new_end_date_on_every_line_gives_every_line_in_blocks(self):
+        # 30,000 dates, each new: 300 kB of transcript, which goes out in
+        # blocks; to a file and to a pipe every line comes, whole and in order.
+        dates = [b"%08d" % (20000000 + n) for n in range(30000)]
+        board = standard_board(self)
+        board.write("CALLER.LOG", lines(*(b"Fred logged off at " + d + b" 10:00h"
+                                          for d in dates)))
+        expected = (HEAD + lines(START_LABEL, dates[0], READING_LABEL) + lines(*dates)
+                    + TAIL)
+        status, stream, _ = board.run()
+        self.assertEqual(status, 0)
+        self.assertEqual(stream, expected)
+        status, got, stderr = testlib.finish(board, testlib.start(board),
+                                             timeout=DEADLINE_SECONDS)
+        self.assertEqual(status, 0)
+        self.assertEqual(stderr, b"")
+        self.assertEqual(got, expected)
+
     def test_byte_order_marks_of_the_setting_files_are_skipped(self):
         # A Windows editor's mark before the first line of either file.
         mark = b"\xef\xbb\xbf"

@@ -109,6 +109,19 @@ struct LineScanState {
   std::uint64_t byteWiseBudget = 0;
   // The bytes the batch path consumed.
   std::uint64_t scanned = 0;
+
+  // As new for the next part of a log, keeping the memory got so far.
+  void startAgain() {
+    result.listed.clear();
+    result.linesWith = {};
+    result.lines = 0;
+    result.endsAtCr = false;
+    result.dense = false;
+    tail.clear();
+    route = RouteCounts{};
+    byteWiseBudget = 0;
+    scanned = 0;
+  }
 };
 
 // One line, piece by piece, through the matchers: sets its targets in

@@ -189,6 +189,8 @@ void scanLog(RunContext& context, StatusScreen& screen) {
                   scan);
     judgeLogChange(*context.inputFile, settings.callerLogPath, context.warnings);
   });
+  // The last dates shown go out now: opening a bulletin may take long.
+  screen.flush();
   reader.reset();
   context.inputFile.reset();
   checkBreakKey();
@@ -263,6 +265,8 @@ void writeWarnings(const RunContext& context, bool quiet) {
 
 int stopRunAndClose(RunContext& context, StatusScreen& screen, const RunStopped& stop,
                     bool quiet) {
+  // What the screen holds goes out before anything else is written.
+  screen.flush();
   // Close first: an unfinished bulletin's new file goes now.
   context.inputFile.reset();
   context.monoBulletin.reset();
@@ -276,6 +280,13 @@ int stopRunAndClose(RunContext& context, StatusScreen& screen, const RunStopped&
   return status;
 }
 
+// The status screen of the run, for a report that ends the process at once:
+// the lines it holds go out first, as they would in any stop.
+StatusScreen* shownScreen = nullptr;
+void flushShownScreen() {
+  if (shownScreen != nullptr) shownScreen->flush();
+}
+
 int runWithStatusScreen(bool quiet) {
   ConsoleWriter output;
   SilentSink silent;
@@ -283,6 +294,15 @@ int runWithStatusScreen(bool quiet) {
       openStatusScreen(quiet ? static_cast<ConsoleSink&>(silent) : output,
                        !quiet && standardOutputIsConsole(), monotonicMilliseconds);
   StatusScreen& screen = *opened;
+  shownScreen = &screen;
+  setOutOfMemoryReport({!quiet, stopReportPlaces(quiet).errorStream, flushShownScreen});
+  struct Forget {
+    bool quiet;
+    ~Forget() {
+      setOutOfMemoryReport({!quiet, stopReportPlaces(quiet).errorStream});
+      shownScreen = nullptr;
+    }
+  } forget{quiet};
   RunContext context;
   int status = kExitFinished;
   try {
