@@ -43,7 +43,6 @@ def lf_alone(data):
 # name, the files that differ from the good board, the exit status, and the
 # report line that must stand in it. A finding gives 1, a note leaves 0.
 LF_ENDS = b": its lines end with LF alone, so it reads as one line: save it with CR LF line ends"
-UTF16 = b": saved as UTF-16 (\"Unicode\"): save it as plain text (ANSI), "
 
 
 def utf16(data):
@@ -55,13 +54,22 @@ CASES = [
      b"failure: Input past end of file (reading quenlark.cfg: 1 line; its lines end with LF"
      b" alone, save it with CR LF line ends)"),
     ("doors.cfg with LF line ends", {"doors.cfg": lf_alone(lines(*DOORS))}, 1,
-     b"finding: doors.cfg" + LF_ENDS),
+     b"failure: " + testlib.lf_door_refusal(1)),
     ("a caller log with LF line ends", {"CALLER.LOG": lf_alone(LOG)}, 1,
      b"finding: CALLER.LOG" + LF_ENDS),
     ("doors.cfg as UTF-16", {"doors.cfg": utf16(lines(*DOORS))}, 1,
-     b"finding: doors.cfg" + UTF16),
+     b"failure: " + testlib.unicode_refusal(b"doors.cfg")),
     ("quenlark.cfg as UTF-16 without a mark", {"quenlark.cfg": utf16(config())[2:]}, 1,
-     b"finding: quenlark.cfg" + UTF16),
+     b"failure: " + testlib.unicode_refusal(b"quenlark.cfg")),
+    ("doors.cfg as UTF-32 without a mark",
+     {"doors.cfg": lines(*DOORS).decode("latin-1").encode("utf-32-le")}, 1,
+     b"failure: " + testlib.unicode_refusal(b"doors.cfg", 32)),
+    ("quenlark.cfg as UTF-32 with a mark",
+     {"quenlark.cfg": config().decode("latin-1").encode("utf-32")}, 1,
+     b"failure: " + testlib.unicode_refusal(b"quenlark.cfg", 32)),
+    ("doors.cfg as UTF-16 big-endian without a mark",
+     {"doors.cfg": lines(*DOORS).decode("latin-1").encode("utf-16-be")}, 1,
+     b"failure: " + testlib.unicode_refusal(b"doors.cfg")),
     ("a byte-order mark in doors.cfg", {"doors.cfg": BOM + lines(*DOORS)}, 0,
      b"note: doors.cfg: begins with a UTF-8 byte-order mark, which a run skips"),
     ("a byte-order mark in quenlark.cfg", {"quenlark.cfg": BOM + config()}, 0,
@@ -88,17 +96,17 @@ CASES = [
      b" lines"),
     ("line 100 with LF alone",
      {"doors.cfg": lines(*(DOORS + [b"DOOR%d" % n for n in range(3, 100)])) + b"LAST\n"},
-     1, b"finding: doors.cfg" + LF_ENDS),
+     1, b"failure: " + testlib.lf_door_refusal(100)),
     ("a bulletin folder that does not exist", {"quenlark.cfg": config(mono=b"out/MONO.BBS")},
-     1, b"failure: Path not found (writing out/MONO.BBS)"),
+     1, b"failure: Path not found (writing out/MONO.BBS)" + testlib.missing_folder(b"out")),
     ("a bulletin path naming a folder", {"quenlark.cfg": config(ansi=b".")}, 1,
-     b"failure: Path/File access error (writing .)"),
+     b"failure: Path/File access error (writing .)" + testlib.FOLDER_WRITTEN),
     ("a bulletin path naming doors.cfg", {"quenlark.cfg": config(ansi=b"doors.cfg")}, 1,
      b"failure: Bulletin would overwrite an input file (writing doors.cfg)"),
     ("a bulletin path naming the caller log", {"quenlark.cfg": config(mono=b"./CALLER.LOG")},
      1, b"failure: Bulletin would overwrite an input file (writing ./CALLER.LOG)"),
     ("an empty bulletin path", {"quenlark.cfg": config(mono=b"")}, 1,
-     b"failure: Bad file name or number (writing )"),
+     b"failure: " + testlib.empty_line(4, b"the MONO bulletin")),
     ("a missing caller log: the run's failure", {"quenlark.cfg": config(log=b"NOSUCH.LOG")},
      1, b"failure: File not found (reading NOSUCH.LOG)"),
     ("a door that counts no line", with_doors(b"CHESS", b"TW2002", b"Chess"), 0,
@@ -162,7 +170,7 @@ class Findings(unittest.TestCase):
                 result = check(self, board)
                 rows = result.output.split(b"\n")
                 # A failure with a path of quenlark.cfg names its line there.
-                line = testlib.located(board, line)
+                line = testlib.located(board, testlib.in_board(line, board))
                 # A line that ends in ", " is followed by the system's own advice.
                 self.assertTrue(line in rows or line.endswith(b", ") and any(
                     row.startswith(line) for row in rows), result.output.decode())
@@ -206,7 +214,8 @@ class EveryFinding(unittest.TestCase):
         rows = result.output.split(b"\n")
         self.assertEqual([row for row in rows if row.startswith((b"failure", b"finding"))], [
             testlib.located(board, b"failure: File not found (reading NOSUCH.LOG)"),
-            testlib.located(board, b"failure: Path not found (writing out/ANSI.BBS)"),
+            testlib.located(board, b"failure: Path not found (writing out/ANSI.BBS)"
+                            + testlib.missing_folder(b"out")),
             b"finding: doors.cfg line 1 (door 1): the text \"CHESS \" ends with a blank, so it"
             b" counts only lines that hold the blank too: remove the blank",
         ])
@@ -351,8 +360,8 @@ class Report(unittest.TestCase):
         rows = check(self, board).output.split(b"\n")
         self.assertIn(b"  4 MONO bulletin  \"" + folder + b"/MONO.BBS\"", rows)
         self.assertIn(b"  5 ANSI bulletin  \"\\x1B\\xFF/A.BBS\"", rows)
-        self.assertIn(testlib.located(board, b"failure: Path not found (writing \\x1B\\xFF/A.BBS)",
-                                      5), rows)
+        self.assertIn(testlib.located(board, b"failure: Path not found (writing \\x1B\\xFF/A.BBS)"
+                                      + testlib.missing_folder(b"\\x1B\\xFF"), 5), rows)
 
 
 def with_address_space(limit):

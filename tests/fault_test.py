@@ -326,15 +326,18 @@ def read_only_hint(path):
 class WrongFile(FaultCase):
     def test_directory_named_as_each_file(self):
         cases = [
-            (b"quenlark.cfg", {}, b"Path/File access error (reading quenlark.cfg in FOLDER)",
-             None, False),
-            (b"doors.cfg", {}, b"Path/File access error (reading doors.cfg in FOLDER)", None,
+            (b"quenlark.cfg", {}, b"Path/File access error (reading quenlark.cfg in FOLDER)"
+             b": a folder, not a file", None, False),
+            (b"doors.cfg", {}, b"Path/File access error (reading doors.cfg in FOLDER)"
+             b": a folder, not a file", None, False),
+            (b"caller.log", {},
+             b"Path/File access error (reading caller.log)" + testlib.FOLDER_READ, ANALYZING,
              False),
-            (b"caller.log", {}, b"Path/File access error (reading caller.log)", ANALYZING,
-             False),
-            (b"mono.bbs", {}, b"Path/File access error (writing mono.bbs)", END, False),
-            (b"ansi.bbs", {}, b"Path/File access error (writing ansi.bbs)", CREATING_MONO,
-             True),
+            (b"mono.bbs", {},
+             b"Path/File access error (writing mono.bbs)" + testlib.FOLDER_WRITTEN, END, False),
+            (b"ansi.bbs", {},
+             b"Path/File access error (writing ansi.bbs)" + testlib.FOLDER_WRITTEN,
+             CREATING_MONO, True),
         ]
         for name, paths, message, after, mono_done in cases:
             with self.subTest(os.fsdecode(name)):
@@ -408,11 +411,17 @@ class WrongFile(FaultCase):
             ("300-byte MONO directory", dict(mono_path=long_name + b"/mono.bbs"),
              b"Bad file name (writing " + long_name + b"/mono.bbs)", END, False),
             ("missing caller log directory", dict(log_path=b"nodir/caller.log"),
-             b"Path not found (reading nodir/caller.log)", ANALYZING, False),
+             b"Path not found (reading nodir/caller.log)" + testlib.missing_folder(b"nodir"),
+             ANALYZING, False),
             ("missing MONO directory", dict(mono_path=b"nodir/mono.bbs"),
-             b"Path not found (writing nodir/mono.bbs)", END, False),
+             b"Path not found (writing nodir/mono.bbs)" + testlib.missing_folder(b"nodir"),
+             END, False),
             ("missing ANSI directory", dict(ansi_path=b"nodir/ansi.bbs"),
-             b"Path not found (writing nodir/ansi.bbs)", CREATING_MONO, True),
+             b"Path not found (writing nodir/ansi.bbs)" + testlib.missing_folder(b"nodir"),
+             CREATING_MONO, True),
+            ("missing folder two deep", dict(log_path=b"nodir/deeper/caller.log"),
+             b"Path not found (reading nodir/deeper/caller.log)"
+             + testlib.missing_folder(b"nodir"), ANALYZING, False),
         ]
         for name, paths, message, after, mono_done in cases:
             with self.subTest(name):
@@ -424,10 +433,10 @@ class WrongFile(FaultCase):
                 self.assertFalse(os.path.exists(board.path(b"nodir")))
 
     def test_empty_paths(self):
-        cases = [("caller log", dict(log_path=b""), b"reading", ANALYZING, False),
-                 ("MONO", dict(mono_path=b""), b"writing", END, False),
-                 ("ANSI", dict(ansi_path=b""), b"writing", CREATING_MONO, True)]
-        for name, paths, operation, after, mono_done in cases:
+        cases = [("caller log", dict(log_path=b""), (3, b"the caller log"), ANALYZING, False),
+                 ("MONO", dict(mono_path=b""), (4, b"the MONO bulletin"), END, False),
+                 ("ANSI", dict(ansi_path=b""), (5, b"the ANSI bulletin"), CREATING_MONO, True)]
+        for name, paths, (line, what), after, mono_done in cases:
             with self.subTest(name):
                 board = Board(self, **paths)
                 before = snapshot(board.dir)
@@ -437,9 +446,7 @@ class WrongFile(FaultCase):
                 self.assertEqual(lines[-1], b"")
                 self.assertEqual(lines[-3], b"")
                 self.assertEqual(lines[-4], after)
-                self.assertTrue(lines[-2] == b"Bad file name or number" or
-                                lines[-2].startswith(b"Bad file name or number (" + operation),
-                                lines[-2])
+                self.assertEqual(lines[-2], testlib.empty_line(line, what))
                 self.assertUnchangedBut(board, before,
                                         {b"mono.bbs": board.mono()} if mono_done else {})
                 self.assertEqual(temporary_files(board.dir), [])
@@ -1001,10 +1008,12 @@ def refusal(who, what, user=None):
         # The user is named in quotes in the sentence ("user 'nobody' may
         # change ..." is no one's), bare in the command.
         who = b"user '" + who + b"'"
-        run_as = b"that user: runuser -u " + user + command + b", or from that user's crontab"
+        run_as = (b"from that user's own crontab, or as that user: /usr/sbin/runuser -u "
+                  + user + command)
     else:
-        run_as = b"the board's user: runuser -u USER" + command + b", or from that user's crontab"
-    return b"Refused to run as root: " + who + b" " + what + b"; run Quenlark as " + run_as
+        run_as = (b"from the board user's own crontab, or as that user: "
+                  b"/usr/sbin/runuser -u USER" + command)
+    return b"Refused to run as root: " + who + b" " + what + b"; run Quenlark " + run_as
 
 
 BOARD_FOLDER = b"@BOARD_FOLDER@"

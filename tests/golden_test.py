@@ -146,7 +146,8 @@ class BulletinFiles(unittest.TestCase):
         board.set_bulletin_paths(b"MONO.BBS", b"missing/ANSI.BBS")
         result = board.run()
         self.assertEqual(result.returncode, 1, result.output)
-        self.assertIn(testlib.located(board, b"Path not found (writing missing/ANSI.BBS)", 5),
+        self.assertIn(testlib.located(board, b"Path not found (writing missing/ANSI.BBS)"
+                                      + testlib.missing_folder(b"missing"), 5),
                       result.output)
         self.assertEqual(read(board.path("MONO.BBS")), board.expected("MONO.BBS"))
         self.assertFalse(os.path.exists(board.path("missing")))

@@ -269,7 +269,7 @@ class StopBeforeTheScan(RunCase):
              b"Input past end of file (reading quenlark.cfg: it is empty; line 1 holds the "
              b"title)"),
             ("quenlark.cfg a directory", {},
-             b"Path/File access error (reading quenlark.cfg in FOLDER)"),
+             b"Path/File access error (reading quenlark.cfg in FOLDER): a folder, not a file"),
         ]
         for name, files, message in cases:
             with self.subTest(name):
@@ -310,12 +310,14 @@ class StopAtTheCallerLog(RunCase):
     def test_caller_log_failures_come_after_status_line_four(self):
         cases = [
             # name, callerLogPath, message
-            ("empty path", b"", b"Bad file name or number (reading )"),
+            ("empty path", b"", testlib.empty_line(3, b"the caller log")),
             ("missing log", b"NOLOG.LOG", b"File not found (reading NOLOG.LOG)"),
-            ("missing directory", b"logs/CALLER.LOG", b"Path not found (reading logs/CALLER.LOG)"),
+            ("missing directory", b"logs/CALLER.LOG",
+             b"Path not found (reading logs/CALLER.LOG)" + testlib.missing_folder(b"logs")),
             ("a file for a directory", b"CALLER.LOG/CALLER.LOG",
              b"Path not found (reading CALLER.LOG/CALLER.LOG)"),
-            ("a directory", b"logdir", b"Path/File access error (reading logdir)"),
+            ("a directory", b"logdir",
+             b"Path/File access error (reading logdir)" + testlib.FOLDER_READ),
             # The path is used as it stands, a blank at either end kept, and
             # shown quoted so the blank can be seen.
             ("leading blank", b" CALLER.LOG", b'File not found (reading " CALLER.LOG")'),
@@ -330,7 +332,8 @@ class StopAtTheCallerLog(RunCase):
             ("a byte outside UTF-8", b"\x9b2J.LOG", b"File not found (reading \\x9B2J.LOG)"),
             # Valid UTF-8 is shown as it is.
             ("a folder in Cyrillic", "Журнал/CALLER.LOG".encode(),
-             "Path not found (reading Журнал/CALLER.LOG)".encode()),
+             "Path not found (reading Журнал/CALLER.LOG)".encode()
+             + testlib.missing_folder("Журнал".encode())),
         ]
         for name, log_path, message in cases:
             with self.subTest(name):
@@ -347,13 +350,16 @@ class StopAtABulletin(RunCase):
     def test_mono_bulletin_failures_come_after_the_whole_scan(self):
         cases = [
             # name, monoBulletinPath, message
-            ("missing directory", b"nodir/MONO.BBS", b"Path not found (writing nodir/MONO.BBS)"),
+            ("missing directory", b"nodir/MONO.BBS",
+             b"Path not found (writing nodir/MONO.BBS)" + testlib.missing_folder(b"nodir")),
             ("a file for a directory", b"doors.cfg/MONO.BBS",
              b"Path not found (writing doors.cfg/MONO.BBS)"),
-            ("a directory", b"outdir", b"Path/File access error (writing outdir)"),
-            ("empty path", b"", b"Bad file name or number (writing )"),
+            ("a directory", b"outdir",
+             b"Path/File access error (writing outdir)" + testlib.FOLDER_WRITTEN),
+            ("empty path", b"", testlib.empty_line(4, b"the MONO bulletin")),
             ("a missing folder in Cyrillic", "Бюллетени/MONO.BBS".encode(),
-             "Path not found (writing Бюллетени/MONO.BBS)".encode()),
+             "Path not found (writing Бюллетени/MONO.BBS)".encode()
+             + testlib.missing_folder("Бюллетени".encode())),
         ]
         for name, mono_path, message in cases:
             with self.subTest(name):
@@ -365,9 +371,11 @@ class StopAtABulletin(RunCase):
 
     def test_ansi_bulletin_failure_leaves_the_mono_bulletin_complete(self):
         cases = [
-            ("missing directory", b"nodir/ANSI.BBS", b"Path not found (writing nodir/ANSI.BBS)"),
-            ("empty path", b"", b"Bad file name or number (writing )"),
-            ("a directory", b"outdir", b"Path/File access error (writing outdir)"),
+            ("missing directory", b"nodir/ANSI.BBS",
+             b"Path not found (writing nodir/ANSI.BBS)" + testlib.missing_folder(b"nodir")),
+            ("empty path", b"", testlib.empty_line(5, b"the ANSI bulletin")),
+            ("a directory", b"outdir",
+             b"Path/File access error (writing outdir)" + testlib.FOLDER_WRITTEN),
         ]
         for name, ansi_path, message in cases:
             with self.subTest(name):

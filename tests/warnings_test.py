@@ -55,19 +55,12 @@ def door_lines(*doors):
 
 # name, the files written over the good board, the warnings' lines.
 CASES = [
-    ("doors.cfg with LF line ends",
-     {"doors.cfg": b"CHESS\nTW2002\nHangman\n"},
-     [WARNING + b"doors.cfg" + LF_ENDS]),
     ("quenlark.cfg with an LF in its title",
      {"quenlark.cfg": config(title=b"Test\nBBS")},
      [WARNING + b"quenlark.cfg" + LF_ENDS]),
     ("a caller log with LF line ends",
      {"CALLER.LOG": LOG.replace(b"\r\n", b"\n")},
      [WARNING + b"CALLER.LOG" + LF_ENDS]),
-    ("doors.cfg saved as UTF-16",
-     {"doors.cfg": utf16(door_lines(*DOORS))},
-     [WARNING + b'doors.cfg: saved as UTF-16 ("Unicode"): save it as plain text (ANSI), '
-      + PLAIN_TEXT]),
     ("a door text with a trailing blank",
      {"doors.cfg": door_lines(b"CHESS", b"TW2002 ", b"Hangman")},
      [WARNING + b'doors.cfg line 2 (door 2): the text "TW2002 " ends with a blank, so it '
@@ -176,6 +169,52 @@ def testlib_lines_of_stderr(texts):
     """Lines as the program writes them on standard error."""
     end = b"\r\n" if testlib.WINDOWS else b"\n"
     return b"".join(text + end for text in texts)
+
+
+# Setting files no board can have meant: the run stops before it writes
+# anything. name, the files written over the good board, the failure.
+REFUSALS = [
+    ("doors.cfg with LF line ends", {"doors.cfg": b"CHESS\nTW2002\nHangman\n"},
+     testlib.lf_door_refusal(1)),
+    ("doors.cfg turning to LF line ends at line 2",
+     {"doors.cfg": b"CHESS\r\nTW2002\nHangman\r\n"}, testlib.lf_door_refusal(2)),
+    ("doors.cfg saved as UTF-16", {"doors.cfg": utf16(door_lines(*DOORS))},
+     testlib.unicode_refusal(b"doors.cfg")),
+    ("doors.cfg as UTF-16 without a mark",
+     {"doors.cfg": utf16(door_lines(*DOORS))[2:]}, testlib.unicode_refusal(b"doors.cfg")),
+    ("doors.cfg as UTF-32", {"doors.cfg": door_lines(*DOORS).decode().encode("utf-32")},
+     testlib.unicode_refusal(b"doors.cfg", 32)),
+    ("quenlark.cfg as UTF-16", {"quenlark.cfg": utf16(config())},
+     testlib.unicode_refusal(b"quenlark.cfg")),
+    ("quenlark.cfg as UTF-32 big-endian without a mark",
+     {"quenlark.cfg": config().decode().encode("utf-32-be")},
+     testlib.unicode_refusal(b"quenlark.cfg", 32)),
+]
+
+
+class Refusals(unittest.TestCase):
+
+    def test_each_refusal_stops_before_anything_is_written(self):
+        for name, files, message in REFUSALS:
+            with self.subTest(name):
+                board = good_board(self)
+                board.write("MONO.BBS", b"yesterday's MONO\r\n")
+                board.write("ANSI.BBS", b"yesterday's ANSI\r\n")
+                for file_name, data in files.items():
+                    board.write(file_name, data)
+                before = testlib.snapshot(board.dir)
+                expected = testlib.in_board(message, board)
+                for args in ([], ["--quiet"]):
+                    result = run_with_error_file(board, args=args)
+                    self.assertEqual(result.returncode, 1, result)
+                    self.assertEqual(result.stderr,
+                                     testlib_lines_of_stderr([b"quenlark: " + expected]))
+                    self.assertEqual(testlib.snapshot(board.dir), before)
+                check = testlib.run(board, args=["--check"])
+                self.assertEqual(check.returncode, 1, check)
+                failures = [row for row in check.output.replace(b"\r\n", b"\n").split(b"\n")
+                            if row.startswith(b"failure: ")]
+                self.assertEqual(failures[:1], [b"failure: " + expected], check.output)
 
 
 class Quiet(unittest.TestCase):

@@ -16,6 +16,7 @@
 #include "bulletin/usage_text.h"
 #include "config/board_files.h"
 #include "config/board_warnings.h"
+#include "config/setting_refusal.h"
 #include "platform/conventions.h"
 #include "platform/folders.h"
 #include "platform/run_stopped.h"
@@ -23,6 +24,7 @@
 #include "run/failure_origin.h"
 #include "run/input_guard.h"
 #include "run/root_rule.h"
+#include "run/setting_files.h"
 #include "run/stop_run.h"
 
 namespace quenlark {
@@ -35,7 +37,8 @@ constexpr int kFixedTextsTarget = kDoorCount + 1;
 struct OpenText {
   // `settingFile`: a bare name in the working folder, which a failure names.
   explicit OpenText(const std::string& path, bool settingFile = false)
-      : file(InputFile::open(path, settingFile)), reader(file, path) {}
+      : file(settingFile ? openSettingFile(path) : InputFile::open(path)),
+        reader(file, path) {}
   InputFile file;
   TextReader reader;
 };
@@ -59,9 +62,10 @@ void readConfiguration(BoardReading& reading, Inputs& inputs) {
     try {
       reading.configuration = loadConfiguration(input.reader);
     } catch (const RunStopped&) {
-      addEncodingWarning(input.reader, reading.warnings);
+      refuseUnicodeSettingFile(input.reader);
       throw;
     }
+    refuseUnicodeSettingFile(input.reader);
     reading.configurationMark = input.reader.byteOrderMarkSkipped();
     reading.configurationRead = true;
     addConfigurationWarnings(reading.configuration, input.reader, reading.warnings);
@@ -75,6 +79,8 @@ void readDoors(BoardReading& reading, Inputs& inputs) {
     OpenText input(kDoorFile, true);
     keepIdentity(input.file, inputs);
     loadDoorTable(input.reader, reading.doors);
+    refuseUnicodeSettingFile(input.reader);
+    refuseLfDoorFile(reading.doors, input.reader);
     reading.doorMark = input.reader.byteOrderMarkSkipped();
     addDoorFileWarnings(reading.doors, input.reader, reading.warnings);
     reading.doorsRead = true;

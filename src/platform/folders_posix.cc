@@ -1,5 +1,6 @@
 // POSIX folders: chdir, stat for what a path names, and the words for a path
 // not found or a bulletin refused.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,6 +65,44 @@ std::string enterFolder(const std::string& path) {
     default:
       return std::strerror(errno);
   }
+}
+
+std::string missingFolder(const std::string& path) {
+  // Each folder on the way, from the first: the one that is not there.
+  for (size_t end = path.find('/', 1); end != std::string::npos;
+       end = path.find('/', end + 1)) {
+    std::string folder = path.substr(0, end);
+    struct stat info;
+    if (stat(folder.c_str(), &info) == 0) continue;
+    return errno == ENOENT ? folder : std::string();
+  }
+  return "";
+}
+
+bool isFolder(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string nameInOtherCapitals(const std::string& name) {
+  DIR* folder = opendir(".");
+  if (folder == nullptr) return "";
+  auto lower = [](std::string text) {
+    for (char& c : text) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+  };
+  std::string found;
+  while (const dirent* entry = readdir(folder)) {
+    std::string entryName = entry->d_name;
+    if (entryName != name && lower(entryName) == lower(name)) {
+      found = entryName;
+      break;
+    }
+  }
+  closedir(folder);
+  return found;
 }
 
 bool isRegularFile(const std::string& path) {

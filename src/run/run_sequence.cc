@@ -15,6 +15,7 @@
 #include "bulletin/mono_bulletin.h"
 #include "bulletin/usage_text.h"
 #include "config/board_files.h"
+#include "config/setting_refusal.h"
 #include "platform/console.h"
 #include "platform/file_messages.h"
 #include "platform/folders.h"
@@ -25,6 +26,7 @@
 #include "run/input_guard.h"
 #include "run/root_rule.h"
 #include "run/run_context.h"
+#include "run/setting_files.h"
 #include "run/stop_run.h"
 #include "screen/status_screen.h"
 
@@ -53,7 +55,7 @@ class ScanStatus : public ScanProgress {
 // `settingFile`: a bare name in the working folder, which a failure names.
 TextReader& openForReading(RunContext& context, const std::string& path,
                            std::optional<TextReader>& reader, bool settingFile = false) {
-  context.inputFile.emplace(InputFile::open(path, settingFile));
+  context.inputFile.emplace(settingFile ? openSettingFile(path) : InputFile::open(path));
   if (auto identity = context.inputFile->identity()) context.inputs.push_back(*identity);
   return reader.emplace(*context.inputFile, path);
 }
@@ -94,9 +96,11 @@ void readSettings(RunContext& context) {
   try {
     context.configuration = loadConfiguration(configurationFile);
   } catch (const RunStopped&) {
-    addEncodingWarning(configurationFile, context.warnings);
+    // A file saved as UTF-16 or UTF-32 is refused as that, not as short.
+    refuseUnicodeSettingFile(configurationFile);
     throw;
   }
+  refuseUnicodeSettingFile(configurationFile);
   addConfigurationWarnings(context.configuration, configurationFile, context.warnings);
   context.inputFile.reset();
   checkBreakKey();
@@ -107,6 +111,8 @@ void readDoorList(RunContext& context) {
   std::optional<TextReader> reader;
   TextReader& doorFile = openForReading(context, kDoorFile, reader, true);
   loadDoorTable(doorFile, context.doors);
+  refuseUnicodeSettingFile(doorFile);
+  refuseLfDoorFile(context.doors, doorFile);
   addDoorFileWarnings(context.doors, doorFile, context.warnings,
                       isRegularFile(kDoorFile));
   context.inputFile.reset();
