@@ -51,28 +51,30 @@ std::string seamsName(const Seams& seams) {
 const std::vector<NamedScanPath> kPaths = everyScanPath();
 
 Outcome scan(const std::string& log, const Doors& doors, Seams seams,
-             const NamedScanPath& path, ScanRoute* taken = nullptr) {
+             const NamedScanPath& path, ScanReport* taken = nullptr) {
   DoorTable table;
   for (const auto& [number, text] : doors) table.door(number).matchText = text;
   MemoryByteSource source(log, seams.blockLimit);
   TextReader reader(source, "CALLER.LOG", seams.blockSize);
   ReportPeriod period;
   RecordingProgress progress;
-  ScanRoute route = path.route(log.size(), seams.blockSize);
+  const ScanSettings settings = path.settings(log.size(), seams.blockSize);
   DoorCounts counts;
-  scanCallerLog(reader, table, counts, period, progress, route);
-  if (taken != nullptr) *taken = route;
+  const ScanReport report =
+      scanCallerLog(reader, table, counts, period, progress, settings);
+  if (taken != nullptr) *taken = report;
   EXPECT_TRUE(atEndOfText(reader)) << "the scan stops before the end of the log";
   if (path.kernel == nullptr) {
-    EXPECT_EQ(route.batchLines, 0u);
-    EXPECT_EQ(route.batchPieces, 0u);
+    EXPECT_EQ(report.paths.batchLines, 0u);
+    EXPECT_EQ(report.paths.batchPieces, 0u);
   }
   // The parallel path is taken for any log but an empty one, in chunks of
   // the size asked for.
   if (path.workers > 1 && !log.empty()) {
-    EXPECT_EQ(route.chunks, (log.size() + route.chunkBytes - 1) / route.chunkBytes);
+    EXPECT_EQ(report.chunks,
+              (log.size() + settings.chunkBytes - 1) / settings.chunkBytes);
   } else {
-    EXPECT_EQ(route.chunks, 0u);
+    EXPECT_EQ(report.chunks, 0u);
   }
   Outcome outcome;
   for (int number = 1; number <= kDoorCount; ++number) {
@@ -634,12 +636,13 @@ TEST(CallerLogScan, PlansAsCarefullyAsTheLogRepays) {
       TextReader reader(source, "CALLER.LOG");
       ReportPeriod period;
       RecordingProgress progress;
-      ScanRoute route;
-      route.kernel = path.kernel;
+      ScanSettings settings;
+      settings.kernel = path.kernel;
       DoorCounts counts;
-      scanCallerLog(reader, table, counts, period, progress, route);
-      EXPECT_EQ(route.plans, row.plans);
-      EXPECT_EQ(route.samplePlaces, row.places);
+      const ScanReport report =
+          scanCallerLog(reader, table, counts, period, progress, settings);
+      EXPECT_EQ(report.plans, row.plans);
+      EXPECT_EQ(report.samplePlaces, row.places);
       EXPECT_EQ(counts.door(2), lord2);
       EXPECT_EQ(counts.door(3), lord);
       EXPECT_EQ(period.endDate, "06-12-93");
@@ -698,17 +701,17 @@ TEST(CallerLogScan, DenseCandidatesGoByteWiseWithExactCounts) {
           SCOPED_TRACE(std::string(asLines ? "lines" : "one line") + ", " +
                        std::to_string(prefixLines) + " lines before, " + path.name +
                        ", " + seamsName(cut));
-          ScanRoute route;
-          Outcome outcome = scan(log, doors, cut, path, &route);
+          ScanReport report;
+          Outcome outcome = scan(log, doors, cut, path, &report);
           EXPECT_EQ(outcome.counts, expected.counts);
           EXPECT_EQ(outcome.startDate, expected.startDate);
           EXPECT_EQ(outcome.endDate, expected.endDate);
           EXPECT_EQ(outcome.events, expected.events);
           // Each chunk of the parallel scan meets the dense part on its own.
           if (path.kernel != nullptr && path.workers == 1 && cut.blockSize > 5000) {
-            EXPECT_GE(route.denseStretches, 1u);
+            EXPECT_GE(report.paths.denseStretches, 1u);
             if (asLines) {
-              EXPECT_GT(route.batchLines, 2 * prefixLines + 1000);
+              EXPECT_GT(report.paths.batchLines, 2 * prefixLines + 1000);
             }
           }
         }
@@ -734,11 +737,11 @@ TEST(CallerLogScan, ATextAcrossTheSwitchToTheAutomatonIsFound) {
                    " bytes before the switch");
       const std::string log = plain + std::string(kDenseWindow - before, 'a') + text +
                               std::string(20000, 'a') + "\r\n";
-      ScanRoute route;
-      Outcome outcome = scan(log, doors, {256 * 1024, 1 << 20}, path, &route);
+      ScanReport report;
+      Outcome outcome = scan(log, doors, {256 * 1024, 1 << 20}, path, &report);
       EXPECT_EQ(outcome.counts, countsOf({{2, 1}, {3, 1}, {4, 1}}));
       if (path.kernel != nullptr && path.workers == 1) {
-        EXPECT_EQ(route.denseStretches, 1u);
+        EXPECT_EQ(report.paths.denseStretches, 1u);
       }
     }
   }

@@ -113,20 +113,21 @@ Outcome scanWith(const std::string& log, const Doors& doors, unsigned workers,
   TextReader reader(source, "CALLER.LOG", blockSize);
   ReportPeriod period;
   RecordingProgress progress;
-  ScanRoute route;
-  route.kernel = kernel;
-  route.workers = workers;
-  route.parallelFrom = 0;
-  route.chunkBytes = chunkBytes;
-  route.workerBlockSize = blockSize;
+  ScanSettings settings;
+  settings.kernel = kernel;
+  settings.workers = workers;
+  settings.parallelFrom = 0;
+  settings.chunkBytes = chunkBytes;
+  settings.workerBlockSize = blockSize;
   // However often its dates change, the log goes to the workers.
-  route.oneThreadForDenseDates = false;
+  settings.oneThreadForDenseDates = false;
   DoorCounts counts;
-  scanCallerLog(reader, table, counts, period, progress, route);
+  const ScanReport report =
+      scanCallerLog(reader, table, counts, period, progress, settings);
   EXPECT_TRUE(atEndOfText(reader));
-  EXPECT_EQ(route.chunks, workers > 1 && !log.empty()
-                              ? (log.size() + chunkBytes - 1) / chunkBytes
-                              : 0u);
+  EXPECT_EQ(report.chunks, workers > 1 && !log.empty()
+                               ? (log.size() + chunkBytes - 1) / chunkBytes
+                               : 0u);
   Outcome outcome;
   for (int number = 1; number <= kDoorCount; ++number) {
     outcome.counts[number - 1] = counts.door(number);
@@ -337,17 +338,19 @@ TEST(ParallelScan, DatesThatChangeOftenAreReadOnOneThread) {
     TextReader reader(source, "CALLER.LOG", 4096);
     ReportPeriod period;
     RecordingProgress progress;
-    ScanRoute route;
-    route.workers = 4;
-    route.parallelFrom = 0;
-    route.chunkBytes = 64 * 1024;
+    ScanSettings settings;
+    settings.workers = 4;
+    settings.parallelFrom = 0;
+    settings.chunkBytes = 64 * 1024;
     DoorCounts counts;
-    scanCallerLog(reader, table, counts, period, progress, route);
+    const ScanReport report =
+        scanCallerLog(reader, table, counts, period, progress, settings);
     // The dates are looked at as the batch path finds them; without a kernel
     // the scan's own cost is worth the workers anyway.
-    const bool parallel = row.parallel || route.kernel == nullptr;
-    EXPECT_EQ(route.chunks,
-              parallel ? (log.size() + route.chunkBytes - 1) / route.chunkBytes : 0u);
+    const bool parallel = row.parallel || settings.kernel == nullptr;
+    EXPECT_EQ(
+        report.chunks,
+        parallel ? (log.size() + settings.chunkBytes - 1) / settings.chunkBytes : 0u);
     EXPECT_EQ(counts.door(2), 20000u);
     const Outcome one = scanWith(log, {{2, "logged"}}, 1, 0);
     EXPECT_EQ(progress.events, one.events);
@@ -371,14 +374,16 @@ TEST(ParallelScan, TakesALogOnlyWhileNothingOfItIsConsumed) {
     if (lineRead) readTextLine(reader);
     ReportPeriod period;
     RecordingProgress progress;
-    ScanRoute route;
-    route.workers = 4;
-    route.parallelFrom = 0;
-    route.chunkBytes = 16 * 1024;
+    ScanSettings settings;
+    settings.workers = 4;
+    settings.parallelFrom = 0;
+    settings.chunkBytes = 16 * 1024;
     DoorCounts counts;
-    scanCallerLog(reader, table, counts, period, progress, route);
-    EXPECT_EQ(route.chunks,
-              lineRead ? 0u : (log.size() + route.chunkBytes - 1) / route.chunkBytes);
+    const ScanReport report =
+        scanCallerLog(reader, table, counts, period, progress, settings);
+    EXPECT_EQ(
+        report.chunks,
+        lineRead ? 0u : (log.size() + settings.chunkBytes - 1) / settings.chunkBytes);
     EXPECT_EQ(counts.door(2), lineRead ? 4999u : 5000u);
     EXPECT_TRUE(atEndOfText(reader));
   }
@@ -414,14 +419,14 @@ TEST(ParallelScan, TheBreakKeyStopsEveryWorker) {
   TextReader reader(source, "CALLER.LOG");
   ReportPeriod period;
   BreakingProgress progress;
-  ScanRoute route;
-  route.workers = 8;
-  route.parallelFrom = 0;
-  route.chunkBytes = 64 * 1024;
+  ScanSettings settings;
+  settings.workers = 8;
+  settings.parallelFrom = 0;
+  settings.chunkBytes = 64 * 1024;
   bool stopped = false;
   DoorCounts counts;
   try {
-    scanCallerLog(reader, table, counts, period, progress, route);
+    scanCallerLog(reader, table, counts, period, progress, settings);
   } catch (const RunStopped& stop) {
     stopped = stop.kind == RunStopped::Kind::kBreak;
   }
@@ -451,18 +456,19 @@ TEST(ParallelScan, AFailedReadStopsTheScanUnlessACtrlZCameFirst) {
   std::string ended = log.substr(0, 100'000) + "\x1a" + log.substr(100'000);
   DoorTable doors;
   doors.door(2).matchText = "CHESS";
-  ScanRoute route;
-  route.workers = 4;
-  route.parallelFrom = 0;
-  route.chunkBytes = 16 * 1024;
+  ScanSettings settings;
+  settings.workers = 4;
+  settings.parallelFrom = 0;
+  settings.chunkBytes = 16 * 1024;
   {
     FailingSource source(log, 300'000);
     TextReader reader(source, "CALLER.LOG");
     ReportPeriod period;
     RecordingProgress progress;
     DoorCounts counts;
-    EXPECT_EQ(stopMessage(
-                  [&] { scanCallerLog(reader, doors, counts, period, progress, route); }),
+    EXPECT_EQ(stopMessage([&] {
+                scanCallerLog(reader, doors, counts, period, progress, settings);
+              }),
               "Device I/O error (reading CALLER.LOG)");
   }
   // The chunks after the Ctrl-Z count nothing, and nor does their failure.
@@ -472,7 +478,7 @@ TEST(ParallelScan, AFailedReadStopsTheScanUnlessACtrlZCameFirst) {
     ReportPeriod period;
     RecordingProgress progress;
     DoorCounts counts;
-    scanCallerLog(reader, doors, counts, period, progress, route);
+    scanCallerLog(reader, doors, counts, period, progress, settings);
     EXPECT_EQ(counts.door(2), 100'000u / 16);
   }
 }

@@ -50,20 +50,20 @@ struct NamedScanPath {
   unsigned workers = 1;       // 2 or more: the parallel scan
   std::uint64_t chunkBytes = 0;
 
-  // The route for a log of `logBytes`: the parallel scan whatever the size,
+  // The settings for a log of `logBytes`: the parallel scan whatever the size,
   // in chunks of chunkBytes but no more than 64 of them (a long log's
   // chunks grow, so each case stays quick).
-  ScanRoute route(std::uint64_t logBytes, size_t blockSize) const {
-    ScanRoute route;
-    route.kernel = kernel;
-    route.workers = workers;
+  ScanSettings settings(std::uint64_t logBytes, size_t blockSize) const {
+    ScanSettings settings;
+    settings.kernel = kernel;
+    settings.workers = workers;
     if (workers > 1) {
-      route.parallelFrom = 0;
-      route.chunkBytes = std::max<std::uint64_t>(chunkBytes, logBytes / 64);
-      route.workerBlockSize = blockSize;
-      route.oneThreadForDenseDates = false;  // the workers, however the dates change
+      settings.parallelFrom = 0;
+      settings.chunkBytes = std::max<std::uint64_t>(chunkBytes, logBytes / 64);
+      settings.workerBlockSize = blockSize;
+      settings.oneThreadForDenseDates = false;  // the workers, however the dates change
     }
-    return route;
+    return settings;
   }
 };
 

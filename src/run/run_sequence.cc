@@ -136,10 +136,10 @@ void scanLog(RunContext& context, StatusScreen& screen) {
   withOrigin({3, "the caller log", settings.callerLogPath}, [&] {
     TextReader& callerLog = openForReading(context, settings.callerLogPath, reader);
     addCallerLogWarnings(callerLog, context.warnings);
-    ScanRoute route;
-    route.workers = std::min(usableProcessorCount(), kMostScanWorkers);
+    ScanSettings scan;
+    scan.workers = std::min(usableProcessorCount(), kMostScanWorkers);
     scanCallerLog(callerLog, context.doors, context.counts, context.period, scanStatus,
-                  route);
+                  scan);
   });
   reader.reset();
   context.inputFile.reset();

@@ -72,13 +72,14 @@ RunBytes runWith(const std::string& log, const DoorTable& doors, unsigned worker
   MemoryByteSource source(log, 4096);
   TextReader reader(source, "CALLER.LOG", 4096);
   RunBytes run;
-  ScanRoute route;
-  route.workers = workers;
-  route.parallelFrom = 0;
-  route.chunkBytes = chunkBytes;
-  route.workerBlockSize = 4096;
-  scanCallerLog(reader, doors, run.counts, run.period, progress, route);
-  EXPECT_EQ(route.chunks > 0, workers > 1);
+  ScanSettings settings;
+  settings.workers = workers;
+  settings.parallelFrom = 0;
+  settings.chunkBytes = chunkBytes;
+  settings.workerBlockSize = 4096;
+  const ScanReport report =
+      scanCallerLog(reader, doors, run.counts, run.period, progress, settings);
+  EXPECT_EQ(report.chunks > 0, workers > 1);
   for (StatusScreen* screen : {plain.get(), drawn.get()}) {
     screen->showStatus(StatusLine::kFinished);
     screen->finish();
