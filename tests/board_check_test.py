@@ -56,7 +56,9 @@ CASES = [
     ("doors.cfg with LF line ends", {"doors.cfg": lf_alone(lines(*DOORS))}, 1,
      b"failure: " + testlib.lf_door_refusal(1)),
     ("a caller log with LF line ends", {"CALLER.LOG": lf_alone(LOG)}, 1,
-     b"finding: CALLER.LOG" + LF_ENDS),
+     b"finding: CALLER.LOG: %d lines end with LF alone, the first of them line 1, and LF is"
+     b" no line end to a run, so each runs on into the next line and the counts are too low:"
+     b" save it with CR LF line ends" % LOG.count(b"\n")),
     ("doors.cfg as UTF-16", {"doors.cfg": utf16(lines(*DOORS))}, 1,
      b"failure: " + testlib.unicode_refusal(b"doors.cfg")),
     ("quenlark.cfg as UTF-16 without a mark", {"quenlark.cfg": utf16(config())[2:]}, 1,
@@ -112,11 +114,36 @@ CASES = [
     ("a door that counts no line", with_doors(b"CHESS", b"TW2002", b"Chess"), 0,
      b"note: 1 door counted no line: 3 (nobody may have played it; or its text has the wrong"
      b" case)"),
-    ("a text inside another", with_doors(b"CHESS", b"TW2002", b"", b"TW20"), 0,
-     b"note: door 4 \"TW20\": stands inside the text of door 2, so the lines of door 2 count"
+    ("a text inside another", with_doors(b"CHESS", b"", b"TW2002", b"TW20"), 0,
+     b"note: door 4 \"TW20\": stands inside the text of door 3, so the lines of door 3 count"
      b" for door 4 too"),
-    ("no log-off line", {"CALLER.LOG": LOG.replace(b"logged off at", b"left at")}, 0,
-     b"note: CALLER.LOG: no line holds \"logged off at\", so the report period stays empty"),
+    ("a 2-character text inside a 3-character one", with_doors(b"CHESS", b"", b"TWX", b"TW"),
+     0, b"note: door 4 \"TW\": stands inside the text of door 3, so the lines of door 3 count"
+     b" for door 4 too"),
+    ("no log-off line", {"CALLER.LOG": LOG.replace(b"logged off at", b"left at")}, 1,
+     b"finding: CALLER.LOG: 4 lines and none holds \"logged off at\", so the bulletins show no"
+     b" report period: the log may have been emptied before the run; run Quenlark before the"
+     b" board's own maintenance empties or rotates it"),
+    ("an empty caller log", {"CALLER.LOG": b""}, 1,
+     b"finding: CALLER.LOG: empty, so the bulletins show no report period: the log may have"
+     b" been emptied before the run; run Quenlark before the board's own maintenance empties"
+     b" or rotates it"),
+    ("a blank line that leaves a door out", with_doors(b"CHESS", b"TW2002", b"", b"LORD"), 1,
+     b"finding: doors.cfg line 3 is blank, so door 4 \"LORD\" beside it is not shown (a"
+     b" bulletin row shows only when its left door, an odd line, has a text): put a door text"
+     b" on line 3, or move the door there"),
+    ("both bulletins one path", {"quenlark.cfg": config(mono=b"B.BBS", ansi=b"B.BBS")}, 1,
+     b"finding: quenlark.cfg lines 4 and 5: the MONO and the ANSI bulletin are one file,"
+     b" \"B.BBS\", which ends up holding the ANSI bulletin, so MONO callers get its escape"
+     b" codes: give each bulletin a path of its own"),
+    ("a doors.cfg of NULs alone", {"doors.cfg": b"\0" * 40}, 1,
+     b"finding: doors.cfg: no door text at all (the file is empty, or holds only blank lines"
+     b" or NULs), so the bulletins list no door: write one door text on each line"),
+    ("a caller log turning to LF line ends",
+     {"CALLER.LOG": LOG + LOG.replace(b"\r\n", b"\n")}, 1,
+     b"finding: CALLER.LOG: %d lines end with LF alone, the first of them line %d, and LF is"
+     b" no line end to a run, so each runs on into the next line and the counts are too low:"
+     b" save it with CR LF line ends" % (LOG.count(b"\n"), LOG.count(b"\n") + 1)),
     ("door 1's fixed texts",
      {"CALLER.LOG": LOG + lines(b"  Executed door: D:\\WELKAN\\MESST.BAT")}, 0,
      b"note: door 1 \"CHESS\": counted 1 line through its two fixed texts (Executed door:"

@@ -30,7 +30,9 @@ HEAD = lines(*IDENTIFICATION, ANALYZING)
 TAIL = lines(CREATING_MONO, CREATING_ANSI, FINISHED)
 
 
-DOORS = lines(b"CHESS", b"TW2002", b"", b"Hangman")
+# A gap on line 2, the right of the first row, leaves every door shown (a
+# gap on the left of a row is a warning of its own).
+DOORS = lines(b"CHESS", b"", b"TW2002", b"Hangman")
 LOG = lines(
     b"Executed door: CHESS.BAT",
     b"Joe Smith logged off at 12-09-94  14:23",
@@ -92,13 +94,16 @@ def error_copy(stream):
 
 
 class RunCase(unittest.TestCase):
-    def assertRun(self, board, status, stream, changes=None, before=None):
-        """Runs the board; `changes` maps names to their new entry (None: gone)."""
+    def assertRun(self, board, status, stream, changes=None, before=None, warnings=()):
+        """Runs the board; `changes` maps names to their new entry (None: gone);
+        `warnings`, the texts of the warnings the run gives first."""
         before = snapshot(board.dir) if before is None else before
         got_status, got_stream, stderr = board.run()
         self.assertEqual(got_stream, stream)
         self.assertEqual(got_status, status)
-        self.assertEqual(stderr, error_copy(stream) if status == 1 else b"")
+        end = b"\r\n" if testlib.WINDOWS else b"\n"
+        self.assertEqual(stderr, b"".join(testlib.warning_line(board, w) + end for w in warnings)
+                         + (error_copy(stream) if status == 1 else b""))
         after = dict(before)
         for name, entry in (changes or {}).items():
             if entry is None:
@@ -342,8 +347,16 @@ class StopAtTheCallerLog(RunCase):
                                   " \"CALLER.LOG \" is CALLER.LOG")
                 board = standard_board(self, log=log_path)
                 os.mkdir(board.path("logdir"))
+                # On POSIX a blank at either end of a path is warned of first.
+                warnings = []
+                if name.endswith(" blank") and not testlib.WINDOWS:
+                    warnings = [b"quenlark.cfg line 3 (the caller log): the path \"%s\" has a "
+                                b"blank at its %s, which here is part of the file name, so it "
+                                b"names another file: write it as CALLER.LOG"
+                                % (log_path, b"start" if name == "leading blank" else b"end")]
                 # Both old bulletins stay as they were.
-                self.assertRun(board, 1, HEAD + report(testlib.located(board, message, 3)))
+                self.assertRun(board, 1, HEAD + report(testlib.located(board, message, 3)),
+                               warnings=warnings)
 
 
 class StopAtABulletin(RunCase):

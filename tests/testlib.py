@@ -568,6 +568,12 @@ def empty_line(line, what):
             % line + what + b" there")
 
 
+def warning_line(board, text):
+    """A run's warning `text` as it stands on standard error, naming the board
+    folder (without its line end)."""
+    return b"quenlark: warning: " + text + b" (in " + shown_folder(board.dir) + b")"
+
+
 def plain_text_advice(bits=16):
     """How the system the program is built for saves a file as plain text."""
     if WINDOWS:

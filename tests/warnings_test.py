@@ -35,6 +35,23 @@ TRANSCRIPT = lines(*IDENTIFICATION, ANALYZING, READING_LABEL, START_LABEL, b"12-
 
 WARNING = b"quenlark: warning: "
 LF_ENDS = b": its lines end with LF alone, so it reads as one line: save it with CR LF line ends"
+
+
+def log_lf(count, first):
+    """The warning of a caller log with `count` lines that end with LF alone."""
+    return (b"CALLER.LOG: %d %s with LF alone, the first of them line %d, and LF is no "
+            b"line end to a run, so each runs on into the next line and the counts are too "
+            b"low: save it with CR LF line ends"
+            % (count, b"line ends" if count == 1 else b"lines end", first))
+
+
+NO_PERIOD = (b", so the bulletins show no report period: the log may have been emptied "
+             b"before the run; run Quenlark before the board's own maintenance empties or "
+             b"rotates it")
+
+
+def path_advice(line, what, path, advice):
+    return (b"quenlark.cfg line %d (%s): the path \"%s\" " % (line, what, path)) + advice
 # Stands for the advice of the system the program is built for.
 PLAIN_TEXT = b"{plain text advice}"
 
@@ -60,7 +77,33 @@ CASES = [
      [WARNING + b"quenlark.cfg" + LF_ENDS]),
     ("a caller log with LF line ends",
      {"CALLER.LOG": LOG.replace(b"\r\n", b"\n")},
-     [WARNING + b"CALLER.LOG" + LF_ENDS]),
+     [WARNING + log_lf(4, 1)]),
+    ("a CR LF caller log that turns to LF line ends part way",
+     {"CALLER.LOG": LOG + LOG.replace(b"\r\n", b"\n")},
+     [WARNING + log_lf(4, 5)]),
+    ("a caller log with LF line ends in its last lines only",
+     {"CALLER.LOG": LOG + b"Executed door: CHESS\nBob logged off at 12-11-94  10:00\n"},
+     [WARNING + log_lf(2, 5)]),
+    ("an empty caller log",
+     {"CALLER.LOG": b""},
+     [WARNING + b"CALLER.LOG: empty" + NO_PERIOD]),
+    ("a caller log with no log-off line",
+     {"CALLER.LOG": lines(b"Executed door: CHESS.BAT", b"Executed door: TW2002")},
+     [WARNING + b'CALLER.LOG: 2 lines and none holds "logged off at"' + NO_PERIOD]),
+    ("a blank line in doors.cfg that leaves a door out",
+     {"doors.cfg": door_lines(b"CHESS", b"TW2002", b"", b"Hangman")},
+     [WARNING + b'doors.cfg line 3 is blank, so door 4 "Hangman" beside it is not shown (a '
+      b"bulletin row shows only when its left door, an odd line, has a text): put a door "
+      b"text on line 3, or move the door there"]),
+    ("both bulletins one file",
+     {"quenlark.cfg": config(mono=b"BULL.BBS", ansi=b"BULL.BBS")},
+     [WARNING + b'quenlark.cfg lines 4 and 5: the MONO and the ANSI bulletin are one file, '
+      b'"BULL.BBS", which ends up holding the ANSI bulletin, so MONO callers get its escape '
+      b"codes: give each bulletin a path of its own"]),
+    ("a doors.cfg with no door text at all",
+     {"doors.cfg": b"\r\n\0\0\r\n\r\n"},
+     [WARNING + b"doors.cfg: no door text at all (the file is empty, or holds only blank "
+      b"lines or NULs), so the bulletins list no door: write one door text on each line"]),
     ("a door text with a trailing blank",
      {"doors.cfg": door_lines(b"CHESS", b"TW2002 ", b"Hangman")},
      [WARNING + b'doors.cfg line 2 (door 2): the text "TW2002 " ends with a blank, so it '
@@ -92,8 +135,33 @@ CASES = [
       b"counts only lines that hold the blank too: remove the blank",
       WARNING + b'doors.cfg line 2 (door 2): the text "CHESS " is door 1\'s too, so both '
       b"count the same lines: remove one of them",
-      WARNING + b"CALLER.LOG" + LF_ENDS]),
+      WARNING + log_lf(4, 1)]),
 ]
+
+
+# On POSIX, a bulletin path a DOS sysop writes names another file: the run
+# writes that one, and says so.
+if not testlib.WINDOWS:
+    CASES += [
+        ("a bulletin path with a backslash",
+         {"quenlark.cfg": config(mono=b"display\\MONO.BBS")},
+         [WARNING + path_advice(4, b"the MONO bulletin", b"display\\MONO.BBS",
+                                b"holds a backslash, which here is part of a file name, not "
+                                b"a folder separator, so it names another file: write it as "
+                                b"display/MONO.BBS")]),
+        ("a bulletin path with a trailing blank",
+         {"quenlark.cfg": config(ansi=b"ANSI.BBS ")},
+         [WARNING + path_advice(5, b"the ANSI bulletin", b"ANSI.BBS ",
+                                b"has a blank at its end, which here is part of the file "
+                                b"name, so it names another file: write it as ANSI.BBS")]),
+        ("a bulletin path with a drive letter",
+         {"quenlark.cfg": config(ansi=b"C:\\BBS\\ANSI.BBS")},
+         [WARNING + path_advice(5, b"the ANSI bulletin", b"C:\\BBS\\ANSI.BBS",
+                                b"begins with a drive letter, and there are no drives here: "
+                                b"write the path of the file on this system, absolute from / "
+                                b"or relative to the board folder (ANSI.BBS for a file in "
+                                b"the board folder)")]),
+    ]
 
 
 def good_board(test):
@@ -147,22 +215,31 @@ class Warnings(unittest.TestCase):
                 self.assertEqual(result.returncode, 0, result)
                 self.assertEqual(result.stderr.split(b"\n" if not testlib.WINDOWS
                                                      else b"\r\n"),
-                                 warnings + [b""])
+                                 in_board(warnings, warned) + [b""])
                 without = joined_run(joined)
                 self.assertEqual(without.returncode, 0, without)
                 self.assertNotIn(b"warning", without.output)
                 self.assertEqual(result.output, without.output, "the transcript")
-                for bulletin in ("MONO.BBS", "ANSI.BBS"):
-                    self.assertEqual(warned.read(bulletin), joined.read(bulletin), bulletin)
+                self.assertEqual(folder_files(warned), folder_files(joined))
                 # --quiet: the same lines, and nothing else anywhere.
                 quiet = good_board(self)
                 for file_name, data in files.items():
                     quiet.write(file_name, data)
                 result = testlib.run(quiet, args=["--quiet"])
                 self.assertEqual((result.returncode, result.output), (0, b""), result)
-                self.assertEqual(result.stderr, testlib_lines_of_stderr(warnings))
-                for bulletin in ("MONO.BBS", "ANSI.BBS"):
-                    self.assertEqual(quiet.read(bulletin), joined.read(bulletin), bulletin)
+                self.assertEqual(result.stderr,
+                                 testlib_lines_of_stderr(in_board(warnings, quiet)))
+                self.assertEqual(folder_files(quiet), folder_files(joined))
+
+
+def folder_files(board):
+    """Every file of the board folder, by name, with its bytes."""
+    return {name: board.read(name) for name in sorted(os.listdir(board.dir))}
+
+
+def in_board(warnings, board):
+    """Warning lines as a run in `board` writes them: each names the folder."""
+    return [w + b" (in " + testlib.shown_folder(board.dir) + b")" for w in warnings]
 
 
 def testlib_lines_of_stderr(texts):

@@ -9,6 +9,7 @@
 
 #include "analysis/door_counts.h"
 #include "analysis/door_matcher.h"
+#include "analysis/lf_line_ends.h"
 #include "analysis/line_batch_matcher.h"
 #include "analysis/report_period.h"
 #include "config/door_table.h"
@@ -92,6 +93,9 @@ struct ScanSettings {
   // once in kBytesPerDateChange is read on one thread after all.
   bool oneThreadForDenseDates = true;
   size_t workerBlockSize = 128 * 1024;  // each worker's read buffer
+  // Whether the LFs kept as text are counted (false only to measure what
+  // counting them costs).
+  bool countLfLineEnds = true;
 };
 
 // The lines each path finished, the pieces of lines too long for a buffer
@@ -118,6 +122,10 @@ struct RouteCounts {
 // the log's size where it is known; else quickly first, and again as the log
 // proves long.
 struct ScanReport {
+  // The lines read, and those that end with LF alone (an LF the reader
+  // keeps as text).
+  std::uint64_t lines = 0;
+  LfLineEnds lfLineEnds;
   RouteCounts paths;
   std::uint64_t chunks = 0;
   int plans = 0;

@@ -17,13 +17,15 @@
 #pragma GCC push_options
 #pragma GCC target("avx2,popcnt")
 #endif
+#include "analysis/lf_line_ends_kernel.h"
 #include "analysis/line_batch_kernel.h"
 #include "analysis/vector_ops_avx2.h"
 
 namespace quenlark {
 
 const BatchKernel kAvx2Kernel = {"avx2", LineBatchKernel<Avx2Vectors>::scanLines,
-                                 LineBatchKernel<Avx2Vectors>::scanText};
+                                 LineBatchKernel<Avx2Vectors>::scanText,
+                                 LfLineEndsKernel<Avx2Vectors>::count};
 
 }  // namespace quenlark
 

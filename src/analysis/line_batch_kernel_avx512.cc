@@ -18,13 +18,15 @@
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512bw,popcnt")
 #endif
+#include "analysis/lf_line_ends_kernel.h"
 #include "analysis/line_batch_kernel.h"
 #include "analysis/vector_ops_avx512.h"
 
 namespace quenlark {
 
 const BatchKernel kAvx512Kernel = {"avx512", LineBatchKernel<Avx512Vectors>::scanLines,
-                                   LineBatchKernel<Avx512Vectors>::scanText};
+                                   LineBatchKernel<Avx512Vectors>::scanText,
+                                   LfLineEndsKernel<Avx512Vectors>::count};
 
 }  // namespace quenlark
 

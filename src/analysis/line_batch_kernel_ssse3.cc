@@ -17,13 +17,15 @@
 #pragma GCC push_options
 #pragma GCC target("ssse3,popcnt")
 #endif
+#include "analysis/lf_line_ends_kernel.h"
 #include "analysis/line_batch_kernel.h"
 #include "analysis/vector_ops_ssse3.h"
 
 namespace quenlark {
 
 const BatchKernel kSsse3Kernel = {"ssse3", LineBatchKernel<Ssse3Vectors>::scanLines,
-                                  LineBatchKernel<Ssse3Vectors>::scanText};
+                                  LineBatchKernel<Ssse3Vectors>::scanText,
+                                  LfLineEndsKernel<Ssse3Vectors>::count};
 
 }  // namespace quenlark
 

@@ -96,6 +96,10 @@ struct BatchKernel {
                       BatchResult& result);
   size_t (*scanText)(const LineBatchMatcher& matcher, std::string_view bytes,
                      TargetBits& found);
+  // The LFs with no CR right before them in whole lines the batch consumed
+  // (LfLineEndsKernel::count); sets `lfBeforeCr` where that may not be the
+  // count the reader keeps as text.
+  std::uint64_t (*countLfLineEnds)(std::string_view bytes, bool& lfBeforeCr);
 };
 
 class LineBatchMatcher {
@@ -128,6 +132,10 @@ class LineBatchMatcher {
   // may have been missed.
   size_t scanText(std::string_view bytes, TargetBits& found) const {
     return kernel_->scanText(*this, bytes, found);
+  }
+  // BatchKernel::countLfLineEnds, for `bytes` that scanLines consumed.
+  std::uint64_t countLfLineEnds(std::string_view bytes, bool& lfBeforeCr) const {
+    return kernel_->countLfLineEnds(bytes, lfBeforeCr);
   }
 
   // One 64-byte stride: bit i of `cr` set where byte i is a CR; of

@@ -64,6 +64,22 @@ void ScanMatchers::findIn(std::string_view bytes, TargetBits& found) const {
   }
 }
 
+void countLfLineEnds(const LineBatchMatcher& batch, std::string_view wholeLines,
+                     std::uint64_t linesBefore, LineScanState& state) {
+  bool lfBeforeCr = false;
+  std::uint64_t count = batch.countLfLineEnds(wholeLines, lfBeforeCr);
+  // Where the kernel's count cannot tell (an LF with a CR after it, which
+  // may be text), and for the line of the first LF, byte by byte: a log
+  // with no such LF never comes here.
+  if (count == 0 && !lfBeforeCr) return;
+  if (!lfBeforeCr && state.lfLineEnds.count > 0) {
+    state.lfLineEnds.count += count;
+    return;
+  }
+  LoneLfSpan span = loneLfInLines(wholeLines);
+  state.lfLineEnds.add(span.count, linesBefore + span.linesBeforeFirst + 1);
+}
+
 // A long piece goes through the batch kernel, which finds the texts that
 // stand wholly in it; a text that began before the piece ends within its
 // first automatonReach - 1 bytes, where the automaton goes on from where it
@@ -107,6 +123,12 @@ void streamLine(TextReader& log, const ScanMatchers& matchers, LineScanState& st
       byteWiseBudget -= std::min<std::uint64_t>(byteWiseBudget, bytes.size());
     }
     if (withLong) longTexts.feed(state.longLine, bytes, onTarget);
+    // Every LF of a line is one the reader keeps as text.
+    if (state.countLf) {
+      state.lfLineEnds.add(
+          static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), '\n')),
+          log.lineNumber());
+    }
     state.tail.add(bytes);
     if (head != nullptr && head->size() < headLimit) {
       head->append(bytes.substr(0, headLimit - head->size()));

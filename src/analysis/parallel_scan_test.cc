@@ -135,6 +135,8 @@ Outcome scanWith(const std::string& log, const Doors& doors, unsigned workers,
   outcome.startDate = period.startDate;
   outcome.endDate = period.endDate;
   outcome.events = std::move(progress.events);
+  outcome.lines = report.lines;
+  outcome.lfLineEnds = report.lfLineEnds;
   return outcome;
 }
 
@@ -143,6 +145,8 @@ void expectSame(const Outcome& got, const Outcome& expected) {
   EXPECT_EQ(got.startDate, expected.startDate);
   EXPECT_EQ(got.endDate, expected.endDate);
   EXPECT_EQ(got.events, expected.events);
+  EXPECT_EQ(got.lines, expected.lines);
+  EXPECT_EQ(got.lfLineEnds, expected.lfLineEnds);
 }
 
 // Each case a seam may cut, in the middle of a log; the first chunk seam

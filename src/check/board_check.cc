@@ -242,9 +242,12 @@ void readCallerLog(BoardReading& reading, Inputs& inputs) {
     OpenText input(path);
     keepIdentity(input.file, inputs);
     NoProgress progress;
-    addCallerLogWarnings(input.reader, reading.warnings);
-    scanCallerLog(input.reader, reading.doors, reading.counts, reading.period, progress);
-    reading.logLines = input.reader.lineNumber();
+    ScanReport report = scanCallerLog(input.reader, reading.doors, reading.counts,
+                                      reading.period, progress, ScanSettings{});
+    reading.logLines = report.lines;
+    addCallerLogWarnings(path, report.lines, !reading.period.startDate.empty(),
+                         report.lfLineEnds.count, report.lfLineEnds.firstLine,
+                         reading.warnings);
   }
   reading.usageTexts = buildUsageTexts(reading.doors, reading.counts);
   reading.logRead = true;

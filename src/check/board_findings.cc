@@ -114,10 +114,6 @@ void fileNotes(const BoardReading& reading, std::vector<Finding>& notes) {
   }
   if (reading.logRead) {
     std::string log = reportedPath(reading.configuration.callerLogPath);
-    if (reading.period.startDate.empty()) {
-      add(notes, Finding::Kind::kNote,
-          log + ": no line holds \"logged off at\", so the report period stays empty");
-    }
     if (reading.logReadOnce) {
       add(notes, Finding::Kind::kNote,
           log +

@@ -50,7 +50,8 @@ TEST(BoardReport, EachFailureFindingAndNoteNamesItsPlace) {
        Kind::kFailure, "Path not found (writing x/A)"},
       {"a warning",
        [](BoardReading& r) {
-         r.warnings = {{BoardWarning::Kind::kLfLineEnds, "doors.cfg", 0, "", 0, 0}};
+         r.warnings = {
+             {BoardWarning::Kind::kLfLineEnds, "doors.cfg", 0, "", 0, 0, 0, {}}};
        },
        Kind::kWarning,
        "doors.cfg: its lines end with LF alone, so it reads as one line: save it with CR "
@@ -92,8 +93,6 @@ TEST(BoardReport, EachFailureFindingAndNoteNamesItsPlace) {
        Kind::kNote,
        "door 1 \"MESST\": counted 2 lines through its two fixed texts (Executed door: "
        "C:\\WELKAN\\MESST.BAT, and the same on D:)"},
-      {"no log-off line", [](BoardReading& r) { r.period = {}; }, Kind::kNote,
-       "CALLER.LOG: no line holds \"logged off at\", so the report period stays empty"},
       {"a log read once", [](BoardReading& r) { r.logReadOnce = true; }, Kind::kNote,
        "CALLER.LOG: not a regular file, so it was read once: the first lines that "
        "counted "
@@ -141,7 +140,8 @@ TEST(BoardReport, AGoodBoardHasNoFindingAndTheTitleAtItsWidestFits) {
 TEST(BoardReport, FailuresComeFirstThenFindingsThenNotes) {
   BoardReading reading = goodBoard();
   reading.doorMark = true;
-  reading.warnings = {{BoardWarning::Kind::kLinesPastLimit, "doors.cfg", 0, "", 0, 2}};
+  reading.warnings = {
+      {BoardWarning::Kind::kLinesPastLimit, "doors.cfg", 0, "", 0, 2, 0, {}}};
   reading.failures = {"Path not found (writing out/M.BBS)"};
   std::vector<Finding> findings = findingsOf(reading);
   ASSERT_EQ(findings.size(), 3u);

@@ -30,6 +30,12 @@ std::string writeRefusalHint(const std::string& path);
 // is there.
 std::string missingFolder(const std::string& path);
 
+// Why a configured path names another file on this system than a DOS sysop
+// means, and how to write it, or empty. On POSIX: a drive letter ("C:"),
+// where there are no drives; a backslash, which is part of a name here; a
+// blank at either end, which is part of the name. Nothing on Windows.
+std::string foreignPathAdvice(const std::string& path);
+
 // True when `path` names a folder (links followed).
 bool isFolder(const std::string& path);
 

@@ -79,6 +79,47 @@ std::string missingFolder(const std::string& path) {
   return "";
 }
 
+std::string foreignPathAdvice(const std::string& path) {
+  bool drive = path.size() >= 2 && path[1] == ':' &&
+               ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  if (drive) {
+    // The name after the last separator, as a DOS board folder holds it.
+    size_t last = path.find_last_of("\\/");
+    std::string name = path.substr(last == std::string::npos ? 2 : last + 1);
+    std::string example =
+        name.empty() ? ""
+                     : " (" + printablePath(name) + " for a file in the board folder)";
+    return "begins with a drive letter, and there are no drives here: write the path "
+           "of the file on this system, absolute from / or relative to the board "
+           "folder" +
+           example;
+  }
+  bool backslash = path.find('\\') != std::string::npos;
+  bool blank = !path.empty() && (path.front() == ' ' || path.back() == ' ');
+  if (!backslash && !blank) return "";
+  std::string meant = path;
+  for (char& c : meant) {
+    if (c == '\\') c = '/';
+  }
+  size_t first = meant.find_first_not_of(' ');
+  meant = first == std::string::npos
+              ? std::string()
+              : meant.substr(first, meant.find_last_not_of(' ') - first + 1);
+  bool leading = blank && path.front() == ' ', trailing = blank && path.back() == ' ';
+  std::string blanks = leading && trailing ? "blanks at both ends"
+                       : leading           ? "a blank at its start"
+                                           : "a blank at its end";
+  std::string why =
+      backslash && blank
+          ? "holds a backslash and " + blanks + ", which here are part of the file name"
+      : backslash ? std::string(
+                        "holds a backslash, which here is part of a file name, "
+                        "not a folder separator")
+                  : "has " + blanks + ", which here " +
+                        (leading && trailing ? "are" : "is") + " part of the file name";
+  return why + ", so it names another file: write it as " + printablePath(meant);
+}
+
 bool isFolder(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);

@@ -64,6 +64,9 @@ std::string missingFolder(const std::string& path) {
   return "";
 }
 
+// A drive, a backslash and a blank mean here what a DOS sysop means by them.
+std::string foreignPathAdvice(const std::string&) { return ""; }
+
 bool isFolder(const std::string& path) {
   DWORD attributes = GetFileAttributesA(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES &&

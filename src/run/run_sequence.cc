@@ -17,6 +17,7 @@
 #include "config/board_files.h"
 #include "config/setting_refusal.h"
 #include "platform/console.h"
+#include "platform/debug_setting.h"
 #include "platform/file_messages.h"
 #include "platform/folders.h"
 #include "platform/keyboard.h"
@@ -135,11 +136,15 @@ void scanLog(RunContext& context, StatusScreen& screen) {
   const Configuration& settings = context.configuration;
   withOrigin({3, "the caller log", settings.callerLogPath}, [&] {
     TextReader& callerLog = openForReading(context, settings.callerLogPath, reader);
-    addCallerLogWarnings(callerLog, context.warnings);
     ScanSettings scan;
     scan.workers = std::min(usableProcessorCount(), kMostScanWorkers);
-    scanCallerLog(callerLog, context.doors, context.counts, context.period, scanStatus,
-                  scan);
+    // QUENLARK_LF_COUNT=off: to measure what counting the LF line ends costs.
+    scan.countLfLineEnds = debugSetting("QUENLARK_LF_COUNT") != "off";
+    ScanReport report = scanCallerLog(callerLog, context.doors, context.counts,
+                                      context.period, scanStatus, scan);
+    addCallerLogWarnings(settings.callerLogPath, report.lines,
+                         !context.period.startDate.empty(), report.lfLineEnds.count,
+                         report.lfLineEnds.firstLine, context.warnings);
   });
   reader.reset();
   context.inputFile.reset();
@@ -201,8 +206,12 @@ void writeWarnings(const RunContext& context, bool quiet) {
   if (context.warnings.empty()) return;
   if (!quiet && errorStreamIsStandardOutput()) return;
   if (!quiet && standardOutputIsConsole() && standardErrorIsConsole()) return;
+  // Each names the board folder, as a failure does: one crontab may run
+  // several boards, and mails their lines together.
+  std::string folder = workingFolder();
+  std::string board = folder.empty() ? "" : " (in " + reportedPath(folder) + ")";
   for (const BoardWarning& warning : context.warnings)
-    writeErrorLine(kWarningPrefix, warningText(warning));
+    writeErrorLine(kWarningPrefix, warningText(warning) + board);
 }
 
 int stopRunAndClose(RunContext& context, StatusScreen& screen, const RunStopped& stop,
