@@ -112,8 +112,9 @@ CASES = [
     ("a missing caller log: the run's failure", {"quenlark.cfg": config(log=b"NOSUCH.LOG")},
      1, b"failure: File not found (reading NOSUCH.LOG)"),
     ("a door that counts no line", with_doors(b"CHESS", b"TW2002", b"Chess"), 0,
-     b"note: 1 door counted no line: 3 (nobody may have played it; or its text has the wrong"
-     b" case)"),
+     b"note: 1 door counted no line: 3 (nobody may have played it; or its text has the"),
+    ("doors that count no line", with_doors(b"CHESS", b"TW2002", b"Chess", b"Lord"), 0,
+     b"note: 2 doors counted no line: 3, 4 (nobody may have played them; or their texts"),
     ("a text inside another", with_doors(b"CHESS", b"", b"TW2002", b"TW20"), 0,
      b"note: door 4 \"TW20\": stands inside the text of door 3, so the lines of door 3 count"
      b" for door 4 too"),
@@ -461,8 +462,10 @@ class ExampleBoard(unittest.TestCase):
         result = check(self, board)
         self.assertEqual(result.returncode, 0, result.output.decode())
         rows = result.output.split(b"\n")
-        self.assertIn(b"note: 1 door counted no line: 12 (nobody may have played it; or its"
-                      b" text has the wrong case)", rows)
+        # The note folded to the screen's 80 columns.
+        at = rows.index(b"note: 1 door counted no line: 12 (nobody may have played it; or its"
+                        b" text has the")
+        self.assertEqual(rows[at + 1], b"      wrong case)")
         self.assertFalse([row for row in rows if row.startswith(b"finding:")])
         self.assertEqual(rows[-2], b"0 findings, 2 notes")
 

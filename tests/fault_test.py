@@ -324,6 +324,25 @@ def read_only_hint(path):
 
 
 class WrongFile(FaultCase):
+    @testlib.not_on_windows("file owners, groups and modes: POSIX")
+    def test_a_bulletin_another_user_and_group_may_write(self):
+        # Mode 0464: its owner may only read it, its group may write it; a
+        # run by a user who is neither may not write it, and the file is not
+        # read-only: the hint must say who may write it, not "chmod u+w".
+        if os.geteuid() != 0:
+            self.skipTest("files of other users need root")
+        board = Board(self)
+        self.for_board_user(board)
+        os.chown(board.path(b"mono.bbs"), 4242, 4242)
+        os.chmod(board.path(b"mono.bbs"), 0o464)
+        before = snapshot(board.dir)
+        result = run(board, unprivileged=True)
+        self.assertStopped(board, before, result,
+                           b"Path/File access error (writing mono.bbs): this user may not "
+                           b"write the file; let it (chmod, chown), or run as the file's "
+                           b"owner", END)
+        self.assertNotIn(b"read-only", result.output)
+
     def test_directory_named_as_each_file(self):
         cases = [
             (b"quenlark.cfg", {}, b"Path/File access error (reading quenlark.cfg in FOLDER)"

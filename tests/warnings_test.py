@@ -341,6 +341,50 @@ class Quiet(unittest.TestCase):
         self.assertEqual(result.output.splitlines(), [b"failure: " + message])
         self.assertEqual(result.stderr, testlib_lines_of_stderr([b"quenlark: " + message]))
 
+    def warned_board(self):
+        board = good_board(self)
+        board.set_doors([b"CHESS ", b"TW2002"])
+        warning = testlib.warning_line(
+            board, b'doors.cfg line 1 (door 1): the text "CHESS " ends with a blank, so it '
+            b"counts only lines that hold the blank too: remove the blank")
+        return board, warning
+
+    def test_warnings_on_one_pipe_with_the_output(self):
+        # Cron's way, ">out 2>&1": with --quiet nothing else goes there, so
+        # the warning must; without it, the transcript alone.
+        board, warning = self.warned_board()
+        result = testlib.finish(board, testlib.start(board, args=["--quiet"],
+                                                     stderr=subprocess.STDOUT))
+        self.assertEqual((result.returncode, result.output),
+                         (0, testlib_lines_of_stderr([warning])), result)
+
+    def test_warnings_on_one_terminal_with_the_output(self):
+        # Standard output and standard error one terminal: with --quiet there
+        # is no status screen to keep clean, so the warning is shown.
+        if testlib.WINDOWS:
+            self.skipTest("a pseudo-terminal: POSIX")
+        import pty
+        board, warning = self.warned_board()
+        leader, follower = pty.openpty()
+        try:
+            process = testlib.start(board, args=["--quiet"], stdout=follower, stderr=follower)
+            os.close(follower)
+            shown = b""
+            while True:
+                try:
+                    chunk = os.read(leader, 4096)
+                except OSError:  # the terminal's last writer is gone
+                    break
+                if not chunk:
+                    break
+                shown += chunk
+            result = testlib.finish(board, process, timeout=30)
+        finally:
+            os.close(leader)
+        self.assertEqual(result.returncode, 0, result)
+        # The terminal ends its lines with CR LF.
+        self.assertEqual(shown.replace(b"\r\n", b"\n"), warning + b"\n")
+
     def test_no_key_wait_on_a_console_input(self):
         # Standard input a terminal would bring the key wait: a pseudo-terminal
         # here, which nobody types on, and the run must end by itself.
