@@ -26,7 +26,8 @@ struct LfLineEnds {
 // a line's start, no NUL, no Ctrl-Z): the LFs the reader keeps as text (an
 // LF that completes a CR LF line end is not one; an LF right after a CR kept
 // as text is), and how many lines end before the first of them. Byte by
-// byte: for the few buffers where the kernel's count cannot tell.
+// byte: for the buffers in which the kernel found an LF with no CR before
+// it, which a log written with CR LF has none of.
 struct LoneLfSpan {
   std::uint64_t count = 0;
   std::uint64_t linesBeforeFirst = 0;

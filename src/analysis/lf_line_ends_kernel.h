@@ -1,11 +1,10 @@
-// The count of LFs kept as text over a processor's vector operations `V`,
-// for the whole lines a batch consumed: 64 bytes at a time, an LF that no CR
-// stands right before. Included by each processor's kernel file, inside its
+// Whether whole lines a batch consumed hold an LF that no CR stands right
+// before, over a processor's vector operations `V`: the test the scan makes
+// of every buffer, so it costs a few operations in 32 or 64 bytes and no
+// mask per stride. Included by each processor's kernel file, inside its
 // region built for that instruction set.
 #pragma once
 
-#include <bit>
-#include <cstdint>
 #include <string_view>
 
 namespace quenlark {
@@ -14,35 +13,34 @@ template <typename V>
 struct LfLineEndsKernel {
   static constexpr int kParts = 64 / V::kWidth;
 
-  // The LFs of `bytes` with no CR right before them (`bytes` begins a line,
-  // and is followed in memory by at least 64 readable bytes). That is the
-  // count the reader keeps as text unless some LF has a CR right after it,
-  // where the CR may be text: then `lfBeforeCr` is set, and the count is
-  // not to be used.
-  static std::uint64_t count(std::string_view bytes, bool& lfBeforeCr) {
-    const typename V::Vector cr = V::broadcast(13), lf = V::broadcast(10);
-    std::uint64_t total = 0, crBefore = 0, lfBefore = 0, crAfterLf = 0;
-    for (size_t stride = 0; stride < bytes.size(); stride += 64) {
-      typename V::Vector isCr[kParts], isLf[kParts];
+  // True when some LF of `bytes` has no CR right before it (the first byte
+  // of `bytes` has none); false means the reader keeps no LF of them as
+  // text. Reads only the bytes of `bytes`.
+  static bool anyLoneLf(std::string_view bytes) {
+    const char* data = bytes.data();
+    const size_t size = bytes.size();
+    if (size == 0) return false;
+    if (data[0] == '\n') return true;
+    // Each byte from the second on, beside the byte before it (loaded one
+    // byte back): an LF whose neighbour is no CR.
+    const typename V::Vector cr = V::broadcast(13), lf = V::broadcast(10),
+                             zero = V::broadcast(0);
+    typename V::Vector found[kParts];
+    for (int part = 0; part < kParts; ++part) found[part] = zero;
+    size_t at = 1;
+    for (; at + 64 <= size; at += 64) {
       for (int part = 0; part < kParts; ++part) {
-        const typename V::Vector b = V::load(bytes.data() + stride + V::kWidth * part);
-        isCr[part] = V::equal(b, cr);
-        isLf[part] = V::equal(b, lf);
+        const char* here = data + at + V::kWidth * part;
+        const typename V::Vector isLf = V::equal(V::load(here), lf);
+        const typename V::Vector afterCr = V::equal(V::load(here - 1), cr);
+        found[part] = V::bitOr(found[part], V::bitAnd(isLf, V::equal(afterCr, zero)));
       }
-      std::uint64_t crBits = V::mask(isCr), lfBits = V::mask(isLf);
-      if (bytes.size() - stride < 64) {
-        const std::uint64_t inside = (std::uint64_t{1} << (bytes.size() - stride)) - 1;
-        crBits &= inside;
-        lfBits &= inside;
-      }
-      total +=
-          static_cast<std::uint64_t>(std::popcount(lfBits & ~(crBits << 1 | crBefore)));
-      crAfterLf |= (lfBits << 1 | lfBefore) & crBits;
-      crBefore = crBits >> 63;
-      lfBefore = lfBits >> 63;
     }
-    lfBeforeCr = crAfterLf != 0;
-    return total;
+    if (V::mask(found) != 0) return true;
+    for (; at < size; ++at) {
+      if (data[at] == '\n' && data[at - 1] != '\r') return true;
+    }
+    return false;
   }
 };
 

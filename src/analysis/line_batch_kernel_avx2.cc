@@ -25,7 +25,7 @@ namespace quenlark {
 
 const BatchKernel kAvx2Kernel = {"avx2", LineBatchKernel<Avx2Vectors>::scanLines,
                                  LineBatchKernel<Avx2Vectors>::scanText,
-                                 LfLineEndsKernel<Avx2Vectors>::count};
+                                 LfLineEndsKernel<Avx2Vectors>::anyLoneLf};
 
 }  // namespace quenlark
 

@@ -26,7 +26,7 @@ namespace quenlark {
 
 const BatchKernel kAvx512Kernel = {"avx512", LineBatchKernel<Avx512Vectors>::scanLines,
                                    LineBatchKernel<Avx512Vectors>::scanText,
-                                   LfLineEndsKernel<Avx512Vectors>::count};
+                                   LfLineEndsKernel<Avx512Vectors>::anyLoneLf};
 
 }  // namespace quenlark
 

@@ -16,7 +16,7 @@ namespace quenlark {
 std::span<const BatchKernel> batchKernels() {
   static const BatchKernel kNeon[] = {{"neon", LineBatchKernel<NeonVectors>::scanLines,
                                        LineBatchKernel<NeonVectors>::scanText,
-                                       LfLineEndsKernel<NeonVectors>::count}};
+                                       LfLineEndsKernel<NeonVectors>::anyLoneLf}};
   return kNeon;
 }
 

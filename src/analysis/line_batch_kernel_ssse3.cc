@@ -25,7 +25,7 @@ namespace quenlark {
 
 const BatchKernel kSsse3Kernel = {"ssse3", LineBatchKernel<Ssse3Vectors>::scanLines,
                                   LineBatchKernel<Ssse3Vectors>::scanText,
-                                  LfLineEndsKernel<Ssse3Vectors>::count};
+                                  LfLineEndsKernel<Ssse3Vectors>::anyLoneLf};
 
 }  // namespace quenlark
 

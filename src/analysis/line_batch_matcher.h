@@ -96,10 +96,10 @@ struct BatchKernel {
                       BatchResult& result);
   size_t (*scanText)(const LineBatchMatcher& matcher, std::string_view bytes,
                      TargetBits& found);
-  // The LFs with no CR right before them in whole lines the batch consumed
-  // (LfLineEndsKernel::count); sets `lfBeforeCr` where that may not be the
-  // count the reader keeps as text.
-  std::uint64_t (*countLfLineEnds)(std::string_view bytes, bool& lfBeforeCr);
+  // Whether whole lines the batch consumed hold an LF with no CR right
+  // before it (LfLineEndsKernel::anyLoneLf); where they do not, the reader
+  // keeps none of their LFs as text.
+  bool (*anyLoneLf)(std::string_view bytes);
 };
 
 class LineBatchMatcher {
@@ -133,10 +133,8 @@ class LineBatchMatcher {
   size_t scanText(std::string_view bytes, TargetBits& found) const {
     return kernel_->scanText(*this, bytes, found);
   }
-  // BatchKernel::countLfLineEnds, for `bytes` that scanLines consumed.
-  std::uint64_t countLfLineEnds(std::string_view bytes, bool& lfBeforeCr) const {
-    return kernel_->countLfLineEnds(bytes, lfBeforeCr);
-  }
+  // BatchKernel::anyLoneLf, for `bytes` that scanLines consumed.
+  bool anyLoneLf(std::string_view bytes) const { return kernel_->anyLoneLf(bytes); }
 
   // One 64-byte stride: bit i of `cr` set where byte i is a CR; of
   // `special` where byte i is a NUL or a Ctrl-Z, or an LF with a CR after it

@@ -66,16 +66,11 @@ void ScanMatchers::findIn(std::string_view bytes, TargetBits& found) const {
 
 void countLfLineEnds(const LineBatchMatcher& batch, std::string_view wholeLines,
                      std::uint64_t linesBefore, LineScanState& state) {
-  bool lfBeforeCr = false;
-  std::uint64_t count = batch.countLfLineEnds(wholeLines, lfBeforeCr);
-  // Where the kernel's count cannot tell (an LF with a CR after it, which
-  // may be text), and for the line of the first LF, byte by byte: a log
-  // with no such LF never comes here.
-  if (count == 0 && !lfBeforeCr) return;
-  if (!lfBeforeCr && state.lfLineEnds.count > 0) {
-    state.lfLineEnds.count += count;
-    return;
-  }
+  // An LF the reader keeps as text either has no CR right before it, or
+  // has a CR kept as text before it, which has such an LF before it in
+  // turn: lines with no LF of the first kind keep none. Those with one are
+  // counted byte by byte (a log the board writes with CR LF never is).
+  if (!batch.anyLoneLf(wholeLines)) return;
   LoneLfSpan span = loneLfInLines(wholeLines);
   state.lfLineEnds.add(span.count, linesBefore + span.linesBeforeFirst + 1);
 }
