@@ -583,9 +583,10 @@ def plain_text_advice(bits=16):
 
 def unicode_refusal(name, bits=16):
     """The failure of a setting file saved as UTF-16 or UTF-32; FOLDER stands
-    for the board folder (in_board)."""
+    for the board folder and ADVICE-N for the system's advice (in_board, at
+    test time, once the program's system is known)."""
     return (b'Saved as UTF-%d ("Unicode") (reading ' % bits + name + b" in FOLDER), which "
-            b"no board reads: save it as plain text (ANSI), " + plain_text_advice(bits)
+            b"no board reads: save it as plain text (ANSI), ADVICE-%d" % bits
             + b"; no bulletin was written")
 
 
@@ -597,7 +598,10 @@ def lf_door_refusal(line):
 
 
 def in_board(message, board):
-    """`message` with the board's folder, as the program names it, for FOLDER."""
+    """`message` with the board's folder, as the program names it, for FOLDER,
+    and the system's plain-text advice for ADVICE-16 and ADVICE-32."""
+    for bits in (16, 32):
+        message = message.replace(b"ADVICE-%d" % bits, plain_text_advice(bits))
     return message.replace(b"FOLDER", shown_folder(board.dir))
 
 

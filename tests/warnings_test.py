@@ -140,28 +140,27 @@ CASES = [
 
 
 # On POSIX, a bulletin path a DOS sysop writes names another file: the run
-# writes that one, and says so.
-if not testlib.WINDOWS:
-    CASES += [
-        ("a bulletin path with a backslash",
-         {"quenlark.cfg": config(mono=b"display\\MONO.BBS")},
-         [WARNING + path_advice(4, b"the MONO bulletin", b"display\\MONO.BBS",
-                                b"holds a backslash, which here is part of a file name, not "
-                                b"a folder separator, so it names another file: write it as "
-                                b"display/MONO.BBS")]),
-        ("a bulletin path with a trailing blank",
-         {"quenlark.cfg": config(ansi=b"ANSI.BBS ")},
-         [WARNING + path_advice(5, b"the ANSI bulletin", b"ANSI.BBS ",
-                                b"has a blank at its end, which here is part of the file "
-                                b"name, so it names another file: write it as ANSI.BBS")]),
-        ("a bulletin path with a drive letter",
-         {"quenlark.cfg": config(ansi=b"C:\\BBS\\ANSI.BBS")},
-         [WARNING + path_advice(5, b"the ANSI bulletin", b"C:\\BBS\\ANSI.BBS",
-                                b"begins with a drive letter, and there are no drives here: "
-                                b"write the path of the file on this system, absolute from / "
-                                b"or relative to the board folder (ANSI.BBS for a file in "
-                                b"the board folder)")]),
-    ]
+# writes that one, and says so. (Left out for a Windows program.)
+POSIX_CASES = [
+    ("a bulletin path with a backslash",
+     {"quenlark.cfg": config(mono=b"display\\MONO.BBS")},
+     [WARNING + path_advice(4, b"the MONO bulletin", b"display\\MONO.BBS",
+                            b"holds a backslash, which here is part of a file name, not "
+                            b"a folder separator, so it names another file: write it as "
+                            b"display/MONO.BBS")]),
+    ("a bulletin path with a trailing blank",
+     {"quenlark.cfg": config(ansi=b"ANSI.BBS ")},
+     [WARNING + path_advice(5, b"the ANSI bulletin", b"ANSI.BBS ",
+                            b"has a blank at its end, which here is part of the file "
+                            b"name, so it names another file: write it as ANSI.BBS")]),
+    ("a bulletin path with a drive letter",
+     {"quenlark.cfg": config(ansi=b"C:\\BBS\\ANSI.BBS")},
+     [WARNING + path_advice(5, b"the ANSI bulletin", b"C:\\BBS\\ANSI.BBS",
+                            b"begins with a drive letter, and there are no drives here: "
+                            b"write the path of the file on this system, absolute from / "
+                            b"or relative to the board folder (ANSI.BBS for a file in "
+                            b"the board folder)")]),
+]
 
 
 def good_board(test):
@@ -204,7 +203,7 @@ class Warnings(unittest.TestCase):
                          (0, TRANSCRIPT, b""))
 
     def test_each_warning(self):
-        for name, files, warnings in CASES:
+        for name, files, warnings in CASES + ([] if testlib.WINDOWS else POSIX_CASES):
             warnings = [w.replace(PLAIN_TEXT, plain_text_advice()) for w in warnings]
             with self.subTest(name):
                 warned, joined = good_board(self), good_board(self)
