@@ -30,9 +30,10 @@ extern const std::string_view kDoorOneTexts[2];
 // only with a text of two bytes or more; door 1 then also counts its two
 // fixed texts (target 1 too). With a shorter text door 1 counts nothing,
 // like every other door. Texts of up to kTrieTextLimit bytes go into the
-// door automaton, longer ones each into a matcher of its own (the
-// automaton's trie takes tens of bytes per text byte, which 100 texts of
-// 32,767 bytes would make a hundred megabytes).
+// door automaton, and all the longer ones together into one LongTextMatcher
+// (the door automaton's trie takes tens of bytes per text byte, which 100
+// texts of 32,767 bytes would make a hundred megabytes; the long texts'
+// automaton takes about three).
 inline constexpr int kPhraseTarget = 0;
 inline constexpr size_t kTrieTextLimit = 64;
 std::vector<DoorMatcher::Pattern> scanPatterns(const DoorTable& table);

@@ -52,40 +52,8 @@ const std::vector<NamedScanPath> kPaths = everyScanPath();
 
 Outcome scan(const std::string& log, const Doors& doors, Seams seams,
              const NamedScanPath& path, ScanReport* taken = nullptr) {
-  DoorTable table;
-  for (const auto& [number, text] : doors) table.door(number).matchText = text;
-  MemoryByteSource source(log, seams.blockLimit);
-  TextReader reader(source, "CALLER.LOG", seams.blockSize);
-  ReportPeriod period;
-  RecordingProgress progress;
-  const ScanSettings settings = path.settings(log.size(), seams.blockSize);
-  DoorCounts counts;
-  const ScanReport report =
-      scanCallerLog(reader, table, counts, period, progress, settings);
-  if (taken != nullptr) *taken = report;
-  EXPECT_TRUE(atEndOfText(reader)) << "the scan stops before the end of the log";
-  if (path.kernel == nullptr) {
-    EXPECT_EQ(report.paths.batchLines, 0u);
-    EXPECT_EQ(report.paths.batchPieces, 0u);
-  }
-  // The parallel path is taken for any log but an empty one, in chunks of
-  // the size asked for.
-  if (path.workers > 1 && !log.empty()) {
-    EXPECT_EQ(report.chunks,
-              (log.size() + settings.chunkBytes - 1) / settings.chunkBytes);
-  } else {
-    EXPECT_EQ(report.chunks, 0u);
-  }
-  Outcome outcome;
-  for (int number = 1; number <= kDoorCount; ++number) {
-    outcome.counts[number - 1] = counts.door(number);
-  }
-  outcome.startDate = period.startDate;
-  outcome.endDate = period.endDate;
-  outcome.events = std::move(progress.events);
-  outcome.lines = report.lines;
-  outcome.lfLineEnds = report.lfLineEnds;
-  return outcome;
+  return scanLog(log, doors, path.settings(log.size(), seams.blockSize), seams.blockSize,
+                 seams.blockLimit, taken);
 }
 
 // Counts of all 100 doors: 0 but for those named.
@@ -798,16 +766,12 @@ TEST(CallerLogScan, ATextAcrossTheSwitchToTheAutomatonIsFound) {
 // fixed door 1 texts, long runs; door texts from small alphabets so they
 // overlap and share prefixes.
 TEST(CallerLogScan, AgreesWithANaiveModelOnRandomLogs) {
-  std::mt19937 random(19930612);
-  auto pick = [&](size_t count) { return static_cast<size_t>(random() % count); };
+  RandomLogs logs(19930612);
+  auto pick = [&](size_t count) { return logs.pick(count); };
   const std::string alphabets[] = {"ab", "abc", "ab \n", "logd fat"};
   for (int round = 0; round < 240; ++round) {
     const std::string& alphabet = alphabets[round % 4];
-    auto randomText = [&](size_t length) {
-      std::string text;
-      for (size_t i = 0; i < length; ++i) text += alphabet[pick(alphabet.size())];
-      return text;
-    };
+    auto randomText = [&](size_t length) { return logs.text(alphabet, length); };
     std::array<std::string, kDoorCount> texts;
     std::vector<std::string> used;
     size_t doorCount = 1 + pick(20);
@@ -835,64 +799,11 @@ TEST(CallerLogScan, AgreesWithANaiveModelOnRandomLogs) {
     }
     if (pick(3) == 0) texts[0] = randomText(2 + pick(3));
 
-    bool withCtrlZ = pick(3) == 0;
     // Every third log is long and has few NULs and LF CRs, so most of it is
     // scanned many lines at a time.
     const bool fewStops = round % 3 == 2;
-    std::string log;
-    size_t pieces = pick(fewStops ? 3000 : 400);
-    for (size_t i = 0; i < pieces; ++i) {
-      switch (pick(16)) {
-        case 0:
-          log += "\r";
-          break;
-        case 1:
-          log += "\n";
-          break;
-        case 2:
-          log += "\r\n";
-          break;
-        case 3:
-          log += fewStops && pick(8) != 0 ? "\r\n" : "\n\r";
-          break;
-        case 4:
-          log += fewStops && pick(8) != 0 ? "\r\n" : std::string(1, '\0');
-          break;
-        case 5:
-          log += withCtrlZ && pick(8) == 0 ? "\x1a" : "\r\n";
-          break;
-        case 6:
-          log += used.empty() ? "ab" : used[pick(used.size())];
-          break;
-        case 7: {
-          std::string text = used.empty() ? "ab" : used[pick(used.size())];
-          if (!fewStops || pick(8) == 0) text.insert(pick(text.size() + 1), 1, '\0');
-          log += text;
-          break;
-        }
-        case 8:
-          log += "logged off at";
-          break;
-        case 9:
-          log += pick(2) ? "Logged off at" : "logged  off at";
-          break;
-        case 10:
-          log += pick(2) ? kFixedC : kFixedD;
-          break;
-        case 11:
-          log += kFixedC.substr(0, pick(kFixedC.size()));
-          break;
-        case 12: {
-          // Now and then a line longer than the longest text line.
-          size_t run = pick(20) == 0 ? 33'000 : 40;
-          log += std::string(run, alphabet[0]);
-          break;
-        }
-        default:
-          log += randomText(1 + pick(12));
-          break;
-      }
-    }
+    const std::string log =
+        logs.log(alphabet, used, pick(fewStops ? 3000 : 400), fewStops);
     Outcome expected = naiveScan(log, texts);
     Doors doors;
     for (int number = 1; number <= kDoorCount; ++number)

@@ -15,7 +15,7 @@ namespace {
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string doorText(const BoardWarning& warning) {
-  return "doors.cfg line " + std::to_string(warning.door) + " (door " +
+  return std::string(kDoorFile) + " line " + std::to_string(warning.door) + " (door " +
          std::to_string(warning.door) + "): the text " + quotedValue(warning.text);
 }
 
