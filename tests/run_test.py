@@ -9,6 +9,7 @@ Usage: run_test.py PATH_TO_QUENLARK [TestClass[.test_name] ...]
 """
 
 import fcntl
+import itertools
 import os
 import signal
 import subprocess
@@ -382,7 +383,8 @@ class StopAtABulletin(RunCase):
                 self.assertRun(board, 1,
                                HEAD + LOG_SCAN + report(testlib.located(board, message, 4)))
 
-    def test_ansi_bulletin_failure_leaves_the_mono_bulletin_complete(self):
+    def test_ansi_bulletin_failure_leaves_the_mono_bulletin_as_it_was(self):
+        # Both bulletins are made before either is put in place.
         cases = [
             ("missing directory", b"nodir/ANSI.BBS",
              b"Path not found (writing nodir/ANSI.BBS)" + testlib.missing_folder(b"nodir")),
@@ -390,10 +392,12 @@ class StopAtABulletin(RunCase):
             ("a directory", b"outdir",
              b"Path/File access error (writing outdir)" + testlib.FOLDER_WRITTEN),
         ]
-        for name, ansi_path, message in cases:
-            with self.subTest(name):
+        for (name, ansi_path, message), old_mono in itertools.product(cases, (None, OLD_MONO)):
+            with self.subTest(name, old_mono=old_mono is not None):
                 board = copy_board(self, "harbor_light", b"MONO.BBS", ansi_path)
                 os.mkdir(board.path("outdir"))
+                if old_mono is not None:
+                    board.write("MONO.BBS", old_mono)
                 before = snapshot(board.dir)
                 status, stream, _ = board.run()
                 self.assertEqual(status, 1)
@@ -404,11 +408,7 @@ class StopAtABulletin(RunCase):
                                 stream[-200:])
                 self.assertNotIn(CREATING_ANSI, stream)
                 self.assertNotIn(FINISHED.strip(), stream)
-                self.assertEqual(read(board.path("MONO.BBS")),
-                                 expected_bulletin("harbor_light", "MONO.BBS"))
-                after = snapshot(board.dir)
-                del after["MONO.BBS"]
-                self.assertEqual(after, before)
+                self.assertEqual(snapshot(board.dir), before)
 
 
 class BulletinOverInput(RunCase):
@@ -462,10 +462,7 @@ class BulletinOverInput(RunCase):
         self.assertEqual(stream, HEAD + LOG_SCAN + lines(CREATING_MONO) + message)
         self.assertEqual(status, 1)
         self.assertEqual(stderr, error_copy(stream))
-        # The MONO bulletin was written before; every input is as it was.
-        mono = read(board.path("MONO.BBS"))
-        self.assertTrue(mono.startswith(b"@CLS@\r\n") and mono.endswith(b"@PAUSE@\r\n"))
-        before["MONO.BBS"] = before["MONO.BBS"]._replace(content=mono)
+        # The MONO bulletin too is as it was, and every input.
         self.assertEqual(snapshot(board.dir), before)
 
     def test_refused_when_the_caller_log_is_read_through_a_link(self):

@@ -157,6 +157,14 @@ void fileNotes(const BoardReading& reading, std::vector<Finding>& notes) {
   for (int k = 0; k < 2; ++k) {
     const std::optional<BulletinReading>& bulletin = reading.bulletins[k];
     if (!bulletin || bulletin->forecast.failure || !bulletin->forecast.inPlace) continue;
+    if (!bulletin->roomNote.empty()) {
+      add(notes, Finding::Kind::kNote,
+          "quenlark.cfg line " + std::to_string(4 + k) + ": the " + names[k] +
+              " bulletin " + quotedPath(bulletin->path) +
+              ": where its file system reserves no room (ext2, NFSv3, some FUSE and "
+              "SMB mounts), a run stops: " +
+              bulletin->roomNote);
+    }
     add(notes, Finding::Kind::kNote,
         std::string(kConfigurationFile) + " line " + std::to_string(4 + k) + ": the " +
             names[k] + " bulletin " + quotedPath(bulletin->path) +

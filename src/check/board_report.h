@@ -32,6 +32,9 @@ inline constexpr std::size_t kSightingBytes = 4096;
 struct BulletinReading {
   std::string path;
   OutputForecast forecast;  // what a run's open would meet
+  // Rewritten in place where the file system may reserve no room, and the
+  // old file's blocks cannot take the new bulletin: why (else empty).
+  std::string roomNote;
 };
 
 // Everything the check read of a board, in the order a run reads it. Each

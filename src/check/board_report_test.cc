@@ -27,8 +27,8 @@ BoardReading goodBoard() {
   }
   reading.period = {"12-01-94", "12-02-94"};
   reading.logLines = 40;
-  reading.bulletins[0] = BulletinReading{"out/M.BBS", {}};
-  reading.bulletins[1] = BulletinReading{"out/A.BBS", {}};
+  reading.bulletins[0] = BulletinReading{"out/M.BBS", {}, {}};
+  reading.bulletins[1] = BulletinReading{"out/A.BBS", {}, {}};
   return reading;
 }
 

@@ -164,6 +164,10 @@ std::string warningText(const BoardWarning& warning) {
                   ? " line past the 100th, so no door is read from it"
                   : " lines past the 100th, so no door is read from them") +
              ": keep to 100 lines";
+    case BoardWarning::Kind::kLogReplaced:
+      return reportedPath(warning.file) +
+             ": replaced by another file while it was read (rotated, perhaps), so the "
+             "bulletins count the log as it was when the run began";
   }
   return reportedPath(warning.file);
 }

@@ -28,6 +28,7 @@ struct BoardWarning {
     kDoorTextOneByte,   // door `door`'s text is one character, which counts nothing
     kDoorTextRepeated,  // door `door`'s text is door `firstDoor`'s too
     kLinesPastLimit,    // doors.cfg holds `count` lines past the 100th, never read
+    kLogReplaced,       // the caller log `file` was replaced while it was read
   };
   Kind kind;
   // The file as configured: "quenlark.cfg", "doors.cfg", or the caller log's
