@@ -772,7 +772,9 @@ class LogChangedWhileRead(FaultCase):
                     self.assertEqual(board.read(b"mono.bbs"), board.mono())
                     self.assertEqual(board.read(b"ansi.bbs"), board.ansi())
                     line_end = b"\r\n" if testlib.WINDOWS else b"\n"
-                    self.assertEqual(err, warning + line_end if warning else b"")
+                    # A warning names the board folder at its end.
+                    named = b" (in " + testlib.shown_folder(board.dir) + b")"
+                    self.assertEqual(err, warning + named + line_end if warning else b"")
                 else:
                     del before["caller.log"]
                     now = snapshot(board.dir)
@@ -1505,11 +1507,14 @@ class Limits(IdentityCase):
         for doors in (DOORS, big_doors):
             with self.subTest(doors="%d doors of %d bytes" % (len(doors), len(doors[0]))):
                 outcomes = set()
-                for megabytes in range(1, 65):
+                # In steps of 256 KiB: the limits that leave the loader room
+                # but the run too little may span less than 1 MiB.
+                for kibibytes in range(1024, 65 * 1024, 256):
+                    megabytes = kibibytes / 1024
                     board = Board(self)
                     board.set_doors(doors)
                     before = snapshot(board.dir)
-                    result = run_with(board, address_space=megabytes << 20)
+                    result = run_with(board, address_space=kibibytes << 10)
                     if result.returncode == 127 and b"loading shared libraries" in result.stderr:
                         continue  # too little for the loader, before the program runs
                     self.assertIn(result.returncode, (0, 1), (megabytes, result.output[-300:],
