@@ -203,6 +203,9 @@ class Warnings(unittest.TestCase):
                          (0, TRANSCRIPT, b""))
 
     def test_each_warning(self):
+        # Where this is root, each board is run as its own user too.
+        as_user = (os.geteuid() == 0 and not testlib.WINDOWS
+                   and testlib.UnprivilegedProgram.prepare(type(self)) is None)
         for name, files, warnings in CASES + ([] if testlib.WINDOWS else POSIX_CASES):
             warnings = [w.replace(PLAIN_TEXT, plain_text_advice()) for w in warnings]
             with self.subTest(name):
@@ -229,6 +232,17 @@ class Warnings(unittest.TestCase):
                 self.assertEqual(result.stderr,
                                  testlib_lines_of_stderr(in_board(warnings, quiet)))
                 self.assertEqual(folder_files(quiet), folder_files(joined))
+                # As the board's user too, where this is root: the same lines.
+                if as_user:
+                    own = good_board(self)
+                    for file_name, data in files.items():
+                        own.write(file_name, data)
+                    own.give_to_nobody()
+                    result = testlib.finish(own, testlib.start(own, args=["--quiet"],
+                                                               unprivileged=True))
+                    self.assertEqual((result.returncode, result.output), (0, b""), result)
+                    self.assertEqual(result.stderr,
+                                     testlib_lines_of_stderr(in_board(warnings, own)))
 
 
 def folder_files(board):
