@@ -325,14 +325,38 @@ def read_only_hint(path):
 
 
 class WrongFile(FaultCase):
+    @testlib.not_on_windows("file owners, groups and modes: POSIX")
+    def test_a_bulletin_another_user_and_group_may_write(self):
+        # Mode 0464: its owner may only read it, its group may write it; a
+        # run by a user who is neither may not write it, and the file is not
+        # read-only: the hint must say who may write it, not "chmod u+w".
+        if os.geteuid() != 0:
+            self.skipTest("files of other users need root")
+        board = Board(self)
+        self.for_board_user(board)
+        os.chown(board.path(b"mono.bbs"), 4242, 4242)
+        os.chmod(board.path(b"mono.bbs"), 0o464)
+        before = snapshot(board.dir)
+        result = run(board, unprivileged=True)
+        self.assertStopped(board, before, result,
+                           b"Path/File access error (writing mono.bbs): this user may not "
+                           b"write the file; let it (chmod, chown), or run as the file's "
+                           b"owner", END)
+        self.assertNotIn(b"read-only", result.output)
+
     def test_directory_named_as_each_file(self):
         cases = [
-            (b"quenlark.cfg", {}, b"Path/File access error (reading quenlark.cfg in FOLDER)",
-             None),
-            (b"doors.cfg", {}, b"Path/File access error (reading doors.cfg in FOLDER)", None),
-            (b"caller.log", {}, b"Path/File access error (reading caller.log)", ANALYZING),
-            (b"mono.bbs", {}, b"Path/File access error (writing mono.bbs)", END),
-            (b"ansi.bbs", {}, b"Path/File access error (writing ansi.bbs)", CREATING_MONO),
+            (b"quenlark.cfg", {}, b"Path/File access error (reading quenlark.cfg in FOLDER)"
+             b": a folder, not a file", None),
+            (b"doors.cfg", {}, b"Path/File access error (reading doors.cfg in FOLDER)"
+             b": a folder, not a file", None),
+            (b"caller.log", {},
+             b"Path/File access error (reading caller.log)" + testlib.FOLDER_READ, ANALYZING),
+            (b"mono.bbs", {},
+             b"Path/File access error (writing mono.bbs)" + testlib.FOLDER_WRITTEN, END),
+            (b"ansi.bbs", {},
+             b"Path/File access error (writing ansi.bbs)" + testlib.FOLDER_WRITTEN,
+             CREATING_MONO),
         ]
         for name, paths, message, after in cases:
             with self.subTest(os.fsdecode(name)):
@@ -406,11 +430,17 @@ class WrongFile(FaultCase):
             ("300-byte MONO directory", dict(mono_path=long_name + b"/mono.bbs"),
              b"Bad file name (writing " + long_name + b"/mono.bbs)", END),
             ("missing caller log directory", dict(log_path=b"nodir/caller.log"),
-             b"Path not found (reading nodir/caller.log)", ANALYZING),
+             b"Path not found (reading nodir/caller.log)" + testlib.missing_folder(b"nodir"),
+             ANALYZING),
             ("missing MONO directory", dict(mono_path=b"nodir/mono.bbs"),
-             b"Path not found (writing nodir/mono.bbs)", END),
+             b"Path not found (writing nodir/mono.bbs)" + testlib.missing_folder(b"nodir"),
+             END),
             ("missing ANSI directory", dict(ansi_path=b"nodir/ansi.bbs"),
-             b"Path not found (writing nodir/ansi.bbs)", CREATING_MONO),
+             b"Path not found (writing nodir/ansi.bbs)" + testlib.missing_folder(b"nodir"),
+             CREATING_MONO),
+            ("missing folder two deep", dict(log_path=b"nodir/deeper/caller.log"),
+             b"Path not found (reading nodir/deeper/caller.log)"
+             + testlib.missing_folder(b"nodir"), ANALYZING),
         ]
         for name, paths, message, after in cases:
             with self.subTest(name):
@@ -422,10 +452,10 @@ class WrongFile(FaultCase):
                 self.assertFalse(os.path.exists(board.path(b"nodir")))
 
     def test_empty_paths(self):
-        cases = [("caller log", dict(log_path=b""), b"reading", ANALYZING),
-                 ("MONO", dict(mono_path=b""), b"writing", END),
-                 ("ANSI", dict(ansi_path=b""), b"writing", CREATING_MONO)]
-        for name, paths, operation, after in cases:
+        cases = [("caller log", dict(log_path=b""), (3, b"the caller log"), ANALYZING),
+                 ("MONO", dict(mono_path=b""), (4, b"the MONO bulletin"), END),
+                 ("ANSI", dict(ansi_path=b""), (5, b"the ANSI bulletin"), CREATING_MONO)]
+        for name, paths, (line, what), after in cases:
             with self.subTest(name):
                 board = Board(self, **paths)
                 before = snapshot(board.dir)
@@ -435,9 +465,7 @@ class WrongFile(FaultCase):
                 self.assertEqual(lines[-1], b"")
                 self.assertEqual(lines[-3], b"")
                 self.assertEqual(lines[-4], after)
-                self.assertTrue(lines[-2] == b"Bad file name or number" or
-                                lines[-2].startswith(b"Bad file name or number (" + operation),
-                                lines[-2])
+                self.assertEqual(lines[-2], testlib.empty_line(line, what))
                 self.assertUnchangedBut(board, before,
                                         {})
                 self.assertEqual(temporary_files(board.dir), [])
@@ -744,7 +772,9 @@ class LogChangedWhileRead(FaultCase):
                     self.assertEqual(board.read(b"mono.bbs"), board.mono())
                     self.assertEqual(board.read(b"ansi.bbs"), board.ansi())
                     line_end = b"\r\n" if testlib.WINDOWS else b"\n"
-                    self.assertEqual(err, warning + line_end if warning else b"")
+                    # A warning names the board folder at its end.
+                    named = b" (in " + testlib.shown_folder(board.dir) + b")"
+                    self.assertEqual(err, warning + named + line_end if warning else b"")
                 else:
                     del before["caller.log"]
                     now = snapshot(board.dir)
@@ -1077,10 +1107,12 @@ def refusal(who, what, user=None):
         # The user is named in quotes in the sentence ("user 'nobody' may
         # change ..." is no one's), bare in the command.
         who = b"user '" + who + b"'"
-        run_as = b"that user: runuser -u " + user + command + b", or from that user's crontab"
+        run_as = (b"from that user's own crontab, or as that user: /usr/sbin/runuser -u "
+                  + user + command)
     else:
-        run_as = b"the board's user: runuser -u USER" + command + b", or from that user's crontab"
-    return b"Refused to run as root: " + who + b" " + what + b"; run Quenlark as " + run_as
+        run_as = (b"from the board user's own crontab, or as that user: "
+                  b"/usr/sbin/runuser -u USER" + command)
+    return b"Refused to run as root: " + who + b" " + what + b"; run Quenlark " + run_as
 
 
 BOARD_FOLDER = b"@BOARD_FOLDER@"
@@ -1475,11 +1507,14 @@ class Limits(IdentityCase):
         for doors in (DOORS, big_doors):
             with self.subTest(doors="%d doors of %d bytes" % (len(doors), len(doors[0]))):
                 outcomes = set()
-                for megabytes in range(1, 65):
+                # In steps of 256 KiB: the limits that leave the loader room
+                # but the run too little may span less than 1 MiB.
+                for kibibytes in range(1024, 65 * 1024, 256):
+                    megabytes = kibibytes / 1024
                     board = Board(self)
                     board.set_doors(doors)
                     before = snapshot(board.dir)
-                    result = run_with(board, address_space=megabytes << 20)
+                    result = run_with(board, address_space=kibibytes << 10)
                     if result.returncode == 127 and b"loading shared libraries" in result.stderr:
                         continue  # too little for the loader, before the program runs
                     self.assertIn(result.returncode, (0, 1), (megabytes, result.output[-300:],

@@ -148,7 +148,8 @@ class BulletinFiles(unittest.TestCase):
         board.write("MONO.BBS", old)
         result = board.run()
         self.assertEqual(result.returncode, 1, result.output)
-        self.assertIn(testlib.located(board, b"Path not found (writing missing/ANSI.BBS)", 5),
+        self.assertIn(testlib.located(board, b"Path not found (writing missing/ANSI.BBS)"
+                                      + testlib.missing_folder(b"missing"), 5),
                       result.output)
         self.assertEqual(read(board.path("MONO.BBS")), old)
         self.assertFalse(os.path.exists(board.path("missing")))

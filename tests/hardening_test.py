@@ -754,11 +754,11 @@ class NamingFailures(IdentityCase):
 
 @testlib.not_on_windows("flock and file owners are POSIX's")
 class LeftTemporaries(IdentityCase):
-    """A `.quenlark-*` that a killed run left (SIGKILL, a power cut) is
-    removed by the next replacement in that folder, if this user owns it (or,
-    for a run as root, the folder is one only root may write, where a new
-    file took the owner of the bulletin it was to replace), it is older than
-    the run and no open file holds its lock."""
+    """A `.quenlark-*` that a killed run left (SIGKILL, a power cut)
+    is removed by the next replacement in that folder, if this user owns it
+    (or, for a run as root, the folder is one only root may write, where a
+    new file took the owner of the bulletin it was to replace), it is older
+    than the run and no open file holds its lock."""
 
     def test_only_files_left_by_a_run_of_this_user_go(self):
         for unprivileged in self.users():

@@ -21,6 +21,7 @@
 #include "config/board_files.h"
 #include "config/board_warnings.h"
 #include "config/credit_line.h"
+#include "config/setting_refusal.h"
 #include "platform/bulletin_room.h"
 #include "platform/conventions.h"
 #include "platform/folders.h"
@@ -30,6 +31,7 @@
 #include "run/failure_origin.h"
 #include "run/input_guard.h"
 #include "run/root_rule.h"
+#include "run/setting_files.h"
 #include "run/stop_run.h"
 
 namespace quenlark {
@@ -42,7 +44,8 @@ constexpr int kFixedTextsTarget = kDoorCount + 1;
 struct OpenText {
   // `settingFile`: a bare name in the working folder, which a failure names.
   explicit OpenText(const std::string& path, bool settingFile = false)
-      : file(InputFile::open(path, settingFile)), reader(file, path) {}
+      : file(settingFile ? openSettingFile(path) : InputFile::open(path)),
+        reader(file, path) {}
   InputFile file;
   TextReader reader;
 };
@@ -66,9 +69,10 @@ void readConfiguration(BoardReading& reading, Inputs& inputs) {
     try {
       reading.configuration = loadConfiguration(input.reader);
     } catch (const RunStopped&) {
-      addEncodingWarning(input.reader, reading.warnings);
+      refuseUnicodeSettingFile(input.reader);
       throw;
     }
+    refuseUnicodeSettingFile(input.reader);
     reading.configurationMark = input.reader.byteOrderMarkSkipped();
     reading.configurationRead = true;
     addConfigurationWarnings(reading.configuration, input.reader, reading.warnings);
@@ -82,6 +86,8 @@ void readDoors(BoardReading& reading, Inputs& inputs) {
     OpenText input(kDoorFile, true);
     keepIdentity(input.file, inputs);
     loadDoorTable(input.reader, reading.doors);
+    refuseUnicodeSettingFile(input.reader);
+    refuseLfDoorFile(reading.doors, input.reader);
     reading.doorMark = input.reader.byteOrderMarkSkipped();
     addDoorFileWarnings(reading.doors, input.reader, reading.warnings);
     reading.doorsRead = true;
@@ -243,9 +249,12 @@ void readCallerLog(BoardReading& reading, Inputs& inputs) {
     OpenText input(path);
     keepIdentity(input.file, inputs);
     NoProgress progress;
-    addCallerLogWarnings(input.reader, reading.warnings);
-    scanCallerLog(input.reader, reading.doors, reading.counts, reading.period, progress);
-    reading.logLines = input.reader.lineNumber();
+    ScanReport report = scanCallerLog(input.reader, reading.doors, reading.counts,
+                                      reading.period, progress, ScanSettings{});
+    reading.logLines = report.lines;
+    addCallerLogWarnings(path, report.lines, !reading.period.startDate.empty(),
+                         report.lfLineEnds.count, report.lfLineEnds.firstLine,
+                         reading.warnings);
   }
   reading.usageTexts = buildUsageTexts(reading.doors, reading.counts);
   reading.logRead = true;

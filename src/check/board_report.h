@@ -71,7 +71,9 @@ struct Finding {
     kNote,     // may be fine; the exit status stays 0
   };
   Kind kind;
-  std::string text;  // names the file and line, or the door
+  // Names the file and line, or the door; a long note comes folded, its
+  // lines joined by LF bytes.
+  std::string text;
 };
 
 // The failures, findings and notes about what was read, in that order.

@@ -270,15 +270,23 @@ InputChange InputFile::changeSinceOpen() const {
 }
 
 // A read at an offset on a handle opened for synchronous reads: the offset
-// in the OVERLAPPED, which several threads may each give their own.
+// in the OVERLAPPED, which several threads may each give their own. Such a
+// read moves the handle's file pointer too, which is put back, so a log
+// sampled at its start and then read in order is read from where it was
+// (its start), not from after the sample.
 size_t InputFile::readAt(std::uint64_t offset, char* buffer, size_t capacity) {
   OVERLAPPED at = {};
   at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
   at.OffsetHigh = static_cast<DWORD>(offset >> 32);
   DWORD got = 0;
   DWORD wanted = static_cast<DWORD>(std::min(capacity, kLargestTransfer));
-  if (ReadFile(toHandle(descriptor_), buffer, wanted, &got, &at)) return got;
-  DWORD error = GetLastError();
+  HANDLE file = toHandle(descriptor_);
+  LARGE_INTEGER here = {};
+  const bool placed = SetFilePointerEx(file, LARGE_INTEGER{}, &here, FILE_CURRENT) != 0;
+  const bool done = ReadFile(file, buffer, wanted, &got, &at) != 0;
+  const DWORD error = done ? 0 : GetLastError();
+  if (placed) SetFilePointerEx(file, here, nullptr, FILE_BEGIN);
+  if (done) return got;
   if (error == ERROR_HANDLE_EOF) return 0;
   failWith(error, FileOperation::kRead, path_);
 }

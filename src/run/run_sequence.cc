@@ -13,7 +13,9 @@
 #include "bulletin/mono_bulletin.h"
 #include "bulletin/usage_text.h"
 #include "config/board_files.h"
+#include "config/setting_refusal.h"
 #include "platform/console.h"
+#include "platform/debug_setting.h"
 #include "platform/file_messages.h"
 #include "platform/folders.h"
 #include "platform/held_signals.h"
@@ -25,6 +27,7 @@
 #include "run/input_guard.h"
 #include "run/root_rule.h"
 #include "run/run_context.h"
+#include "run/setting_files.h"
 #include "run/stop_run.h"
 #include "screen/status_screen.h"
 
@@ -53,7 +56,7 @@ class ScanStatus : public ScanProgress {
 // `settingFile`: a bare name in the working folder, which a failure names.
 TextReader& openForReading(RunContext& context, const std::string& path,
                            std::optional<TextReader>& reader, bool settingFile = false) {
-  context.inputFile.emplace(InputFile::open(path, settingFile));
+  context.inputFile.emplace(settingFile ? openSettingFile(path) : InputFile::open(path));
   if (auto identity = context.inputFile->identity()) context.inputs.push_back(*identity);
   return reader.emplace(*context.inputFile, path);
 }
@@ -117,9 +120,11 @@ void readSettings(RunContext& context) {
   try {
     context.configuration = loadConfiguration(configurationFile);
   } catch (const RunStopped&) {
-    addEncodingWarning(configurationFile, context.warnings);
+    // A file saved as UTF-16 or UTF-32 is refused as that, not as short.
+    refuseUnicodeSettingFile(configurationFile);
     throw;
   }
+  refuseUnicodeSettingFile(configurationFile);
   addConfigurationWarnings(context.configuration, configurationFile, context.warnings);
   context.inputFile.reset();
   checkBreakKey();
@@ -130,6 +135,8 @@ void readDoorList(RunContext& context) {
   std::optional<TextReader> reader;
   TextReader& doorFile = openForReading(context, kDoorFile, reader, true);
   loadDoorTable(doorFile, context.doors);
+  refuseUnicodeSettingFile(doorFile);
+  refuseLfDoorFile(context.doors, doorFile);
   addDoorFileWarnings(context.doors, doorFile, context.warnings,
                       isRegularFile(kDoorFile));
   context.inputFile.reset();
@@ -182,11 +189,15 @@ void scanLog(RunContext& context, StatusScreen& screen) {
   const Configuration& settings = context.configuration;
   withOrigin({3, "the caller log", settings.callerLogPath}, [&] {
     TextReader& callerLog = openForReading(context, settings.callerLogPath, reader);
-    addCallerLogWarnings(callerLog, context.warnings);
     ScanSettings scan;
     scan.workers = std::min(usableProcessorCount(), kMostScanWorkers);
-    scanCallerLog(callerLog, context.doors, context.counts, context.period, scanStatus,
-                  scan);
+    // QUENLARK_LF_COUNT=off: to measure what counting the LF line ends costs.
+    scan.countLfLineEnds = debugSetting("QUENLARK_LF_COUNT") != "off";
+    ScanReport report = scanCallerLog(callerLog, context.doors, context.counts,
+                                      context.period, scanStatus, scan);
+    addCallerLogWarnings(settings.callerLogPath, report.lines,
+                         !context.period.startDate.empty(), report.lfLineEnds.count,
+                         report.lfLineEnds.firstLine, context.warnings);
     judgeLogChange(*context.inputFile, settings.callerLogPath, context.warnings);
   });
   // The last dates shown go out now: opening a bulletin may take long.
@@ -259,8 +270,12 @@ void writeWarnings(const RunContext& context, bool quiet) {
   if (context.warnings.empty()) return;
   if (!quiet && errorStreamIsStandardOutput()) return;
   if (!quiet && standardOutputIsConsole() && standardErrorIsConsole()) return;
+  // Each names the board folder, as a failure does: one crontab may run
+  // several boards, and mails their lines together.
+  std::string folder = workingFolder();
+  std::string board = folder.empty() ? "" : " (in " + reportedPath(folder) + ")";
   for (const BoardWarning& warning : context.warnings)
-    writeErrorLine(kWarningPrefix, warningText(warning));
+    writeErrorLine(kWarningPrefix, warningText(warning) + board);
 }
 
 int stopRunAndClose(RunContext& context, StatusScreen& screen, const RunStopped& stop,
