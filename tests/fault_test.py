@@ -1270,7 +1270,17 @@ class HeldRun:
 
 @testlib.not_on_windows("POSIX signals and a failing fsync")
 class SignalsWhileWriting(IdentityCase):
+    # Each case holds a bulletin's sync for HeldRun.HOLD_SECONDS, so the runs
+    # as root and as nobody are two cases, which ctest runs side by side.
     def test_signal_while_a_bulletin_is_written(self):
+        self.signal_while_a_bulletin_is_written(unprivileged=False)
+
+    def test_signal_while_a_bulletin_is_written_as_nobody(self):
+        if True not in self.users():
+            self.skipTest(self.reason or "not root: this user is the only one")
+        self.signal_while_a_bulletin_is_written(unprivileged=True)
+
+    def signal_while_a_bulletin_is_written(self, unprivileged):
         # Row 8: SIGTERM, SIGQUIT and SIGKILL used to leave a temporary file.
         # (signal, held sync, exit status, report, MONO new)
         killed = None  # killed by the signal: no report
@@ -1282,20 +1292,19 @@ class SignalsWhileWriting(IdentityCase):
             ("SIGKILL, MONO", signal.SIGKILL, MONO_SYNC, -signal.SIGKILL, killed, False),
             ("SIGKILL, ANSI", signal.SIGKILL, ANSI_SYNC, -signal.SIGKILL, killed, True),
         ]
-        for unprivileged in self.users():
-            for name, number, nth, status, report, mono_done in cases:
-                with self.subTest(as_user(unprivileged), case=name):
-                    board = self.board_for(unprivileged)
-                    before = identities(board.dir)
-                    held = HeldRun(self, board, nth, unprivileged)
-                    held.signal_when_held(number)
-                    result = held.finish()
-                    # strace ends as its program did: the same status or signal.
-                    self.assertIn(result.returncode, (status, 128 - status), result.output[-300:])
-                    if report is not None:
-                        self.assertTrue(result.output.endswith(report), result.output[-200:])
-                    self.assertKeptBut(board, before, {"mono.bbs": board.mono()}
-                                       if mono_done else {})
+        for name, number, nth, status, report, mono_done in cases:
+            with self.subTest(as_user(unprivileged), case=name):
+                board = self.board_for(unprivileged)
+                before = identities(board.dir)
+                held = HeldRun(self, board, nth, unprivileged)
+                held.signal_when_held(number)
+                result = held.finish()
+                # strace ends as its program did: the same status or signal.
+                self.assertIn(result.returncode, (status, 128 - status), result.output[-300:])
+                if report is not None:
+                    self.assertTrue(result.output.endswith(report), result.output[-200:])
+                self.assertKeptBut(board, before, {"mono.bbs": board.mono()}
+                                   if mono_done else {})
 
     def test_hang_up_is_ignored(self):
         board = Board(self)

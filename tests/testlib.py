@@ -644,13 +644,45 @@ class CountingResult(unittest.TextTestResult):
             self.failed_ids.add(test.id())
 
 
+def cases(suite):
+    """The single cases of a suite, however deeply nested."""
+    for item in suite:
+        if isinstance(item, unittest.TestSuite):
+            yield from cases(item)
+        else:
+            yield item
+
+
+def without(suite, names, strict):
+    """`suite` less the cases that `names` (TestClass or TestClass.test_name)
+    pick: the rest of a script whose slow cases run as ctest entries of their
+    own. Strict, a name that picks nothing is a mistake, not a quiet no-op."""
+    picked = {name: 0 for name in names}
+    kept = unittest.TestSuite()
+    for case in cases(suite):
+        class_name = type(case).__name__
+        whole = "%s.%s" % (class_name, getattr(case, "_testMethodName", ""))
+        hits = [name for name in names if name in (class_name, whole)]
+        for name in hits:
+            picked[name] += 1
+        if not hits:
+            kept.addTest(case)
+    unknown = [name for name, count in picked.items() if count == 0]
+    if strict and unknown:
+        raise SystemExit("--except names no case: " + ", ".join(unknown))
+    return kept
+
+
 def main(name):
-    """Runs the calling script's cases: SCRIPT PROGRAM [TestClass[.test_name] ...]."""
+    """Runs the calling script's cases: SCRIPT PROGRAM [TestClass[.test_name] ...],
+    or all of them but those named with --except=TestClass[.test_name]."""
     global PROGRAM, WINDOWS
     script = os.path.basename(sys.argv[0])
+    excepted = [arg[len("--except="):] for arg in sys.argv[2:] if arg.startswith("--except=")]
+    sys.argv[2:] = [arg for arg in sys.argv[2:] if not arg.startswith("--except=")]
     if len(sys.argv) < 2:
-        print("usage: %s PATH_TO_QUENLARK [TestClass[.test_name] ...]" % script,
-              file=sys.stderr)
+        print("usage: %s PATH_TO_QUENLARK [TestClass[.test_name] ... | --except=TestClass"
+              "[.test_name] ...]" % script, file=sys.stderr)
         return 2
     PROGRAM = os.path.abspath(sys.argv[1])
     if not os.access(PROGRAM, os.X_OK):
@@ -666,6 +698,8 @@ def main(name):
         suite = loader.loadTestsFromNames(sys.argv[2:], module)
     else:
         suite = loader.loadTestsFromModule(module)
+    if excepted:
+        suite = without(suite, excepted, strict=len(sys.argv) == 2)
     result = unittest.TextTestRunner(verbosity=2, resultclass=CountingResult).run(suite)
     failed = len(result.failed_ids)
     skipped = len(result.skipped_ids - result.failed_ids)
