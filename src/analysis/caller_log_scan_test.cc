@@ -754,7 +754,7 @@ TEST(CallerLogScan, ATextAcrossTheSwitchToTheAutomatonIsFound) {
 // processors. Each part makes the logs of the rounds before its own too, to
 // go on with the one random sequence, and scans only its own.
 constexpr int kRandomLogRounds = 240;
-constexpr int kRandomLogParts = 8;
+constexpr int kRandomLogParts = 24;
 
 class CallerLogScanRandomLogs : public testing::TestWithParam<int> {};
 
