@@ -268,7 +268,8 @@ def quiet_run(args):
 # that traced each console call showed, for such runs, the right handles and
 # every write done, then the process cut off before it returned from main:
 # Wine lost its process (its server connection reset), not the program its
-# streams. Such a run is made again, at most WINE_RETRIES times, and each
+# streams; prepare_windows() keeps the server up, which makes that rare, and
+# .ci/cross does the same. Such a run is made again, at most WINE_RETRIES times, and each
 # retry is said on standard error; any other shape, and a third such run, is
 # the case's to judge.
 WINE_RETRIES = 2
@@ -660,6 +661,14 @@ def prepare_windows():
         target.__unittest_skip_why__ = "not on Windows: " + reason
     # Wine's own notes would otherwise join the program's standard error.
     os.environ.setdefault("WINEDEBUG", "-all")
+    # A Wine server that ends as soon as it is idle can end just as the next
+    # run connects, which cuts that run off: where none runs yet, one is
+    # started that stays a minute after its last program (CI starts its own,
+    # kept to the end, and this does nothing).
+    server = shutil.which("wineserver")
+    if server is not None:
+        subprocess.run([server, "-p60"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=GUARD_SECONDS)
     with tempfile.TemporaryDirectory(prefix="quenlark-wine-") as empty:
         subprocess.run([PROGRAM], cwd=empty, stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
