@@ -54,6 +54,9 @@ class InputFile : public ByteSource {
 
  private:
   InputFile(int descriptor, std::string path);
+  // POSIX: the input of a root run; an open regular file or FIFO taken on.
+  static InputFile openAsRoot(const std::string& path, const std::string& folder);
+  static InputFile opened(int descriptor, const std::string& path);
   int descriptor_;
   std::string path_;
   bool waits_ = false;  // a FIFO: each read waits in poll(2) for its writer
@@ -102,6 +105,9 @@ class OutputFile {
   // POSIX: the old bulletin's mode, set again on its replacement once the
   // bytes are in (a write by a user other than root clears set-user-id).
   int keptMode_ = -1;
+  // POSIX: the old bulletin as the walk found it, which rewriting in place
+  // must meet again.
+  std::optional<FileIdentity> judged_;
 };
 
 // What OutputFile::open(path) would meet, looked at without writing anything:

@@ -18,6 +18,7 @@
 #include "platform/file_system.h"
 #include "platform/folders.h"
 #include "platform/keyboard.h"
+#include "platform/root_guard_linux.h"
 #include "platform/run_stopped.h"
 
 namespace quenlark {
@@ -103,12 +104,15 @@ std::string_view kindRefused(mode_t mode) {
 
 InputFile InputFile::open(const std::string& path, bool nameFolder) {
   checkPathGiven(path, FileOperation::kOpenForReading);
+  std::string folder = nameFolder ? workingFolder() : std::string();
+  // As root, what is read is the file the root rule judged, opened through
+  // the folders it judged; a device or a FIFO is never opened.
+  if (geteuid() == 0) return openAsRoot(path, folder);
   // Non-blocking and never a controlling terminal, so the open itself can
   // neither wait (a FIFO with no writer, a modem line without carrier) nor
   // take a terminal; nothing is read before the kind of file is known.
   int descriptor =
       openOrBreak(AT_FDCWD, path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  std::string folder = nameFolder ? workingFolder() : std::string();
   if (descriptor < 0) {
     int error = errno;
     struct stat info;
@@ -136,6 +140,31 @@ InputFile InputFile::open(const std::string& path, bool nameFolder) {
     ::close(descriptor);
     refuseInput(info.st_mode, path, folder);
   }
+  return opened(descriptor, path);
+}
+
+InputFile InputFile::openAsRoot(const std::string& path, const std::string& folder) {
+  RootInput input = openInputAsRoot(path);
+  if (input.refusedKind != 0) refuseInput(input.refusedKind, path, folder);
+  if (input.replaced) {
+    throw RunStopped::failure(
+        describeFileFailure("Path/File access error", FileOperation::kOpenForReading,
+                            path, folder) +
+        ": another file took its name while it was opened; run again");
+  }
+  if (input.descriptor < 0)
+    failWith(input.error, FileOperation::kOpenForReading, path, folder);
+  return opened(input.descriptor, path);
+}
+
+InputFile InputFile::opened(int descriptor, const std::string& path) {
+  struct stat info;
+  if (fstat(descriptor, &info) != 0) {
+    int error = errno;
+    ::close(descriptor);
+    failWith(error, FileOperation::kRead, path);
+  }
+  bool regular = S_ISREG(info.st_mode);
   std::optional<std::uint64_t> size;
   if (regular && info.st_size >= 0) size = static_cast<std::uint64_t>(info.st_size);
 #ifdef POSIX_FADV_SEQUENTIAL

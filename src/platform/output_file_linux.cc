@@ -292,6 +292,24 @@ bool rewritingInPlaceMayWork(int error) { return error == EBUSY || error == EXDE
   failWith(error == EEXIST ? EACCES : error, kOpen, path);
 }
 
+// Renames `temporary` to `target` in `folder`; a new bulletin never takes
+// the place of a name that appeared meanwhile (someone else's file or
+// link). Returns 0 or -1 with errno set.
+int renameNewName(int folder, const std::string& temporary, const std::string& target,
+                  bool replacing) {
+  if (replacing) return renameat(folder, temporary.c_str(), folder, target.c_str());
+  if (renameat2(folder, temporary.c_str(), folder, target.c_str(), RENAME_NOREPLACE) ==
+      0) {
+    return 0;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  // No such rename here: a second name, which fails on a name that is
+  // there, and the temporary one removed.
+  if (linkat(folder, temporary.c_str(), folder, target.c_str(), 0) != 0) return -1;
+  unlinkat(folder, temporary.c_str(), 0);
+  return 0;
+}
+
 // Gives the complete new file `descriptor` the name `target` in `folder`:
 // linked in when the bulletin is new, renamed over the old one when
 // `replacing`. A named new file (`temporary`) is renamed; its name is
@@ -317,13 +335,14 @@ bool nameNewFile(int descriptor, bool replacing, int folder, const std::string& 
       failNaming(error, path);
     }
   }
-  if (renameat(folder, temporary.c_str(), folder, target.c_str()) != 0) {
+  if (renameNewName(folder, temporary, target, replacing) != 0) {
     int error = errno;
     if (rewritingInPlaceMayWork(error)) {
       unlinkat(folder, temporary.c_str(), 0);
       temporary.clear();
       return false;
     }
+    if (error == EEXIST) failNaming(error, path);
     failWith(error, kWrite, path);
   }
   temporary.clear();
@@ -356,7 +375,8 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       buffer_(std::move(other.buffer_)),
       placement_(other.placement_),
       folder_(std::exchange(other.folder_, -1)),
-      keptMode_(other.keptMode_) {}
+      keptMode_(other.keptMode_),
+      judged_(other.judged_) {}
 
 OutputFile::~OutputFile() { discard(); }
 
@@ -422,12 +442,20 @@ OutputFile OutputFile::open(const std::string& path) {
     file.descriptor_ = openOrBreak(walked.folder, walked.name.c_str(),
                                    O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (file.descriptor_ < 0) failWith(errno, kOpen, path);
+    // Written only if it is still the one judged.
+    struct stat now;
+    if (fstat(file.descriptor_, &now) != 0 || now.st_dev != info.st_dev ||
+        now.st_ino != info.st_ino) {
+      refuseBulletin(path, "another file took its name while it was opened; run again");
+    }
     file.placement_ = Placement::kStream;
     return file;
   }
   NewFile made = replacementFor(walked.folder, walked.name, info);
   file.placement_ = made.descriptor >= 0 ? Placement::kReplace : Placement::kInPlace;
   file.keptMode_ = static_cast<int>(info.st_mode & 07777);
+  file.judged_ = FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                              static_cast<std::uint64_t>(info.st_ino)};
   file.descriptor_ = made.descriptor;
   file.temporaryPath_ = std::move(made.name);
   file.folder_ = walked.releaseFolder();
@@ -500,6 +528,13 @@ void OutputFile::rewriteInPlace() {
   descriptor_ = openOrBreak(folder_, targetPath_.c_str(),
                             create ? flags | O_CREAT | O_EXCL : flags, 0666);
   if (descriptor_ < 0) failWith(errno == EEXIST ? EACCES : errno, kOpen, path_);
+  struct stat now;
+  if (!create && judged_ &&
+      (fstat(descriptor_, &now) != 0 ||
+       FileIdentity{static_cast<std::uint64_t>(now.st_dev),
+                    static_cast<std::uint64_t>(now.st_ino)} != *judged_)) {
+    refuseBulletin(path_, "another file took its name while it was opened; run again");
+  }
   if (int error = reserveSpace(descriptor_, size)) failWith(error, kWrite, path_);
   flush();
   if (ftruncate(descriptor_, static_cast<off_t>(size)) != 0)

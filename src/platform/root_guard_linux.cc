@@ -10,7 +10,9 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 
 #include "platform/file_messages.h"
@@ -158,29 +160,134 @@ bool refuseSteeredWay(const WalkedPath& walked) {
   return openToOthers;
 }
 
-void refuseSteeredSettingFile(const std::string& path) {
-  WalkedPath walked;
-  int error = walkPath(path, walked, true);
-  refuseSteeredWay(walked);
-  if (error != 0 || !walked.exists) return;
-  struct stat info = walked.info;
-  std::string list;
-  // Its ACL is read from the open file; only a regular file or a FIFO is
-  // opened for that (opening a device may act on it; the run refuses one
-  // as an input anyway, after this rule).
-  if (S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode)) {
-    int descriptor = openat(walked.folder, walked.name.c_str(),
-                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (descriptor < 0) return;
-    list = accessListOf(descriptor);
-    bool known = fstat(descriptor, &info) == 0;
-    close(descriptor);
-    if (!known) return;
-  }
+// A file itself, from its status and its raw ACL.
+void refuseSteeredFile(const struct stat& info, std::string_view list,
+                       const std::string& path) {
   OtherWriter writer = otherWriter(info.st_uid, info.st_gid, info.st_mode, list);
   if (writer.kind != OtherWriter::Kind::kNone) {
     refuse(writer, "may change " + printablePath(path));
   }
+}
+
+bool sameFile(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// The file behind the O_PATH descriptor `located`, opened to read. Through
+// its /proc/self/fd entry the open reaches that very file whatever its name
+// leads to now; where /proc is not there, the name is opened again and must
+// lead to the same file.
+int reopenToRead(int located, const WalkedPath& walked) {
+  constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  char entry[32];
+  snprintf(entry, sizeof entry, "/proc/self/fd/%d", located);
+  int descriptor = open(entry, kFlags);
+  if (descriptor >= 0 || (errno != ENOENT && errno != ENOTDIR)) return descriptor;
+  return openat(walked.folder, walked.name.c_str(), kFlags | O_NOFOLLOW);
+}
+
+// A second name for a file in a folder others may add names to may have
+// been made there by one of them, to a file of root's they could not
+// otherwise make the run read.
+void refuseLinkedInput(const WalkedPath& walked, const struct stat& info,
+                       const std::string& path) {
+  if (info.st_nlink <= 1 || walked.folders.empty() || hardLinksProtected()) return;
+  const PathStep& folder = walked.folders.back();
+  OtherWriter writer = otherWriter(folder.info.st_uid, folder.info.st_gid,
+                                   folder.info.st_mode, folder.accessList);
+  if (writer.kind == OtherWriter::Kind::kNone) return;
+  refuse(writer, "may add names to " + folderShown(folder) + ", where " +
+                     printablePath(path) + " has " + std::to_string(info.st_nlink) +
+                     " hard links (keep one)");
+}
+
+// The opened file judged on its descriptor. Returns false when it is not
+// the file the walk found.
+bool judgeOpenedInput(int descriptor, const WalkedPath& walked, const std::string& path) {
+  struct stat info;
+  if (fstat(descriptor, &info) != 0 || !sameFile(info, walked.info) ||
+      !S_ISREG(info.st_mode)) {
+    return false;
+  }
+  refuseSteeredFile(info, accessListOf(descriptor), path);
+  refuseLinkedInput(walked, info, path);
+  return true;
+}
+
+}  // namespace
+
+bool hardLinksProtected() {
+  int setting = open("/proc/sys/fs/protected_hardlinks", O_RDONLY | O_CLOEXEC);
+  if (setting < 0) return false;
+  char value = '0';
+  bool protectedLinks = read(setting, &value, 1) == 1 && value != '0';
+  close(setting);
+  return protectedLinks;
+}
+
+RootInput openInputAsRoot(const std::string& path) {
+  RootInput input;
+  WalkedPath walked;
+  input.error = walkPath(path, walked, true);
+  refuseSteeredWay(walked);
+  if (input.error != 0) return input;
+  if (!walked.exists) {
+    input.error = ENOENT;
+    return input;
+  }
+  const struct stat& found = walked.info;
+  if (S_ISDIR(found.st_mode)) {
+    input.error = EISDIR;
+    return input;
+  }
+  if (!S_ISREG(found.st_mode)) {
+    // Known from the walk's look at the name itself, so never opened.
+    refuseSteeredFile(found, {}, path);
+    input.refusedKind = found.st_mode;
+    return input;
+  }
+  // Located first (O_PATH opens nothing that could act), then opened to
+  // read once it is known to be the regular file the walk found.
+  int located =
+      openat(walked.folder, walked.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (located < 0) {
+    input.error = errno;
+    return input;
+  }
+  struct stat info;
+  bool same =
+      fstat(located, &info) == 0 && sameFile(info, found) && S_ISREG(info.st_mode);
+  int descriptor = same ? reopenToRead(located, walked) : -1;
+  int error = errno;
+  close(located);
+  if (!same) {
+    input.replaced = true;
+    return input;
+  }
+  if (descriptor < 0) {
+    input.error = error;
+    return input;
+  }
+  try {
+    input.replaced = !judgeOpenedInput(descriptor, walked, path);
+  } catch (...) {
+    close(descriptor);
+    throw;
+  }
+  if (input.replaced) {
+    close(descriptor);
+    return input;
+  }
+  input.descriptor = descriptor;
+  return input;
+}
+
+namespace {
+
+// A setting file or the caller log, judged as the run will open it.
+void refuseSteeredSettingFile(const std::string& path) {
+  RootInput input = openInputAsRoot(path);
+  if (input.descriptor >= 0) close(input.descriptor);
 }
 
 }  // namespace
