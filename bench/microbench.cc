@@ -161,9 +161,9 @@ void scanBenchmark(benchmark::State& state, const std::string& log,
     state.ResumeTiming();
     quenlark::MemoryByteSource source(log);
     quenlark::TextReader reader(source, "CALLER.LOG");
-    quenlark::ScanRoute route;
-    route.kernel = kernel;
-    quenlark::scanCallerLog(reader, benchDoors(), counts, period, progress, route);
+    quenlark::ScanSettings settings;
+    settings.kernel = kernel;
+    quenlark::scanCallerLog(reader, benchDoors(), counts, period, progress, settings);
     benchmark::DoNotOptimize(counts.perDoor[0]);
   }
   reportRate(state, log.size(), progress.lines);
@@ -184,10 +184,10 @@ void parallelScanBenchmark(benchmark::State& state, size_t megabytes, unsigned w
     state.ResumeTiming();
     quenlark::MemoryByteSource source(log);
     quenlark::TextReader reader(source, "CALLER.LOG");
-    quenlark::ScanRoute route;
-    route.workers = workers;
-    route.parallelFrom = 0;
-    quenlark::scanCallerLog(reader, benchDoors(), counts, period, progress, route);
+    quenlark::ScanSettings settings;
+    settings.workers = workers;
+    settings.parallelFrom = 0;
+    quenlark::scanCallerLog(reader, benchDoors(), counts, period, progress, settings);
     benchmark::DoNotOptimize(counts.perDoor[0]);
   }
   reportRate(state, log.size(), progress.lines);

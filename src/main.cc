@@ -3,14 +3,15 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/out_of_memory.h"
 #include "program/program.h"
 #include "run/exit_status.h"
 
 int main(int argc, char** argv) {
   quenlark::openClosedStandardStreams();
   // Under a tight address-space limit even an exception may not be made: the
-  // run then ends with the out-of-memory report, not an abort.
-  quenlark::reportOutOfMemoryOnTerminate("\r\nOut of memory\r\n", quenlark::kExitFailed);
+  // program then ends with the out-of-memory report, not an abort.
+  quenlark::reportOutOfMemoryOnTerminate(quenlark::kExitFailed);
   std::vector<std::string_view> arguments(argv + 1, argv + argc);
   return quenlark::runProgram(arguments);
 }

@@ -784,8 +784,8 @@ class IdentityCase(FaultCase):
                         "POSIX file system; Windows keeps its own")
 class Identity(IdentityCase):
     def test_owner_group_and_mode_kept_exactly(self):
-        # Row 1: root's run used to leave root:root bulletins the BBS could
-        # not read. The run's own umask (077) must not matter either.
+        # Root's run must not leave root:root bulletins the BBS cannot read,
+        # and the run's own umask (077) must not matter either.
         for unprivileged in self.users():
             for mode in (0o640, 0o644, 0o600, 0o664):
                 with self.subTest(as_user(unprivileged), mode=oct(mode)):
@@ -803,7 +803,8 @@ class Identity(IdentityCase):
                     self.assertNotEqual(now["mono.bbs"][2], before["mono.bbs"][2])
 
     def test_second_hard_link_gets_the_new_bytes(self):
-        # Row 2: a rename would leave the other name with yesterday's bytes.
+        # Both names get the new bytes: a rename would leave the other name
+        # with yesterday's.
         for unprivileged in self.users():
             with self.subTest(as_user(unprivileged)):
                 board = self.board_for(unprivileged)
@@ -821,7 +822,7 @@ class Identity(IdentityCase):
                 self.assertEqual(now["ansi.bbs"][0].links, 2)
 
     def test_acl_and_extended_attributes_kept(self):
-        # Row 3: an ACL entry and a user attribute used to be dropped.
+        # An ACL entry and a user attribute survive the replacement.
         needs(self, "setfacl", "getfacl", "setfattr")
         for unprivileged in self.users():
             with self.subTest(as_user(unprivileged)):
@@ -846,7 +847,7 @@ class Identity(IdentityCase):
                 self.assertNotEqual(now["mono.bbs"][2], before["mono.bbs"][2])
 
     def test_new_bulletin_gets_the_umask_and_the_folders_default_acl(self):
-        # Row 3: a missing bulletin is made as any new file in its folder.
+        # A missing bulletin is made as any new file in its folder.
         needs(self, "setfacl", "getfacl")
         cases = [("default ACL", ["-d", "-m", "u:daemon:rw,g::r,o::-"], 0o022),
                  ("umask only", None, 0o027)]
@@ -879,7 +880,7 @@ class Identity(IdentityCase):
                     self.assertEqual(made.st_uid, NOBODY if unprivileged else os.geteuid())
 
     def test_bulletin_in_a_folder_that_takes_no_new_file_is_rewritten_in_place(self):
-        # Row 4 for root: an immutable folder takes no new entry even from
+        # For root: an immutable folder takes no new entry even from
         # root, but its bulletin may still be written. (As nobody:
         # RefusedAccess, with a folder of mode 0555.)
         if os.geteuid() != 0:
@@ -905,7 +906,8 @@ class Identity(IdentityCase):
                         "files they name")
 class Links(IdentityCase):
     def test_link_to_a_bulletin_not_there_yet_is_followed(self):
-        # Row 5: the link used to be replaced by a plain file, web/ left empty.
+        # The link is followed, not replaced by a plain file with web/ left
+        # empty.
         for unprivileged in self.users():
             with self.subTest(as_user(unprivileged)):
                 board = self.board_for(unprivileged)
@@ -958,7 +960,7 @@ class Links(IdentityCase):
 @testlib.not_on_windows("root and POSIX file modes")
 class ReadOnlyForRoot(IdentityCase):
     def test_bulletin_nobody_may_write_is_refused_to_root_too(self):
-        # Row 7: root used to replace a 0444 bulletin. (As nobody:
+        # Root must not replace a 0444 bulletin either. (As nobody:
         # RefusedAccess.)
         if os.geteuid() != 0:
             self.skipTest("runs as root (running as uid %d)" % os.geteuid())
@@ -1021,7 +1023,7 @@ NOGROUP_NAME = b"nogroup"
 
 @testlib.not_on_windows("root and other users are POSIX's")
 class RootRule(FaultCase):
-    """Row 6: a user who can change the board's files or folders must not
+    """A user who can change the board's files or folders must not
     make a root run write a file that user could not. The stand-in for a
     root-only system file lives beside the board folder."""
 
@@ -1281,7 +1283,7 @@ class SignalsWhileWriting(IdentityCase):
         self.signal_while_a_bulletin_is_written(unprivileged=True)
 
     def signal_while_a_bulletin_is_written(self, unprivileged):
-        # Row 8: SIGTERM, SIGQUIT and SIGKILL used to leave a temporary file.
+        # SIGTERM, SIGQUIT and SIGKILL leave no temporary file.
         # (signal, held sync, exit status, report, MONO new)
         killed = None  # killed by the signal: no report
         cases = [
@@ -1347,7 +1349,8 @@ class SignalsWhileWriting(IdentityCase):
 @testlib.not_on_windows("POSIX resource limits (file size, address space)")
 class Limits(IdentityCase):
     def test_file_size_limit_is_a_full_disk(self):
-        # Row 9: SIGXFSZ used to kill the run (153) and leave a temporary file.
+        # A file size limit is a full disk: SIGXFSZ must not kill the run
+        # (153) and leave a temporary file.
         title = b"The Lighthouse at the End of the Long Harbor Wall BBS " * 40
         for unprivileged in self.users():
             board = self.board_for(unprivileged, title=title)
@@ -1377,9 +1380,9 @@ class Limits(IdentityCase):
                                        if mono_done else {})
 
     def test_address_space_limits_end_in_the_report(self):
-        # Row 12: under `ulimit -v` an uncaught std::bad_alloc used to abort
-        # the run (134). Every limit from too small to start up to plenty
-        # ends either finished or with "Out of memory".
+        # Under `ulimit -v` no std::bad_alloc may go uncaught and abort the
+        # run (134): every limit from too small to start up to plenty ends
+        # either finished or with "Out of memory".
         probe = Board(self)
         if run_with(probe, address_space=64 << 20).returncode != 0:
             self.skipTest("the program cannot run in 64 MiB of address space here "
@@ -1415,7 +1418,8 @@ class Limits(IdentityCase):
 @testlib.not_on_windows("a FIFO: Windows has none in its file system")
 class FifoOpen(IdentityCase):
     def test_stop_while_opening_a_fifo_nobody_reads(self):
-        # Row 10: the interrupted open used to say "Too many files".
+        # The interrupted open is reported as the stop it is, not as "Too
+        # many files".
         cases = [("break key", signal.SIGINT, 130, b"*Break*"),
                  ("SIGTERM", signal.SIGTERM, 143, b"*Terminated*")]
         for unprivileged in self.users():
@@ -1478,8 +1482,8 @@ class Watcher:
                         "in its own way")
 class Watched(IdentityCase):
     def test_watcher_sees_no_write_of_an_unchanged_bulletin(self):
-        # Row 11: a probe opened yesterday's bulletin for writing, so a
-        # watcher keyed on close-write published it unchanged.
+        # No probe may open yesterday's bulletin for writing, or a watcher
+        # keyed on close-write publishes it unchanged.
         needs(self, "inotifywait")
         board = Board(self)
         os.link(board.path(b"ansi.bbs"), board.path(b"ansi.link"))  # rewritten in place

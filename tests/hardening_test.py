@@ -86,8 +86,8 @@ class VettedInputs(IdentityCase):
                     self.assertKeptBut(board, kept, {})
 
     def test_a_setting_file_as_a_device_or_a_fifo(self):
-        # Row 3: root used to hang reading a FIFO or a device before the root
-        # rule was checked. A board its user owns is refused for root first.
+        # Root must not hang reading a FIFO or a device before the root rule
+        # is checked: a board its user owns is refused for root first.
         for unprivileged in self.users():
             for name in ("quenlark.cfg", "doors.cfg"):
                 for kind in ("device", "fifo"):
@@ -128,7 +128,7 @@ class VettedInputs(IdentityCase):
 
 @testlib.not_on_windows("root and other users are POSIX's")
 class CallerLogRootRule(IdentityCase):
-    """Row 2: the caller log's folder is the board user's, as the BBS writes
+    """The caller log's folder is the board user's, as the BBS writes
     the log: a root run is refused with the command that runs the board as
     that user, before the log is opened."""
 
@@ -196,7 +196,7 @@ class CallerLogRootRule(IdentityCase):
 
 @testlib.not_on_windows("hard links and other users are POSIX's")
 class PlantedHardLinks(IdentityCase):
-    """Row 1: a second hard link named like the bulletin, in a folder others
+    """A second hard link named like the bulletin, in a folder others
     may write (sticky or not), to a file of the run's user: refused, named,
     and the file it leads to is kept."""
 
@@ -272,8 +272,8 @@ def cpu_ticks(pid):
 
 @testlib.not_on_windows("POSIX descriptors")
 class ClosedStandardStreams(IdentityCase):
-    """Row 7: with descriptors 0 to 2 closed, the run's own files used to
-    take them (the break key's pipe on 0 and 1)."""
+    """With descriptors 0 to 2 closed, the run's own files must not take
+    them (the break key's pipe on 0 and 1 would get the status lines)."""
 
     def command(self, unprivileged):
         return (["sh", "-c", 'exec "$@" <&- >&- 2>&-', "sh"] +
@@ -374,9 +374,10 @@ LONG_TITLE = b"The Lighthouse at the End of the Long Harbor Wall BBS " * 100
 
 @testlib.not_on_windows("a loop-mounted ext2 and a tmpfs in a mount namespace, Linux's")
 class NoRoomReserved(IdentityCase):
-    """Row 4: rewriting in place (a second hard link) where the file system
+    """Rewriting in place (a second hard link) where the file system
     reserves nothing (EOPNOTSUPP from fallocate: ext2 with 1 KiB blocks) and
-    the disk is full used to leave the old bulletin half overwritten."""
+    the disk is full must leave the old bulletin whole, never half
+    overwritten."""
 
     def ext2(self, board):
         fault_test.needs(self, "mkfs.ext2")
@@ -459,7 +460,7 @@ def traced(board, unprivileged, *injections):
 
 @testlib.not_on_windows("strace, POSIX signals and a bind mount")
 class NamingFailures(IdentityCase):
-    """Row 9 and row 6: each failure to name the new file with its true
+    """Each failure to name the new file with its true
     message, or rewriting in place where that works; no temporary file left
     by a signal between naming and renaming."""
 
@@ -535,7 +536,7 @@ class NamingFailures(IdentityCase):
                 self.assertEqual(testlib.temporary_files(disk.view(board.dir)), [])
 
     def test_a_socket_as_a_bulletin_is_not_a_file(self):
-        # Row 9: it used to be "Disk not ready".
+        # Its own message, not "Disk not ready".
         for unprivileged in self.users():
             with self.subTest(as_user(unprivileged)):
                 board = Board(self)
@@ -551,9 +552,9 @@ class NamingFailures(IdentityCase):
                 self.assertKeptBut(board, kept, {"mono.bbs": board.mono()})
 
     def test_a_signal_between_naming_and_renaming_leaves_no_file(self):
-        # Row 6: SIGUSR1 (or SIGQUIT, SIGALRM) as the temporary name is
-        # made used to kill the run with the name left behind. Held back,
-        # it ends the run once the bulletin is in place.
+        # SIGUSR1 (or SIGQUIT, SIGALRM) as the temporary name is made must
+        # not kill the run with the name left behind: held back, it ends
+        # the run once the bulletin is in place.
         for unprivileged in self.users():
             for number in (signal.SIGUSR1, signal.SIGQUIT, signal.SIGALRM):
                 with self.subTest(as_user(unprivileged), signal=signal.Signals(number).name):
@@ -569,7 +570,7 @@ class NamingFailures(IdentityCase):
 
 @testlib.not_on_windows("flock and file owners are POSIX's")
 class LeftTemporaries(IdentityCase):
-    """Row 6: a `.quenlark-*` that a killed run left (SIGKILL, a power cut)
+    """A `.quenlark-*` that a killed run left (SIGKILL, a power cut)
     is removed by the next replacement in that folder, if this user owns it,
     it is older than the run and no open file holds its lock."""
 
@@ -621,7 +622,7 @@ class InodeFlags(IdentityCase):
         fault_test.needs(self, "chattr", "lsattr")
 
     def test_flags_are_kept_on_the_replaced_bulletin(self):
-        # Row 12: +d (no dump) and +A (no atime) used to be lost.
+        # +d (no dump) and +A (no atime) survive the replacement.
         for unprivileged in self.users():
             with self.subTest(as_user(unprivileged)):
                 board = Board(self)
@@ -642,8 +643,8 @@ class InodeFlags(IdentityCase):
                 self.assertEqual(inode_flags(board.path("mono.bbs")), flags)
 
     def test_an_append_only_folder_is_rewritten_in_place(self):
-        # Row 5: each run used to leave a complete `.quenlark-*` it could not
-        # remove, and fail.
+        # A folder that takes new entries but lets none go: no run may leave
+        # a complete `.quenlark-*` it cannot remove, and fail.
         if os.geteuid() != 0:
             self.skipTest("chattr +a needs root")
         for unprivileged in self.users():
@@ -673,23 +674,28 @@ class InodeFlags(IdentityCase):
 
 @testlib.not_on_windows("POSIX address-space limits")
 class AddressSpaceSweep(IdentityCase):
-    """Row 10: within about 100 KiB above what the loader needs, the run
-    used to abort (`terminate called without an active exception`, 134)."""
+    """Every `ulimit -v` from just above what the loader needs ends the run
+    finished or with the out-of-memory report, never in an abort: so close to
+    the loader's need the runtime may not even set its reserve for exceptions
+    aside, and the first failed allocation ends in std::terminate."""
 
-    def run_limited(self, doors, kilobytes, unprivileged=False):
+    def run_limited(self, doors, kilobytes, unprivileged=False, args=()):
         board = Board(self)
         board.set_doors(doors)
         if unprivileged:
             board.give_to_nobody()
         before = snapshot(board.dir)
-        return board, before, fault_test.run_with(board, unprivileged,
-                                                  address_space=kilobytes << 10)
+        return board, before, testlib.finish(board, testlib.start(
+            board, unprivileged=unprivileged, args=args,
+            preexec_fn=fault_test.with_limits(address_space=kilobytes << 10)))
 
     def loader_failed(self, result):
         # The program itself never ends with 127 and silent standard output.
         return result.returncode == 127 and result.output == b""
 
-    def test_every_limit_from_the_loaders_minimum_ends_in_a_report(self):
+    def loader_minimum(self):
+        """The KiB of address space from which the loader starts the program
+        (to 16 KiB), after a probe that it runs at all in 64 MiB."""
         probe = self.run_limited(fault_test.DOORS, 64 << 10)[2]
         if probe.returncode != 0:
             self.skipTest("the program cannot run in 64 MiB of address space here "
@@ -702,6 +708,10 @@ class AddressSpaceSweep(IdentityCase):
             else:
                 high = middle
         print("hardening: the loader needs about %d KiB here" % high, file=sys.stderr)
+        return high
+
+    def test_every_limit_from_the_loaders_minimum_ends_in_a_report(self):
+        high = self.loader_minimum()
         big_doors = [bytes([65 + k % 26]) * 32767 for k in range(100)]
         for unprivileged, doors in ((False, fault_test.DOORS), (False, big_doors),
                                     (True, fault_test.DOORS)):
@@ -724,6 +734,58 @@ class AddressSpaceSweep(IdentityCase):
                     if fault_test.CREATING_ANSI in result.output:
                         changed = {b"mono.bbs": board.mono()}
                     self.assertUnchangedBut(board, before, changed)
+
+
+    def test_out_of_memory_with_quiet_is_said_on_standard_error_alone(self):
+        # The report must follow --quiet even where memory runs out before
+        # the command line is read or before the run sets its report up: a
+        # handler set for the console form wrote "Out of memory" on standard
+        # output, and one that allocates aborts. Page by page just above the
+        # loader's need, then more coarsely.
+        high = self.loader_minimum()
+        limits = list(range(high - 64, high + 512, 4)) + list(range(high + 512,
+                                                                    high + 4096, 64))
+        for args in (["--quiet"], ["-q", "."]):
+            outcomes = set()
+            for kilobytes in limits:
+                with self.subTest(args=args, kilobytes=kilobytes):
+                    board, before, result = self.run_limited(fault_test.DOORS, kilobytes,
+                                                             args=args)
+                    if self.loader_failed(result):
+                        continue
+                    self.assertIn(result.returncode, (0, 1), result.stderr[-200:])
+                    self.assertEqual(result.output, b"")
+                    self.assertEqual(testlib.temporary_files(board.dir), [])
+                    if result.returncode == 0:
+                        outcomes.add("finished")
+                        continue
+                    outcomes.add("out of memory")
+                    self.assertEqual(result.stderr, b"quenlark: Out of memory\n")
+                    # The MONO bulletin, made first, is as it was or whole.
+                    changed = {}
+                    if snapshot(board.dir).get("mono.bbs") != before.get("mono.bbs"):
+                        changed = {b"mono.bbs": board.mono()}
+                    self.assertUnchangedBut(board, before, changed)
+            # The sweep reaches both ends.
+            self.assertEqual(outcomes, {"finished", "out of memory"}, args)
+        # A quiet check writes its findings and failures alone on standard
+        # output: at most the failure, never the console form.
+        outcomes = set()
+        for kilobytes in limits:
+            with self.subTest(args="--check --quiet", kilobytes=kilobytes):
+                result = self.run_limited(fault_test.DOORS, kilobytes,
+                                          args=["--check", "--quiet"])[2]
+                if self.loader_failed(result):
+                    continue
+                self.assertIn(result.returncode, (0, 1), result.stderr[-200:])
+                if result.returncode == 0:
+                    outcomes.add("finished")
+                    self.assertEqual((result.output, result.stderr), (b"", b""))
+                    continue
+                outcomes.add("out of memory")
+                self.assertIn(result.output, (b"", b"failure: Out of memory\n"))
+                self.assertEqual(result.stderr, b"quenlark: Out of memory\n")
+        self.assertEqual(outcomes, {"finished", "out of memory"})
 
 
 # ---- The slips the suite used to miss, each as a case that fails on it ----

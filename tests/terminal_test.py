@@ -83,8 +83,8 @@ class TerminalRun(unittest.TestCase):
             self.assertEqual(cell.blink, blink, where)
 
     def test_control_bytes_in_a_date_do_not_reach_the_terminal(self):
-        # Row 8: a log-off line whose 8-byte date window holds ESC ] 2 ; ...
-        # BEL used to set the pane's title. On the screen each byte shows as
+        # A log-off line whose 8-byte date window holds ESC ] 2 ; ... BEL
+        # must not set the pane's title. On the screen each byte shows as
         # its code page 437 glyph, in its own column; the transcript and the
         # bulletins keep the bytes.
         date = b"\x1b]2;pwn\x07"

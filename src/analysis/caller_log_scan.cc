@@ -45,15 +45,16 @@ std::vector<DoorMatcher::Pattern> scanPatterns(const DoorTable& table) {
 
 void scanCallerLog(TextReader& log, const DoorTable& doors, DoorCounts& counts,
                    ReportPeriod& period, ScanProgress& progress) {
-  ScanRoute route;
-  scanCallerLog(log, doors, counts, period, progress, route);
+  scanCallerLog(log, doors, counts, period, progress, ScanSettings{});
 }
 
-void scanCallerLog(TextReader& log, const DoorTable& doors, DoorCounts& counts,
-                   ReportPeriod& period, ScanProgress& progress, ScanRoute& route) {
+ScanReport scanCallerLog(TextReader& log, const DoorTable& doors, DoorCounts& counts,
+                         ReportPeriod& period, ScanProgress& progress,
+                         const ScanSettings& settings) {
+  ScanReport report;
   ScanMatchers matchers(doors);
   LineOutcome outcome(counts, period, progress);
-  if (scanInParallel(log, matchers, outcome, progress, route)) return;
+  if (scanInParallel(log, matchers, outcome, progress, settings, report)) return report;
   LineScanState state(kDateTailLength);
 
   // The fingerprints are chosen on the log's first buffer, as carefully as
@@ -65,16 +66,17 @@ void scanCallerLog(TextReader& log, const DoorTable& doors, DoorCounts& counts,
     if (matchers.batchPlanned()) {
       if (logSize || matchers.batch() == nullptr || buffered.size() < kReplanSample)
         return;
-      if (samplePlacesFor(state.scanned) < 4 * route.samplePlaces) return;
+      if (samplePlacesFor(state.scanned) < 4 * report.samplePlaces) return;
     }
-    route.samplePlaces = samplePlacesFor(logSize ? *logSize : state.scanned);
-    matchers.planBatch(buffered, route.kernel, route.samplePlaces);
-    ++route.plans;
+    report.samplePlaces = samplePlacesFor(logSize ? *logSize : state.scanned);
+    matchers.planBatch(buffered, settings.kernel, report.samplePlaces);
+    ++report.plans;
   };
   scanLines(log, matchers, outcome, state, &progress, plan);
   outcome.showProgress();
   outcome.countDoors(state.result.linesWith);
-  state.route.addTo(route);
+  report.paths += state.route;
+  return report;
 }
 
 }  // namespace quenlark

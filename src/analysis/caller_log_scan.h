@@ -29,9 +29,10 @@ extern const std::string_view kDoorOneTexts[2];
 // only with a text of two bytes or more; door 1 then also counts its two
 // fixed texts (target 1 too). With a shorter text door 1 counts nothing,
 // like every other door. Texts of up to kTrieTextLimit bytes go into the
-// door automaton, longer ones each into a matcher of its own (the
-// automaton's trie takes tens of bytes per text byte, which 100 texts of
-// 32,767 bytes would make a hundred megabytes).
+// door automaton, and all the longer ones together into one LongTextMatcher
+// (the door automaton's trie takes tens of bytes per text byte, which 100
+// texts of 32,767 bytes would make a hundred megabytes; the long texts'
+// automaton takes about three).
 inline constexpr int kPhraseTarget = 0;
 inline constexpr size_t kTrieTextLimit = 64;
 std::vector<DoorMatcher::Pattern> scanPatterns(const DoorTable& table);
@@ -61,8 +62,8 @@ std::string_view dateText(std::string_view line);
 
 // Reads the log to its end, line by line, each line whole however long, in
 // pieces so memory stays bounded; a large regular file in chunks on several
-// threads, with the same outcome (see ScanRoute). Adds each door's use count to `counts`
-// and sets the period; expects the counts 0 and the period empty.
+// threads, with the same outcome (see ScanSettings). Adds each door's use count to
+// `counts` and sets the period; expects the counts 0 and the period empty.
 void scanCallerLog(TextReader& log, const DoorTable& doors, DoorCounts& counts,
                    ReportPeriod& period, ScanProgress& progress);
 
@@ -82,10 +83,8 @@ inline constexpr size_t kBytesPerDateChange = 256;
 // or, when it is null, the byte-wise path for every line; and, for a log
 // that can be read at offsets and has `parallelFrom` bytes or more, chunks
 // of about `chunkBytes` scanned by `workers` threads (1: this thread reads
-// the log in order). The scan counts the lines each path finished, the
-// pieces of lines too long for a buffer that the kernel scanned, and the
-// chunks the parallel scan read (0 when it was not taken).
-struct ScanRoute {
+// the log in order).
+struct ScanSettings {
   const BatchKernel* kernel = defaultBatchKernel();
   unsigned workers = 1;
   std::uint64_t parallelFrom = kParallelScanThreshold;
@@ -94,21 +93,41 @@ struct ScanRoute {
   // once in kBytesPerDateChange is read on one thread after all.
   bool oneThreadForDenseDates = true;
   size_t workerBlockSize = 128 * 1024;  // each worker's read buffer
-  std::uint64_t chunks = 0;
+};
+
+// The lines each path finished, the pieces of lines too long for a buffer
+// that the kernel scanned, and how often the kernel met dense candidates and
+// left the next stretch of the log to the byte-wise path. Each reader's scan
+// counts its own; the parallel scan adds its chunks' counts up.
+struct RouteCounts {
   std::uint64_t batchLines = 0;
   std::uint64_t byteWiseLines = 0;
   std::uint64_t batchPieces = 0;
-  // How often the fingerprints were chosen, and on how many sample places
-  // the last time: by the log's size where it is known; else quickly first,
-  // and again as the log proves long.
+  std::uint64_t denseStretches = 0;
+  RouteCounts& operator+=(const RouteCounts& other) {
+    batchLines += other.batchLines;
+    byteWiseLines += other.byteWiseLines;
+    batchPieces += other.batchPieces;
+    denseStretches += other.denseStretches;
+    return *this;
+  }
+};
+
+// What a scan reports of the way it went: the paths its lines took, the
+// chunks the parallel scan read (0 when it was not taken), and how often the
+// fingerprints were chosen, and on how many sample places the last time: by
+// the log's size where it is known; else quickly first, and again as the log
+// proves long.
+struct ScanReport {
+  RouteCounts paths;
+  std::uint64_t chunks = 0;
   int plans = 0;
   size_t samplePlaces = 0;
-  // How often the kernel met dense candidates and left the next stretch of
-  // the log to the byte-wise path.
-  std::uint64_t denseStretches = 0;
 };
-// The scan above, by the route given.
-void scanCallerLog(TextReader& log, const DoorTable& doors, DoorCounts& counts,
-                   ReportPeriod& period, ScanProgress& progress, ScanRoute& route);
+
+// The scan above, by the settings given; returns its report.
+ScanReport scanCallerLog(TextReader& log, const DoorTable& doors, DoorCounts& counts,
+                         ReportPeriod& period, ScanProgress& progress,
+                         const ScanSettings& settings);
 
 }  // namespace quenlark

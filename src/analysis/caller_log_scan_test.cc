@@ -51,37 +51,9 @@ std::string seamsName(const Seams& seams) {
 const std::vector<NamedScanPath> kPaths = everyScanPath();
 
 Outcome scan(const std::string& log, const Doors& doors, Seams seams,
-             const NamedScanPath& path, ScanRoute* taken = nullptr) {
-  DoorTable table;
-  for (const auto& [number, text] : doors) table.door(number).matchText = text;
-  MemoryByteSource source(log, seams.blockLimit);
-  TextReader reader(source, "CALLER.LOG", seams.blockSize);
-  ReportPeriod period;
-  RecordingProgress progress;
-  ScanRoute route = path.route(log.size(), seams.blockSize);
-  DoorCounts counts;
-  scanCallerLog(reader, table, counts, period, progress, route);
-  if (taken != nullptr) *taken = route;
-  EXPECT_TRUE(atEndOfText(reader)) << "the scan stops before the end of the log";
-  if (path.kernel == nullptr) {
-    EXPECT_EQ(route.batchLines, 0u);
-    EXPECT_EQ(route.batchPieces, 0u);
-  }
-  // The parallel path is taken for any log but an empty one, in chunks of
-  // the size asked for.
-  if (path.workers > 1 && !log.empty()) {
-    EXPECT_EQ(route.chunks, (log.size() + route.chunkBytes - 1) / route.chunkBytes);
-  } else {
-    EXPECT_EQ(route.chunks, 0u);
-  }
-  Outcome outcome;
-  for (int number = 1; number <= kDoorCount; ++number) {
-    outcome.counts[number - 1] = counts.door(number);
-  }
-  outcome.startDate = period.startDate;
-  outcome.endDate = period.endDate;
-  outcome.events = std::move(progress.events);
-  return outcome;
+             const NamedScanPath& path, ScanReport* taken = nullptr) {
+  return scanLog(log, doors, path.settings(log.size(), seams.blockSize), seams.blockSize,
+                 seams.blockLimit, taken);
 }
 
 // Counts of all 100 doors: 0 but for those named.
@@ -634,12 +606,13 @@ TEST(CallerLogScan, PlansAsCarefullyAsTheLogRepays) {
       TextReader reader(source, "CALLER.LOG");
       ReportPeriod period;
       RecordingProgress progress;
-      ScanRoute route;
-      route.kernel = path.kernel;
+      ScanSettings settings;
+      settings.kernel = path.kernel;
       DoorCounts counts;
-      scanCallerLog(reader, table, counts, period, progress, route);
-      EXPECT_EQ(route.plans, row.plans);
-      EXPECT_EQ(route.samplePlaces, row.places);
+      const ScanReport report =
+          scanCallerLog(reader, table, counts, period, progress, settings);
+      EXPECT_EQ(report.plans, row.plans);
+      EXPECT_EQ(report.samplePlaces, row.places);
       EXPECT_EQ(counts.door(2), lord2);
       EXPECT_EQ(counts.door(3), lord);
       EXPECT_EQ(period.endDate, "06-12-93");
@@ -698,17 +671,17 @@ TEST(CallerLogScan, DenseCandidatesGoByteWiseWithExactCounts) {
           SCOPED_TRACE(std::string(asLines ? "lines" : "one line") + ", " +
                        std::to_string(prefixLines) + " lines before, " + path.name +
                        ", " + seamsName(cut));
-          ScanRoute route;
-          Outcome outcome = scan(log, doors, cut, path, &route);
+          ScanReport report;
+          Outcome outcome = scan(log, doors, cut, path, &report);
           EXPECT_EQ(outcome.counts, expected.counts);
           EXPECT_EQ(outcome.startDate, expected.startDate);
           EXPECT_EQ(outcome.endDate, expected.endDate);
           EXPECT_EQ(outcome.events, expected.events);
           // Each chunk of the parallel scan meets the dense part on its own.
           if (path.kernel != nullptr && path.workers == 1 && cut.blockSize > 5000) {
-            EXPECT_GE(route.denseStretches, 1u);
+            EXPECT_GE(report.paths.denseStretches, 1u);
             if (asLines) {
-              EXPECT_GT(route.batchLines, 2 * prefixLines + 1000);
+              EXPECT_GT(report.paths.batchLines, 2 * prefixLines + 1000);
             }
           }
         }
@@ -734,11 +707,11 @@ TEST(CallerLogScan, ATextAcrossTheSwitchToTheAutomatonIsFound) {
                    " bytes before the switch");
       const std::string log = plain + std::string(kDenseWindow - before, 'a') + text +
                               std::string(20000, 'a') + "\r\n";
-      ScanRoute route;
-      Outcome outcome = scan(log, doors, {256 * 1024, 1 << 20}, path, &route);
+      ScanReport report;
+      Outcome outcome = scan(log, doors, {256 * 1024, 1 << 20}, path, &report);
       EXPECT_EQ(outcome.counts, countsOf({{2, 1}, {3, 1}, {4, 1}}));
       if (path.kernel != nullptr && path.workers == 1) {
-        EXPECT_EQ(route.denseStretches, 1u);
+        EXPECT_EQ(report.paths.denseStretches, 1u);
       }
     }
   }
@@ -761,16 +734,12 @@ class CallerLogScanRandomLogs : public testing::TestWithParam<int> {};
 TEST_P(CallerLogScanRandomLogs, AgreeWithANaiveModel) {
   const int firstRound = GetParam() * kRandomLogRounds / kRandomLogParts;
   const int endRound = (GetParam() + 1) * kRandomLogRounds / kRandomLogParts;
-  std::mt19937 random(19930612);
-  auto pick = [&](size_t count) { return static_cast<size_t>(random() % count); };
+  RandomLogs logs(19930612);
+  auto pick = [&](size_t count) { return logs.pick(count); };
   const std::string alphabets[] = {"ab", "abc", "ab \n", "logd fat"};
   for (int round = 0; round < endRound; ++round) {
     const std::string& alphabet = alphabets[round % 4];
-    auto randomText = [&](size_t length) {
-      std::string text;
-      for (size_t i = 0; i < length; ++i) text += alphabet[pick(alphabet.size())];
-      return text;
-    };
+    auto randomText = [&](size_t length) { return logs.text(alphabet, length); };
     std::array<std::string, kDoorCount> texts;
     std::vector<std::string> used;
     size_t doorCount = 1 + pick(20);
@@ -798,64 +767,11 @@ TEST_P(CallerLogScanRandomLogs, AgreeWithANaiveModel) {
     }
     if (pick(3) == 0) texts[0] = randomText(2 + pick(3));
 
-    bool withCtrlZ = pick(3) == 0;
     // Every third log is long and has few NULs and LF CRs, so most of it is
     // scanned many lines at a time.
     const bool fewStops = round % 3 == 2;
-    std::string log;
-    size_t pieces = pick(fewStops ? 3000 : 400);
-    for (size_t i = 0; i < pieces; ++i) {
-      switch (pick(16)) {
-        case 0:
-          log += "\r";
-          break;
-        case 1:
-          log += "\n";
-          break;
-        case 2:
-          log += "\r\n";
-          break;
-        case 3:
-          log += fewStops && pick(8) != 0 ? "\r\n" : "\n\r";
-          break;
-        case 4:
-          log += fewStops && pick(8) != 0 ? "\r\n" : std::string(1, '\0');
-          break;
-        case 5:
-          log += withCtrlZ && pick(8) == 0 ? "\x1a" : "\r\n";
-          break;
-        case 6:
-          log += used.empty() ? "ab" : used[pick(used.size())];
-          break;
-        case 7: {
-          std::string text = used.empty() ? "ab" : used[pick(used.size())];
-          if (!fewStops || pick(8) == 0) text.insert(pick(text.size() + 1), 1, '\0');
-          log += text;
-          break;
-        }
-        case 8:
-          log += "logged off at";
-          break;
-        case 9:
-          log += pick(2) ? "Logged off at" : "logged  off at";
-          break;
-        case 10:
-          log += pick(2) ? kFixedC : kFixedD;
-          break;
-        case 11:
-          log += kFixedC.substr(0, pick(kFixedC.size()));
-          break;
-        case 12: {
-          // Now and then a line longer than the longest text line.
-          size_t run = pick(20) == 0 ? 33'000 : 40;
-          log += std::string(run, alphabet[0]);
-          break;
-        }
-        default:
-          log += randomText(1 + pick(12));
-          break;
-      }
-    }
+    const std::string log =
+        logs.log(alphabet, used, pick(fewStops ? 3000 : 400), fewStops);
     if (round < firstRound) continue;
     Outcome expected = naiveScan(log, texts);
     Doors doors;

@@ -10,13 +10,9 @@
 
 #include "analysis/line_batch_kernel_x86.h"
 #include "analysis/line_batch_matcher.h"
+#include "analysis/x86_target.h"
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,popcnt"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2,popcnt")
-#endif
+QUENLARK_TARGET_BEGIN(QUENLARK_AVX2_TARGET)
 #include "analysis/line_batch_kernel.h"
 #include "analysis/vector_ops_avx2.h"
 
@@ -27,8 +23,4 @@ const BatchKernel kAvx2Kernel = {"avx2", LineBatchKernel<Avx2Vectors>::scanLines
 
 }  // namespace quenlark
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+QUENLARK_TARGET_END

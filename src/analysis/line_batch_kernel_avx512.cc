@@ -10,14 +10,9 @@
 
 #include "analysis/line_batch_kernel_x86.h"
 #include "analysis/line_batch_matcher.h"
+#include "analysis/x86_target.h"
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,popcnt"))), \
-                             apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx512f,avx512bw,popcnt")
-#endif
+QUENLARK_TARGET_BEGIN(QUENLARK_AVX512_TARGET)
 #include "analysis/line_batch_kernel.h"
 #include "analysis/vector_ops_avx512.h"
 
@@ -28,8 +23,4 @@ const BatchKernel kAvx512Kernel = {"avx512", LineBatchKernel<Avx512Vectors>::sca
 
 }  // namespace quenlark
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+QUENLARK_TARGET_END

@@ -10,13 +10,9 @@
 
 #include "analysis/line_batch_kernel_x86.h"
 #include "analysis/line_batch_matcher.h"
+#include "analysis/x86_target.h"
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("ssse3,popcnt"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("ssse3,popcnt")
-#endif
+QUENLARK_TARGET_BEGIN(QUENLARK_SSSE3_TARGET)
 #include "analysis/line_batch_kernel.h"
 #include "analysis/vector_ops_ssse3.h"
 
@@ -27,8 +23,4 @@ const BatchKernel kSsse3Kernel = {"ssse3", LineBatchKernel<Ssse3Vectors>::scanLi
 
 }  // namespace quenlark
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+QUENLARK_TARGET_END

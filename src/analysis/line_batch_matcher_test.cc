@@ -28,7 +28,7 @@ class NoProgress : public ScanProgress {
 
 struct Scanned {
   std::vector<std::uint64_t> counts;  // doors 1 to 100
-  ScanRoute route;
+  ScanReport report;
 };
 
 Scanned scanWith(const std::string& log, const std::vector<std::string>& doorTexts,
@@ -40,9 +40,10 @@ Scanned scanWith(const std::string& log, const std::vector<std::string>& doorTex
   ReportPeriod period;
   NoProgress progress;
   Scanned scanned;
-  scanned.route.kernel = kernel;
+  ScanSettings settings;
+  settings.kernel = kernel;
   DoorCounts counts;
-  scanCallerLog(reader, table, counts, period, progress, scanned.route);
+  scanned.report = scanCallerLog(reader, table, counts, period, progress, settings);
   scanned.counts.assign(counts.perDoor.begin(), counts.perDoor.end());
   return scanned;
 }
@@ -83,7 +84,7 @@ TEST(LineBatchMatcher, TheBatchPathIsTakenWhereAKernelIsBuilt) {
 #endif
   ASSERT_FALSE(batchKernels().empty())
       << "a kernel is built but this processor runs none";
-  EXPECT_NE(ScanRoute{}.kernel, nullptr);
+  EXPECT_NE(ScanSettings{}.kernel, nullptr);
   std::string log;
   for (int call = 0; call < 500; ++call) {
     log += "Executed door: LORD\r\nFred logged off at 06-12-93 22:45h\r\n";
@@ -91,7 +92,8 @@ TEST(LineBatchMatcher, TheBatchPathIsTakenWhereAKernelIsBuilt) {
   std::string longLine;
   while (longLine.size() < 600'000) longLine += "Executed door: LORD\nreturned\n";
   longLine += "\r\n";
-  std::vector<const BatchKernel*> kernels = {ScanRoute{}.kernel};  // as the run takes it
+  std::vector<const BatchKernel*> kernels = {
+      ScanSettings{}.kernel};  // as the run takes it
   for (const BatchKernel& kernel : batchKernels()) kernels.push_back(&kernel);
   for (const BatchKernel* kernel : kernels) {
     SCOPED_TRACE(kernel->name);
@@ -101,21 +103,21 @@ TEST(LineBatchMatcher, TheBatchPathIsTakenWhereAKernelIsBuilt) {
     TextReader reader(source, "CALLER.LOG");
     ReportPeriod period;
     NoProgress progress;
-    ScanRoute route;
-    route.kernel = kernel;
+    ScanSettings settings;
+    settings.kernel = kernel;
     DoorCounts counts;
-    scanCallerLog(reader, table, counts, period, progress, route);
-    EXPECT_EQ(route.batchLines, 1000u);
-    EXPECT_EQ(route.byteWiseLines, 0u);
+    const ScanReport report =
+        scanCallerLog(reader, table, counts, period, progress, settings);
+    EXPECT_EQ(report.paths.batchLines, 1000u);
+    EXPECT_EQ(report.paths.byteWiseLines, 0u);
     EXPECT_EQ(counts.door(5), 500u);
     // A line longer than the buffer: its long pieces go through the kernel.
     MemoryByteSource longSource(longLine);
     TextReader longReader(longSource, "CALLER.LOG");
-    ScanRoute longRoute;
-    longRoute.kernel = kernel;
-    scanCallerLog(longReader, table, counts, period, progress, longRoute);
-    EXPECT_EQ(longRoute.byteWiseLines, 1u);
-    EXPECT_GE(longRoute.batchPieces, 2u);
+    const ScanReport longReport =
+        scanCallerLog(longReader, table, counts, period, progress, settings);
+    EXPECT_EQ(longReport.paths.byteWiseLines, 1u);
+    EXPECT_GE(longReport.paths.batchPieces, 2u);
     EXPECT_EQ(counts.door(5), 501u);
 
     const std::vector<DoorMatcher::Pattern> none;

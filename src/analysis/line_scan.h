@@ -94,20 +94,6 @@ class LineTail {
   std::string bytes_;
 };
 
-// The paths lines took, as ScanRoute counts them.
-struct RouteCounts {
-  std::uint64_t batchLines = 0;
-  std::uint64_t byteWiseLines = 0;
-  std::uint64_t batchPieces = 0;
-  std::uint64_t denseStretches = 0;
-  void addTo(ScanRoute& route) const {
-    route.batchLines += batchLines;
-    route.byteWiseLines += byteWiseLines;
-    route.batchPieces += batchPieces;
-    route.denseStretches += denseStretches;
-  }
-};
-
 // After the batch kernel met dense candidates, this many bytes of the log
 // go through the automaton alone before the kernel is tried again.
 inline constexpr std::uint64_t kDenseStretch = 256 * 1024;

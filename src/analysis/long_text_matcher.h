@@ -74,6 +74,17 @@ class LongTextMatcher {
     }
   };
 
+  // The constructor's steps, in order: the texts in byte order, each once
+  // with all its targets; each text's chain of nodes past the prefix it
+  // shares with the one before, and the links' room; the failure links,
+  // depth by depth, with the nearest text ending at each node; the texts on
+  // each text's failure chain, and the nodes that have one, sorted.
+  struct Build;
+  void takeTexts(const std::vector<DoorMatcher::Pattern>& patterns);
+  void layChains(Build& build);
+  void linkFailures(Build& build);
+  void listOutputs(Build& build);
+
   // The node past `node` (depth `depth` in text `text`) on `byte`, or kNone.
   std::uint32_t child(std::uint32_t node, std::uint32_t text, std::uint32_t depth,
                       unsigned char byte, std::uint32_t& childText) const;

@@ -5,8 +5,9 @@
 // last line, which runs on into the next chunk, is kept as a tail piece. The
 // merge, on the calling thread, takes the chunks in order: a line made of
 // pieces from several chunks gets the union of their targets, the texts
-// across each seam (found in the bytes on either side of it, the longest
-// text's length less one each way), and its date from its last 15 bytes.
+// across each seam (found in the bytes on either side of it, as many as the
+// longest text has each way, and at least 15), and its date from its last 15
+// bytes.
 // Each chunk hands its date changes over in bounded batches; a worker whose
 // batch is not yet taken waits, so memory stays bounded however often the
 // date changes.
@@ -69,7 +70,24 @@ struct LinePiece {
   std::uint64_t length = 0;
 };
 
-// What a chunk gives the merge; guarded by the scan's mutex.
+// What a chunk gives the merge; guarded by the scan's mutex. A slot serves
+// the chunks k, k + ahead, k + 2 ahead, ... in turn, and goes through these
+// states for each:
+//   free      all fields as made; a worker may take the chunk once the
+//             merge is within `ahead` chunks of it;
+//   scanning  a worker took it and has set nothing yet;
+//   head      (chunks after the first, unless their bytes belong to the
+//             chunk before) the worker set `head` and `headReady`: the
+//             merge joins it to the line open before it;
+//   changes   the worker set `changes` and `changesReady` and scans on; the
+//             merge takes the batch, clears `changesReady` and notifies the
+//             slot's batchTaken_, on which a worker with its next batch full
+//             waits (any number of times);
+//   done      the worker handed over its last batch (which the merge may
+//             not have taken yet), set the rest or `failure`, then `done`,
+//             and never touches the slot again;
+// then the merge moves the slot's contents out, makes it free, counts the
+// chunk in merged_ and wakes the workers for the chunk `ahead` further on.
 struct ChunkSlot {
   bool headReady = false;  // `head` is set (chunks after the first)
   bool headEnded = false;  // a line end or a Ctrl-Z ended it in this chunk
@@ -83,7 +101,7 @@ struct ChunkSlot {
   bool hasTail = false;
   LinePiece tail;
   bool ctrlZ = false;
-  RouteCounts route;
+  RouteCounts paths;
   std::exception_ptr failure;
 };
 
@@ -123,20 +141,20 @@ class ChunkOutcome {
 class ParallelScan {
  public:
   ParallelScan(ByteSource& log, std::uint64_t size, const std::string& name,
-               ScanMatchers& matchers, const ScanRoute& route)
+               ScanMatchers& matchers, const ScanSettings& settings)
       : log_(log),
         size_(size),
         name_(name),
         matchers_(matchers),
-        route_(route),
-        chunkBytes_(std::max<std::uint64_t>(route.chunkBytes, 1)),
+        settings_(settings),
+        chunkBytes_(std::max<std::uint64_t>(settings.chunkBytes, 1)),
         chunkCount_((size + chunkBytes_ - 1) / chunkBytes_),
         workerCount_(static_cast<unsigned>(std::min<std::uint64_t>(
-            std::min(route.workers, mostWorkersFor(matchers)), chunkCount_))),
+            std::min(settings.workers, mostWorkersFor(matchers)), chunkCount_))),
         ahead_(workerCount_ + 2),
         slots_(ahead_),
         batchTaken_(ahead_),
-        // Each side of a seam: the longest text less one, and at least the
+        // Each side of a seam: the longest text's length, and at least the
         // date's 15 bytes.
         reach_(std::max(kDateTailLength, matchers.longestText())) {}
 
@@ -163,7 +181,7 @@ class ParallelScan {
     return workers_.size();
   }
 
-  // Merges the chunks in order into `outcome`; returns the route counts.
+  // Merges the chunks in order into `outcome`; returns their route counts.
   RouteCounts merge(LineOutcome& outcome, ScanProgress& progress);
 
   // For ChunkOutcome: hands a full batch of date changes to the merge,
@@ -191,6 +209,23 @@ class ParallelScan {
   };
   void joinPiece(OpenLine& line, const LinePiece& piece);
   void endOpenLine(OpenLine& line, LineOutcome& outcome);
+
+  // The merge's three steps for each chunk, under `lock` (each may let it go
+  // meanwhile): join the chunk's first line piece to the line open before
+  // it; take the chunk's batches of date changes as they come; once the
+  // chunk is done, free its slot and add its counts, keeping its last line
+  // open for the next chunk (false: a Ctrl-Z ended the log in it).
+  struct MergeState {
+    OpenLine line;
+    std::array<std::uint64_t, kTargetCount> linesWith{};
+    RouteCounts paths;
+  };
+  void takeHead(ChunkSlot& slot, std::unique_lock<std::mutex>& lock, MergeState& state,
+                LineOutcome& outcome, ScanProgress& progress);
+  void takeChanges(ChunkSlot& slot, std::unique_lock<std::mutex>& lock,
+                   LineOutcome& outcome, ScanProgress& progress);
+  bool takeDone(ChunkSlot& slot, std::unique_lock<std::mutex>& lock, MergeState& state,
+                LineOutcome& outcome);
   // Waits (under `lock`) until `ready`, looking for the break key meanwhile.
   template <typename Ready>
   void waitFor(std::unique_lock<std::mutex>& lock, ScanProgress& progress, Ready ready);
@@ -199,7 +234,7 @@ class ParallelScan {
   std::uint64_t size_;
   const std::string& name_;
   ScanMatchers& matchers_;
-  const ScanRoute& route_;
+  const ScanSettings& settings_;
   std::uint64_t chunkBytes_;
   std::uint64_t chunkCount_;
   unsigned workerCount_;
@@ -308,7 +343,7 @@ void ParallelScan::scanChunk(std::uint64_t index, ChunkSlot& slot) {
   // No buffer much larger than the chunk: tests split logs into chunks of a
   // few bytes.
   size_t blockSize = static_cast<size_t>(std::min<std::uint64_t>(
-      route_.workerBlockSize, std::max<std::uint64_t>(chunkBytes_, 64)));
+      settings_.workerBlockSize, std::max<std::uint64_t>(chunkBytes_, 64)));
   TextReader reader(source, name_, blockSize);
   LineScanState state(reach_);
   ChunkOutcome outcome(*this, slot);
@@ -356,7 +391,7 @@ void ParallelScan::publishDone(ChunkSlot& slot, ChunkOutcome* outcome,
     slot.linesAfter = outcome->pendingLines();
     slot.hasTail = outcome->hasTail();
     if (slot.hasTail) slot.tail = std::move(outcome->tail());
-    slot.route = state->route;
+    slot.paths = state->route;
   }
   slot.ctrlZ = ctrlZ;
   slot.done = true;
@@ -399,69 +434,77 @@ void ParallelScan::endOpenLine(OpenLine& line, LineOutcome& outcome) {
   line = OpenLine{};
 }
 
+void ParallelScan::takeHead(ChunkSlot& slot, std::unique_lock<std::mutex>& lock,
+                            MergeState& state, LineOutcome& outcome,
+                            ScanProgress& progress) {
+  waitFor(lock, progress, [&] { return slot.headReady || slot.done; });
+  if (!slot.headReady) return;
+  LinePiece head = std::move(slot.head);
+  bool ended = slot.headEnded;
+  lock.unlock();
+  joinPiece(state.line, head);
+  if (ended) endOpenLine(state.line, outcome);
+  lock.lock();
+}
+
+void ParallelScan::takeChanges(ChunkSlot& slot, std::unique_lock<std::mutex>& lock,
+                               LineOutcome& outcome, ScanProgress& progress) {
+  for (;;) {
+    waitFor(lock, progress, [&] { return slot.changesReady || slot.done; });
+    if (!slot.changesReady) return;
+    std::vector<DateChange> changes;
+    changes.swap(slot.changes);
+    slot.changesReady = false;
+    lock.unlock();
+    batchTakenOf(slot).notify_one();
+    for (const DateChange& change : changes) {
+      outcome.plainLines(change.linesBefore);
+      outcome.dateLineEnded(change.view());
+    }
+    outcome.showProgress();
+    lock.lock();
+  }
+}
+
+bool ParallelScan::takeDone(ChunkSlot& slot, std::unique_lock<std::mutex>& lock,
+                            MergeState& state, LineOutcome& outcome) {
+  if (slot.failure) std::rethrow_exception(slot.failure);
+  ChunkSlot finished = std::move(slot);
+  slot = ChunkSlot{};
+  ++merged_;
+  lock.unlock();
+  workerWake_.notify_all();
+
+  outcome.plainLines(finished.linesAfter);
+  for (size_t target = 0; target < state.linesWith.size(); ++target) {
+    state.linesWith[target] += finished.linesWith[target];
+  }
+  state.paths += finished.paths;
+  if (finished.ctrlZ) return false;
+  if (finished.hasTail) {
+    // The chunk's last line goes on into the next chunk.
+    state.line.open = true;
+    state.line.found = finished.tail.found;
+    state.line.tail = finished.tail.tail;
+  }
+  outcome.showProgress();
+  return true;
+}
+
 RouteCounts ParallelScan::merge(LineOutcome& outcome, ScanProgress& progress) {
-  RouteCounts route;
-  std::array<std::uint64_t, kTargetCount> linesWith{};
-  OpenLine line;
+  MergeState state;
   for (std::uint64_t index = 0; index < chunkCount_; ++index) {
     ChunkSlot& slot = slotOf(index);
     std::unique_lock<std::mutex> lock(mutex_);
-    if (index > 0) {
-      waitFor(lock, progress, [&] { return slot.headReady || slot.done; });
-      if (slot.headReady) {
-        LinePiece head = std::move(slot.head);
-        bool ended = slot.headEnded;
-        lock.unlock();
-        joinPiece(line, head);
-        if (ended) endOpenLine(line, outcome);
-        lock.lock();
-      }
-    }
-    for (;;) {
-      waitFor(lock, progress, [&] { return slot.changesReady || slot.done; });
-      if (!slot.changesReady) break;
-      std::vector<DateChange> changes;
-      changes.swap(slot.changes);
-      slot.changesReady = false;
-      lock.unlock();
-      batchTakenOf(slot).notify_one();
-      for (const DateChange& change : changes) {
-        outcome.plainLines(change.linesBefore);
-        outcome.dateLineEnded(change.view());
-      }
-      outcome.showProgress();
-      lock.lock();
-    }
-    // The chunk is done.
-    if (slot.failure) std::rethrow_exception(slot.failure);
-    ChunkSlot finished = std::move(slot);
-    slot = ChunkSlot{};
-    ++merged_;
-    lock.unlock();
-    workerWake_.notify_all();
-
-    outcome.plainLines(finished.linesAfter);
-    for (size_t target = 0; target < linesWith.size(); ++target) {
-      linesWith[target] += finished.linesWith[target];
-    }
-    route.batchLines += finished.route.batchLines;
-    route.byteWiseLines += finished.route.byteWiseLines;
-    route.batchPieces += finished.route.batchPieces;
-    route.denseStretches += finished.route.denseStretches;
-    if (finished.ctrlZ) break;
-    if (finished.hasTail) {
-      // The chunk's last line goes on into the next chunk.
-      line.open = true;
-      line.found = finished.tail.found;
-      line.tail = finished.tail.tail;
-    }
-    outcome.showProgress();
+    if (index > 0) takeHead(slot, lock, state, outcome, progress);
+    takeChanges(slot, lock, outcome, progress);
+    if (!takeDone(slot, lock, state, outcome)) break;
   }
   // The log's last line, when no line end closed it.
-  endOpenLine(line, outcome);
+  endOpenLine(state.line, outcome);
   outcome.showProgress();
-  outcome.countDoors(linesWith);
-  return route;
+  outcome.countDoors(state.linesWith);
+  return state.paths;
 }
 
 // Whether the phrase lines of `sample` (followed in memory by the reader's
@@ -486,12 +529,13 @@ bool datesChangeDensely(const ScanMatchers& matchers, std::string_view sample) {
 }  // namespace
 
 bool scanInParallel(TextReader& log, ScanMatchers& matchers, LineOutcome& outcome,
-                    ScanProgress& progress, ScanRoute& route) {
-  if (route.workers < 2) return false;
+                    ScanProgress& progress, const ScanSettings& settings,
+                    ScanReport& report) {
+  if (settings.workers < 2) return false;
   ByteSource* source = log.sourceIfNothingConsumed();
   if (source == nullptr) return false;
   std::optional<std::uint64_t> size = source->sizeForReadsAt();
-  if (!size || *size < route.parallelFrom || *size == 0) return false;
+  if (!size || *size < settings.parallelFrom || *size == 0) return false;
 
   // The fingerprints are chosen by the log's first bytes, as the one-thread
   // scan chooses them by its first buffer.
@@ -506,22 +550,22 @@ bool scanInParallel(TextReader& log, ScanMatchers& matchers, LineOutcome& outcom
       if (got == 0) break;
       length += got;
     }
-    route.samplePlaces = samplePlacesFor(*size);
-    matchers.planBatch(std::string_view(sample.data(), length), route.kernel,
-                       route.samplePlaces);
-    ++route.plans;
-    if (route.oneThreadForDenseDates &&
+    report.samplePlaces = samplePlacesFor(*size);
+    matchers.planBatch(std::string_view(sample.data(), length), settings.kernel,
+                       report.samplePlaces);
+    ++report.plans;
+    if (settings.oneThreadForDenseDates &&
         datesChangeDensely(matchers, std::string_view(sample.data(), length))) {
       return false;
     }
   }
 
-  ParallelScan scan(*source, *size, log.name(), matchers, route);
+  ParallelScan scan(*source, *size, log.name(), matchers, settings);
   // No thread at all: the log, of which nothing is consumed, is read in
   // order after all.
   if (scan.start() == 0) return false;
-  scan.merge(outcome, progress).addTo(route);
-  route.chunks += scan.chunkCount();
+  report.paths += scan.merge(outcome, progress);
+  report.chunks += scan.chunkCount();
   log.markEnded();
   return true;
 }

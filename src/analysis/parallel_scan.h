@@ -10,14 +10,14 @@
 
 namespace quenlark {
 
-// Scans `log` in parallel when the route allows it (two workers or more),
+// Scans `log` in parallel when the settings allow it (two workers or more),
 // nothing of it has been consumed, its source can be read at offsets and it has
-// route.parallelFrom bytes or more; then marks the reader ended and returns
-// true. Otherwise returns false, having read nothing. A failure of a worker
-// (a refused read) is thrown here, as the one-thread scan would throw it;
-// the break key, seen through `progress`, stops every worker before it
-// leaves.
+// settings.parallelFrom bytes or more; then marks the reader ended, adds to
+// `report` and returns true. Otherwise returns false, having read nothing. A failure of a
+// worker (a refused read) is thrown here, as the one-thread scan would throw it; the
+// break key, seen through `progress`, stops every worker before it leaves.
 bool scanInParallel(TextReader& log, ScanMatchers& matchers, LineOutcome& outcome,
-                    ScanProgress& progress, ScanRoute& route);
+                    ScanProgress& progress, const ScanSettings& settings,
+                    ScanReport& report);
 
 }  // namespace quenlark

@@ -11,7 +11,6 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -107,34 +106,15 @@ TEST(ChunkSource, AChunkEndsWhereTheNextOneStarts) {
 Outcome scanWith(const std::string& log, const Doors& doors, unsigned workers,
                  std::uint64_t chunkBytes, size_t blockSize = 256 * 1024,
                  const BatchKernel* kernel = fastestBatchKernel()) {
-  DoorTable table;
-  for (const auto& [number, text] : doors) table.door(number).matchText = text;
-  MemoryByteSource source(log, blockSize);
-  TextReader reader(source, "CALLER.LOG", blockSize);
-  ReportPeriod period;
-  RecordingProgress progress;
-  ScanRoute route;
-  route.kernel = kernel;
-  route.workers = workers;
-  route.parallelFrom = 0;
-  route.chunkBytes = chunkBytes;
-  route.workerBlockSize = blockSize;
+  ScanSettings settings;
+  settings.kernel = kernel;
+  settings.workers = workers;
+  settings.parallelFrom = 0;
+  settings.chunkBytes = chunkBytes;
+  settings.workerBlockSize = blockSize;
   // However often its dates change, the log goes to the workers.
-  route.oneThreadForDenseDates = false;
-  DoorCounts counts;
-  scanCallerLog(reader, table, counts, period, progress, route);
-  EXPECT_TRUE(atEndOfText(reader));
-  EXPECT_EQ(route.chunks, workers > 1 && !log.empty()
-                              ? (log.size() + chunkBytes - 1) / chunkBytes
-                              : 0u);
-  Outcome outcome;
-  for (int number = 1; number <= kDoorCount; ++number) {
-    outcome.counts[number - 1] = counts.door(number);
-  }
-  outcome.startDate = period.startDate;
-  outcome.endDate = period.endDate;
-  outcome.events = std::move(progress.events);
-  return outcome;
+  settings.oneThreadForDenseDates = false;
+  return scanLog(log, doors, settings, blockSize, blockSize);
 }
 
 void expectSame(const Outcome& got, const Outcome& expected) {
@@ -237,65 +217,19 @@ TEST(ParallelScan, OneLineTheLengthOfTheLogIsSplitToo) {
 }
 
 // Random logs of every byte-level feature, the same with every worker count.
-std::string randomLog(std::mt19937& random, std::vector<std::string>& texts) {
-  auto pick = [&](size_t count) { return static_cast<size_t>(random() % count); };
-  const std::string alphabet = "ab c\nlogd fat";
-  auto randomText = [&](size_t length) {
-    std::string text;
-    for (size_t i = 0; i < length; ++i) text += alphabet[pick(alphabet.size())];
-    return text;
-  };
-  texts.clear();
-  for (int i = 0; i < 12; ++i) texts.push_back(randomText(2 + pick(6)));
-  std::string log;
-  for (size_t pieces = 200 + pick(2000); pieces > 0; --pieces) {
-    switch (pick(12)) {
-      case 0:
-        log += "\r";
-        break;
-      case 1:
-        log += "\n";
-        break;
-      case 2:
-        log += "\r\n";
-        break;
-      case 3:
-        log += "\n\r";
-        break;
-      case 4:
-        log += std::string(1 + pick(3), '\0');
-        break;
-      case 5:
-        log += pick(40) == 0 ? "\x1a" : "\r\n";
-        break;
-      case 6:
-        log += texts[pick(texts.size())];
-        break;
-      case 7:
-        log += "logged off at " + std::to_string(pick(100)) + "-0" +
-               std::to_string(pick(10)) + "-9" + std::to_string(pick(10)) + " 10:00h";
-        break;
-      case 8:
-        log += std::string(pick(10) == 0 ? 3000 : 30, 'a');
-        break;
-      default:
-        log += randomText(1 + pick(12));
-        break;
-    }
-  }
-  return log;
-}
-
 TEST(ParallelScan, OneTwoThreeAndEightWorkersGiveTheSameOutcome) {
-  std::mt19937 random(19940612);
-  std::vector<std::string> texts;
+  RandomLogs logs(19940612);
+  const std::string alphabet = "ab c\nlogd fat";
   for (int round = 0; round < 60; ++round) {
-    const std::string log = randomLog(random, texts);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 12; ++i) texts.push_back(logs.text(alphabet, 2 + logs.pick(6)));
+    const std::string log =
+        logs.log(alphabet, texts, 200 + logs.pick(2000), round % 3 == 2, 3000);
     Doors doors;
     for (size_t i = 0; i < texts.size(); ++i)
       doors.push_back({static_cast<int>(1 + i * 7), texts[i]});
     const Outcome one = scanWith(log, doors, 1, 0);
-    const std::uint64_t chunkBytes = 1 + random() % 700;
+    const std::uint64_t chunkBytes = 1 + logs.pick(700);
     for (unsigned workers : {2u, 3u, 8u}) {
       SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(workers) +
                    " workers, chunks of " + std::to_string(chunkBytes));
@@ -346,17 +280,19 @@ TEST(ParallelScan, DatesThatChangeOftenAreReadOnOneThread) {
     TextReader reader(source, "CALLER.LOG", 4096);
     ReportPeriod period;
     RecordingProgress progress;
-    ScanRoute route;
-    route.workers = 4;
-    route.parallelFrom = 0;
-    route.chunkBytes = 64 * 1024;
+    ScanSettings settings;
+    settings.workers = 4;
+    settings.parallelFrom = 0;
+    settings.chunkBytes = 64 * 1024;
     DoorCounts counts;
-    scanCallerLog(reader, table, counts, period, progress, route);
+    const ScanReport report =
+        scanCallerLog(reader, table, counts, period, progress, settings);
     // The dates are looked at as the batch path finds them; without a kernel
     // the scan's own cost is worth the workers anyway.
-    const bool parallel = row.parallel || route.kernel == nullptr;
-    EXPECT_EQ(route.chunks,
-              parallel ? (log.size() + route.chunkBytes - 1) / route.chunkBytes : 0u);
+    const bool parallel = row.parallel || settings.kernel == nullptr;
+    EXPECT_EQ(
+        report.chunks,
+        parallel ? (log.size() + settings.chunkBytes - 1) / settings.chunkBytes : 0u);
     EXPECT_EQ(counts.door(2), 20000u);
     const Outcome one = scanWith(log, {{2, "logged"}}, 1, 0);
     EXPECT_EQ(progress.events, one.events);
@@ -380,14 +316,16 @@ TEST(ParallelScan, TakesALogOnlyWhileNothingOfItIsConsumed) {
     if (lineRead) readTextLine(reader);
     ReportPeriod period;
     RecordingProgress progress;
-    ScanRoute route;
-    route.workers = 4;
-    route.parallelFrom = 0;
-    route.chunkBytes = 16 * 1024;
+    ScanSettings settings;
+    settings.workers = 4;
+    settings.parallelFrom = 0;
+    settings.chunkBytes = 16 * 1024;
     DoorCounts counts;
-    scanCallerLog(reader, table, counts, period, progress, route);
-    EXPECT_EQ(route.chunks,
-              lineRead ? 0u : (log.size() + route.chunkBytes - 1) / route.chunkBytes);
+    const ScanReport report =
+        scanCallerLog(reader, table, counts, period, progress, settings);
+    EXPECT_EQ(
+        report.chunks,
+        lineRead ? 0u : (log.size() + settings.chunkBytes - 1) / settings.chunkBytes);
     EXPECT_EQ(counts.door(2), lineRead ? 4999u : 5000u);
     EXPECT_TRUE(atEndOfText(reader));
   }
@@ -423,14 +361,14 @@ TEST(ParallelScan, TheBreakKeyStopsEveryWorker) {
   TextReader reader(source, "CALLER.LOG");
   ReportPeriod period;
   BreakingProgress progress;
-  ScanRoute route;
-  route.workers = 8;
-  route.parallelFrom = 0;
-  route.chunkBytes = 64 * 1024;
+  ScanSettings settings;
+  settings.workers = 8;
+  settings.parallelFrom = 0;
+  settings.chunkBytes = 64 * 1024;
   bool stopped = false;
   DoorCounts counts;
   try {
-    scanCallerLog(reader, table, counts, period, progress, route);
+    scanCallerLog(reader, table, counts, period, progress, settings);
   } catch (const RunStopped& stop) {
     stopped = stop.kind == RunStopped::Kind::kBreak;
   }
@@ -460,18 +398,19 @@ TEST(ParallelScan, AFailedReadStopsTheScanUnlessACtrlZCameFirst) {
   std::string ended = log.substr(0, 100'000) + "\x1a" + log.substr(100'000);
   DoorTable doors;
   doors.door(2).matchText = "CHESS";
-  ScanRoute route;
-  route.workers = 4;
-  route.parallelFrom = 0;
-  route.chunkBytes = 16 * 1024;
+  ScanSettings settings;
+  settings.workers = 4;
+  settings.parallelFrom = 0;
+  settings.chunkBytes = 16 * 1024;
   {
     FailingSource source(log, 300'000);
     TextReader reader(source, "CALLER.LOG");
     ReportPeriod period;
     RecordingProgress progress;
     DoorCounts counts;
-    EXPECT_EQ(stopMessage(
-                  [&] { scanCallerLog(reader, doors, counts, period, progress, route); }),
+    EXPECT_EQ(stopMessage([&] {
+                scanCallerLog(reader, doors, counts, period, progress, settings);
+              }),
               "Device I/O error (reading CALLER.LOG)");
   }
   // The chunks after the Ctrl-Z count nothing, and nor does their failure.
@@ -481,7 +420,7 @@ TEST(ParallelScan, AFailedReadStopsTheScanUnlessACtrlZCameFirst) {
     ReportPeriod period;
     RecordingProgress progress;
     DoorCounts counts;
-    scanCallerLog(reader, doors, counts, period, progress, route);
+    scanCallerLog(reader, doors, counts, period, progress, settings);
     EXPECT_EQ(counts.door(2), 100'000u / 16);
   }
 }

@@ -8,12 +8,9 @@
 #include <random>
 #include <string>
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,popcnt"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2,popcnt")
-#endif
+#include "analysis/x86_target.h"
+
+QUENLARK_TARGET_BEGIN(QUENLARK_AVX2_TARGET)
 #include "analysis/vector_ops_avx2.h"
 #include "analysis/vector_ops_testing.h"
 namespace quenlark {
@@ -21,11 +18,7 @@ namespace {
 void expectEachAvx2Operation() { VectorOpsTesting<Avx2Vectors>::expectEachOperation(); }
 }  // namespace
 }  // namespace quenlark
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+QUENLARK_TARGET_END
 
 namespace quenlark {
 namespace {

@@ -8,13 +8,9 @@
 #include <random>
 #include <string>
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,popcnt"))), \
-                             apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx512f,avx512bw,popcnt")
-#endif
+#include "analysis/x86_target.h"
+
+QUENLARK_TARGET_BEGIN(QUENLARK_AVX512_TARGET)
 #include "analysis/vector_ops_avx512.h"
 #include "analysis/vector_ops_testing.h"
 namespace quenlark {
@@ -24,11 +20,7 @@ void expectEachAvx512Operation() {
 }
 }  // namespace
 }  // namespace quenlark
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+QUENLARK_TARGET_END
 
 namespace quenlark {
 namespace {

@@ -8,12 +8,9 @@
 #include <random>
 #include <string>
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("ssse3,popcnt"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("ssse3,popcnt")
-#endif
+#include "analysis/x86_target.h"
+
+QUENLARK_TARGET_BEGIN(QUENLARK_SSSE3_TARGET)
 #include "analysis/vector_ops_ssse3.h"
 #include "analysis/vector_ops_testing.h"
 namespace quenlark {
@@ -21,11 +18,7 @@ namespace {
 void expectEachSsse3Operation() { VectorOpsTesting<Ssse3Vectors>::expectEachOperation(); }
 }  // namespace
 }  // namespace quenlark
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+QUENLARK_TARGET_END
 
 namespace quenlark {
 namespace {

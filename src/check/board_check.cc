@@ -18,6 +18,7 @@
 #include "config/board_warnings.h"
 #include "platform/conventions.h"
 #include "platform/folders.h"
+#include "platform/out_of_memory.h"
 #include "platform/run_stopped.h"
 #include "run/exit_status.h"
 #include "run/failure_origin.h"
@@ -345,8 +346,9 @@ int runBoardCheck(bool quiet) {
     }
     return checkStatus(findings);
   } catch (const std::bad_alloc&) {
-    // Even the report could not be made: the failure alone.
-    writeErrorLine("quenlark: " + RunStopped::outOfMemory().message);
+    // Even the report could not be made: the failure alone, on standard
+    // error (the out-of-memory report as the program starts with it).
+    reportOutOfMemory();
     return kExitFailed;
   }
 }

@@ -5,6 +5,7 @@
 #include "analysis/caller_log_scan.h"
 #include "bulletin/door_rows.h"
 #include "check/board_report.h"
+#include "config/board_files.h"
 #include "run/exit_status.h"
 
 namespace quenlark {
@@ -80,8 +81,9 @@ void screenNotes(const BoardReading& reading, std::vector<Finding>& notes) {
     size_t columns = title + kHeaderColumnsBesideTitle;
     if (columns > kScreenColumns) {
       add(notes, Finding::Kind::kNote,
-          "quenlark.cfg line 1: the title is " + std::to_string(title) +
-              " characters, so the bulletins' header line is " + std::to_string(columns) +
+          std::string(kConfigurationFile) + " line 1: the title is " +
+              std::to_string(title) + " characters, so the bulletins' header line is " +
+              std::to_string(columns) +
               " columns, wider than a caller's 80-column screen (a title of up to " +
               std::to_string(kScreenColumns - kHeaderColumnsBesideTitle) + " fits)");
     }
@@ -105,8 +107,8 @@ void screenNotes(const BoardReading& reading, std::vector<Finding>& notes) {
 }
 
 void fileNotes(const BoardReading& reading, std::vector<Finding>& notes) {
-  for (auto [mark, file] : {std::pair{reading.configurationMark, "quenlark.cfg"},
-                            std::pair{reading.doorMark, "doors.cfg"}}) {
+  for (auto [mark, file] : {std::pair{reading.configurationMark, kConfigurationFile},
+                            std::pair{reading.doorMark, kDoorFile}}) {
     if (mark) {
       add(notes, Finding::Kind::kNote,
           std::string(file) + ": begins with a UTF-8 byte-order mark, which a run skips");
@@ -130,8 +132,8 @@ void fileNotes(const BoardReading& reading, std::vector<Finding>& notes) {
     const std::optional<BulletinReading>& bulletin = reading.bulletins[k];
     if (!bulletin || bulletin->forecast.failure || !bulletin->forecast.inPlace) continue;
     add(notes, Finding::Kind::kNote,
-        "quenlark.cfg line " + std::to_string(4 + k) + ": the " + names[k] +
-            " bulletin " + quotedPath(bulletin->path) +
+        std::string(kConfigurationFile) + " line " + std::to_string(4 + k) + ": the " +
+            names[k] + " bulletin " + quotedPath(bulletin->path) +
             " is rewritten in place, not replaced at once by a new file (it has more "
             "than one link or another owner, or its folder takes no new file)");
   }

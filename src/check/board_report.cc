@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "build_version.h"
+#include "config/board_files.h"
 #include "platform/file_messages.h"
 
 namespace quenlark {
@@ -62,7 +63,7 @@ void settingsSection(const BoardReading& reading, ReportWriter& out) {
       {"4 MONO bulletin", quotedPath(c.monoBulletinPath)},
       {"5 ANSI bulletin", quotedPath(c.ansiBulletinPath)},
   };
-  out.line("quenlark.cfg, as read:");
+  out.line(std::string(kConfigurationFile) + ", as read:");
   for (const auto& [label, value] : settings) {
     out.line("  " + std::string(label) + "  " + value);
   }
@@ -104,7 +105,7 @@ void doorSection(const BoardReading& reading, ReportWriter& out) {
     textWidth = std::max(textWidth, quotedValue(door.matchText).size());
   }
   textWidth = std::min(textWidth, kDoorTextColumn);
-  out.line("doors.cfg: " + std::to_string(doors) + " door(s)");
+  out.line(std::string(kDoorFile) + ": " + std::to_string(doors) + " door(s)");
   if (doors == 0) return out.line();
   std::string header = "door  " + padRight("text", textWidth);
   if (reading.logRead) header += "  count  usage      first line that counted";

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "config/board_files.h"
 #include "platform/conventions.h"
 #include "platform/file_messages.h"
 
@@ -13,7 +14,7 @@ namespace {
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string doorText(const BoardWarning& warning) {
-  return "doors.cfg line " + std::to_string(warning.door) + " (door " +
+  return std::string(kDoorFile) + " line " + std::to_string(warning.door) + " (door " +
          std::to_string(warning.door) + "): the text " + quotedValue(warning.text);
 }
 
@@ -157,7 +158,7 @@ void addDoorTableWarnings(const DoorTable& doors, BoardWarnings& warnings) {
     const std::string& text = doors.door(number).matchText;
     if (text.empty()) continue;
     auto warn = [&](BoardWarning::Kind kind, int firstDoor = 0) {
-      warnings.push_back({kind, "doors.cfg", number, text, firstDoor, 0});
+      warnings.push_back({kind, kDoorFile, number, text, firstDoor, 0});
     };
     if (text.size() == 1) warn(BoardWarning::Kind::kDoorTextOneByte);
     if (isBlank(text.front()) || isBlank(text.back()))

@@ -14,12 +14,10 @@ namespace quenlark {
 // first of all.
 void openClosedStandardStreams();
 
-// Makes std::terminate, where no exception is active or it is a
-// std::bad_alloc (under a tight address-space limit even the exception may
-// not be made), write `report` to standard output and end the process with
-// `status` at once, where it would abort. `report` must last as long as the
-// process. Any other exception still aborts.
-void reportOutOfMemoryOnTerminate(std::string_view report, int status);
+// Writes all of `bytes` to standard output or standard error at once,
+// allocating nothing and ignoring a failure (the out-of-memory report).
+enum class StandardStream { kOutput, kError };
+void writeUnbuffered(StandardStream stream, std::string_view bytes);
 
 bool standardInputIsConsole();
 bool standardOutputIsConsole();

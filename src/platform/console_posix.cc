@@ -6,9 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <exception>
-#include <new>
 #include <string>
 
 #include "platform/console.h"
@@ -16,41 +13,18 @@
 
 namespace quenlark {
 
-namespace {
-
-std::string_view terminateReport;
-int terminateStatus = 1;
-
-// Nothing here may allocate: memory is what ran out.
-[[noreturn]] void onTerminate() {
-  bool outOfMemory = true;
-  if (std::exception_ptr active = std::current_exception()) {
-    try {
-      std::rethrow_exception(active);
-    } catch (const std::bad_alloc&) {
-    } catch (...) {
-      outOfMemory = false;
-    }
-  }
-  if (!outOfMemory) std::abort();
-  const char* next = terminateReport.data();
-  size_t left = terminateReport.size();
+void writeUnbuffered(StandardStream stream, std::string_view bytes) {
+  const int descriptor =
+      stream == StandardStream::kOutput ? STDOUT_FILENO : STDERR_FILENO;
+  const char* next = bytes.data();
+  size_t left = bytes.size();
   while (left > 0) {
-    ssize_t put = ::write(STDOUT_FILENO, next, left);
+    ssize_t put = ::write(descriptor, next, left);
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) break;
+    if (put <= 0) return;
     next += put;
     left -= static_cast<size_t>(put);
   }
-  _exit(terminateStatus);
-}
-
-}  // namespace
-
-void reportOutOfMemoryOnTerminate(std::string_view report, int status) {
-  terminateReport = report;
-  terminateStatus = status;
-  std::set_terminate(onTerminate);
 }
 
 void openClosedStandardStreams() {
@@ -89,15 +63,7 @@ void writeErrorLine(std::string_view prefix, std::string_view text) {
   line.append(prefix);
   line.append(text);
   line += '\n';
-  const char* next = line.data();
-  size_t left = line.size();
-  while (left > 0) {
-    ssize_t put = ::write(STDERR_FILENO, next, left);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
-    next += put;
-    left -= static_cast<size_t>(put);
-  }
+  writeUnbuffered(StandardStream::kError, line);
 }
 
 std::int64_t monotonicMilliseconds() {

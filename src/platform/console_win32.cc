@@ -3,9 +3,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <exception>
-#include <new>
 #include <string>
 
 #include "platform/console.h"
@@ -35,35 +32,19 @@ constexpr DWORD kLargestWrite = 32 * 1024;
 // A Windows program's standard handles are never taken by files it opens.
 void openClosedStandardStreams() {}
 
-namespace {
-
-std::string_view terminateReport;
-int terminateStatus = 1;
-
-// Nothing here may allocate: memory is what ran out.
-[[noreturn]] void onTerminate() {
-  bool outOfMemory = true;
-  if (std::exception_ptr active = std::current_exception()) {
-    try {
-      std::rethrow_exception(active);
-    } catch (const std::bad_alloc&) {
-    } catch (...) {
-      outOfMemory = false;
-    }
+void writeUnbuffered(StandardStream stream, std::string_view bytes) {
+  HANDLE handle = GetStdHandle(stream == StandardStream::kOutput ? STD_OUTPUT_HANDLE
+                                                                 : STD_ERROR_HANDLE);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+  const char* next = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    DWORD chunk = static_cast<DWORD>(std::min<size_t>(left, kLargestWrite));
+    DWORD put = 0;
+    if (!WriteFile(handle, next, chunk, &put, nullptr) || put == 0) return;
+    next += put;
+    left -= put;
   }
-  if (!outOfMemory) std::abort();
-  DWORD written = 0;
-  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), terminateReport.data(),
-            static_cast<DWORD>(terminateReport.size()), &written, nullptr);
-  ExitProcess(static_cast<UINT>(terminateStatus));
-}
-
-}  // namespace
-
-void reportOutOfMemoryOnTerminate(std::string_view report, int status) {
-  terminateReport = report;
-  terminateStatus = status;
-  std::set_terminate(onTerminate);
 }
 
 bool standardInputIsConsole() { return isConsole(STD_INPUT_HANDLE); }
@@ -101,8 +82,7 @@ void writeErrorLine(std::string_view prefix, std::string_view text) {
   line.append(prefix);
   line.append(text);
   line += "\r\n";
-  DWORD put = 0;
-  WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &put, nullptr);
+  writeUnbuffered(StandardStream::kError, line);
 }
 
 std::int64_t monotonicMilliseconds() {

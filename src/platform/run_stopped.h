@@ -4,9 +4,12 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace quenlark {
+
+inline constexpr std::string_view kOutOfMemoryMessage = "Out of memory";
 
 struct RunStopped {
   enum class Kind { kFailure, kBreak, kTerminate };
@@ -21,7 +24,7 @@ struct RunStopped {
     return RunStopped{Kind::kTerminate, "*Terminated*", false, {}};
   }
   static RunStopped outOfMemory() {
-    return RunStopped{Kind::kFailure, "Out of memory", false, {}};
+    return RunStopped{Kind::kFailure, std::string(kOutOfMemoryMessage), false, {}};
   }
   // A run as root refused because another user could steer it: `message`
   // says who and what; `steeringUser` names that user when it is one user

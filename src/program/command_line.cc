@@ -3,6 +3,7 @@
 
 #include "build_version.h"
 #include "platform/file_messages.h"
+#include "run/exit_status.h"
 
 namespace quenlark {
 
@@ -18,6 +19,14 @@ CommandLine mistakeLine(std::string text) {
 CommandLine actionLine(CommandLine::Action action) {
   CommandLine line;
   line.action = action;
+  return line;
+}
+
+// A line of the help's exit statuses: the number in a column of five.
+std::string exitLine(int status, std::string_view meaning) {
+  std::string line = "  " + std::to_string(status);
+  line.resize(7, ' ');
+  line += meaning;
   return line;
 }
 
@@ -112,47 +121,45 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments,
 }
 
 std::string helpText(std::string_view newline, bool slashHelp) {
-  std::string_view lines[] = {
-      "Usage: quenlark [--quiet] [FOLDER]",
-      "  or:  quenlark --check [--quiet] [FOLDER]",
-      "Make a BBS's two door usage bulletins from its caller log.",
-      "",
-      "Quenlark works in the board folder, the one that holds quenlark.cfg and",
-      "doors.cfg: the current folder, or FOLDER exactly as if started there.",
-      "",
-      "      --check    read the setting files and the caller log as a run does,",
-      "                 and report what they hold and any set-up mistake;",
-      "                 writes no file",
-      "  -q, --quiet    no status screen and no transcript: say nothing unless",
-      "                 something is wrong, and that on standard error alone;",
-      "                 with --check, only the findings and a failure",
-      "  -h, --help     show this help and exit",
-      "      --version  show the name, version and licence and exit",
-      "",
-      "Exit status:",
-      "  0    the run finished; --check: no mistake found",
-      "  1    a failure stopped the run; --check: a mistake found, or a failure",
-      "  2    a mistake on the command line",
-      "  130  the break key stopped the run",
-      "",
-      "A run that finishes writes a warning on standard error for each mistake",
-      "in the board's files that leaves a bulletin surely wrong.",
-      "Setting files: lines end with CR LF.",
-  };
   std::string text;
-  for (std::string_view line : lines) {
+  auto add = [&](std::string_view line) {
     text += line;
-    if (slashHelp && line.starts_with("  -h, --help")) text += " (or /?)";
     text += newline;
-    // Windows tells a program to end by no signal of its own.
-    if (!slashHelp && line.starts_with("  130 ")) {
-      text += "  143  SIGTERM stopped the run, as the break key does";
-      text += newline;
-    }
-  }
-  text +=
-      slashHelp ? "Full documentation: MANUAL.txt" : "Full documentation: man quenlark";
-  text += newline;
+  };
+  for (std::string_view line : {
+           "Usage: quenlark [--quiet] [FOLDER]",
+           "  or:  quenlark --check [--quiet] [FOLDER]",
+           "Make a BBS's two door usage bulletins from its caller log.",
+           "",
+           "Quenlark works in the board folder, the one that holds quenlark.cfg and",
+           "doors.cfg: the current folder, or FOLDER exactly as if started there.",
+           "",
+           "      --check    read the setting files and the caller log as a run does,",
+           "                 and report what they hold and any set-up mistake;",
+           "                 writes no file",
+           "  -q, --quiet    no status screen and no transcript: say nothing unless",
+           "                 something is wrong, and that on standard error alone;",
+           "                 with --check, only the findings and a failure",
+       })
+    add(line);
+  add(slashHelp ? "  -h, --help     show this help and exit (or /?)"
+                : "  -h, --help     show this help and exit");
+  add("      --version  show the name, version and licence and exit");
+  add("");
+  add("Exit status:");
+  add(exitLine(kExitFinished, "the run finished; --check: no mistake found"));
+  add(exitLine(kExitFailed,
+               "a failure stopped the run; --check: a mistake found, or a failure"));
+  add(exitLine(kExitCommandLine, "a mistake on the command line"));
+  add(exitLine(kExitBreak, "the break key stopped the run"));
+  // Windows tells a program to end by no signal of its own.
+  if (!slashHelp)
+    add(exitLine(kExitTerminated, "SIGTERM stopped the run, as the break key does"));
+  add("");
+  add("A run that finishes writes a warning on standard error for each mistake");
+  add("in the board's files that leaves a bulletin surely wrong.");
+  add("Setting files: lines end with CR LF.");
+  add(slashHelp ? "Full documentation: MANUAL.txt" : "Full documentation: man quenlark");
   return text;
 }
 

@@ -3,8 +3,6 @@
 #include "run/run_sequence.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <exception>
 #include <memory>
 #include <new>
 #include <string>
@@ -19,6 +17,7 @@
 #include "platform/file_messages.h"
 #include "platform/folders.h"
 #include "platform/keyboard.h"
+#include "platform/out_of_memory.h"
 #include "platform/processors.h"
 #include "platform/run_stopped.h"
 #include "run/failure_origin.h"
@@ -130,10 +129,10 @@ void scanLog(RunContext& context, StatusScreen& screen) {
   withOrigin({3, "the caller log", settings.callerLogPath}, [&] {
     TextReader& callerLog = openForReading(context, settings.callerLogPath, reader);
     addCallerLogWarnings(callerLog, context.warnings);
-    ScanRoute route;
-    route.workers = std::min(usableProcessorCount(), kMostScanWorkers);
+    ScanSettings scan;
+    scan.workers = std::min(usableProcessorCount(), kMostScanWorkers);
     scanCallerLog(callerLog, context.doors, context.counts, context.period, scanStatus,
-                  route);
+                  scan);
   });
   reader.reset();
   context.inputFile.reset();
@@ -236,43 +235,19 @@ int runWithStatusScreen(bool quiet) {
   return status;
 }
 
-// The report of a run that memory ran out for before it could start.
-void reportOutOfMemory(bool quiet) {
-  if (quiet) {
-    writeErrorLine("quenlark: Out of memory");
-  } else {
-    ConsoleWriter().write("\r\nOut of memory\r\n");
-  }
-}
-
-std::terminate_handler runtimeTerminate = nullptr;
-bool quietRun = false;
-
-// With memory so short that the runtime could not set its reserve for
-// exceptions aside at start-up (a `ulimit -v` a few pages above what the
-// libraries take), the first allocation that fails cannot throw and ends in
-// std::terminate with no exception at all: that is a lack of memory too,
-// and reported as one. Any other std::terminate goes on as it would.
-[[noreturn]] void terminateWithoutException() {
-  if (std::current_exception() == nullptr) {
-    reportOutOfMemory(quietRun);
-    std::_Exit(kExitFailed);
-  }
-  if (runtimeTerminate != nullptr) runtimeTerminate();
-  std::abort();
-}
-
 }  // namespace
 
 int runSequence(bool quiet) {
-  quietRun = quiet;
-  runtimeTerminate = std::set_terminate(terminateWithoutException);
+  // Where memory runs out too soon or too badly for the stop report, its
+  // one line goes where that report would have put it: on the screen, and
+  // on standard error where a failure's message goes too.
+  setOutOfMemoryReport({!quiet, stopReportPlaces(quiet).errorStream});
   watchBreakKey();
   try {
     return runWithStatusScreen(quiet);
   } catch (const std::bad_alloc&) {
     // Not even the status screen could be set up: the report alone.
-    reportOutOfMemory(quiet);
+    reportOutOfMemory();
     return kExitFailed;
   }
 }

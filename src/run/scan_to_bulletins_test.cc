@@ -6,12 +6,12 @@
 
 #include <cstdint>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "analysis/caller_log_scan.h"
 #include "analysis/door_counts.h"
+#include "analysis/scan_paths_testing.h"
 #include "bulletin/ansi_bulletin.h"
 #include "bulletin/bulletin_content.h"
 #include "bulletin/mono_bulletin.h"
@@ -72,13 +72,14 @@ RunBytes runWith(const std::string& log, const DoorTable& doors, unsigned worker
   MemoryByteSource source(log, 4096);
   TextReader reader(source, "CALLER.LOG", 4096);
   RunBytes run;
-  ScanRoute route;
-  route.workers = workers;
-  route.parallelFrom = 0;
-  route.chunkBytes = chunkBytes;
-  route.workerBlockSize = 4096;
-  scanCallerLog(reader, doors, run.counts, run.period, progress, route);
-  EXPECT_EQ(route.chunks > 0, workers > 1);
+  ScanSettings settings;
+  settings.workers = workers;
+  settings.parallelFrom = 0;
+  settings.chunkBytes = chunkBytes;
+  settings.workerBlockSize = 4096;
+  const ScanReport report =
+      scanCallerLog(reader, doors, run.counts, run.period, progress, settings);
+  EXPECT_EQ(report.chunks > 0, workers > 1);
   for (StatusScreen* screen : {plain.get(), drawn.get()}) {
     screen->showStatus(StatusLine::kFinished);
     screen->finish();
@@ -93,19 +94,14 @@ RunBytes runWith(const std::string& log, const DoorTable& doors, unsigned worker
 }
 
 TEST(ScanToBulletins, OneTwoThreeAndEightWorkersWriteTheSameBytes) {
-  std::mt19937 random(19941209);
-  auto pick = [&](size_t count) { return static_cast<size_t>(random() % count); };
+  RandomLogs logs(19941209);
+  auto pick = [&](size_t count) { return logs.pick(count); };
   const std::string alphabet = "ab \nlogdf";
-  auto randomText = [&](size_t length) {
-    std::string text;
-    for (size_t i = 0; i < length; ++i) text += alphabet[pick(alphabet.size())];
-    return text;
-  };
   for (int round = 0; round < 40; ++round) {
     DoorTable doors;
     std::vector<std::string> texts;
     for (int i = 0; i < 30; ++i) {
-      std::string text = randomText(2 + pick(5));
+      std::string text = logs.text(alphabet, 2 + pick(5));
       doors.door(1 + static_cast<int>(pick(kDoorCount))).matchText = text;
       texts.push_back(text);
     }
@@ -113,34 +109,8 @@ TEST(ScanToBulletins, OneTwoThreeAndEightWorkersWriteTheSameBytes) {
       door.displayName = door.matchText.substr(0, 29);
       door.displayName.resize(29, ' ');
     }
-    std::string log;
-    for (size_t pieces = 500 + pick(3000); pieces > 0; --pieces) {
-      switch (pick(10)) {
-        case 0:
-          log += "\r\n";
-          break;
-        case 1:
-          log += pick(2) ? "\r" : "\n";
-          break;
-        case 2:
-          log += pick(4) ? "\r\n" : std::string(1, '\0');
-          break;
-        case 3:
-          log += texts[pick(texts.size())];
-          break;
-        case 4:
-          log += "Fred logged off at 0" + std::to_string(pick(10)) + "-1" +
-                 std::to_string(pick(3)) + "-9" + std::to_string(pick(10)) +
-                 " 22:45h\r\n";
-          break;
-        case 5:
-          log += pick(60) == 0 ? "\x1a" : "\r\n";
-          break;
-        default:
-          log += randomText(1 + pick(20));
-          break;
-      }
-    }
+    const std::string log =
+        logs.log(alphabet, texts, 500 + pick(3000), round % 2 == 1, 3000);
     const RunBytes one = runWith(log, doors, 1, 0);
     const std::uint64_t chunkBytes = 1 + pick(900);
     for (unsigned workers : {2u, 3u, 8u}) {

@@ -550,7 +550,7 @@ TEST(StatusScreen, ReadingRowWithEmptyDateLeavesTheLabelOnly) {
   {
     TerminalScreen screen(sink, fakeClock);
     screen.clearScreen();
-    // Row 10 before the first "logged off at" line: the label alone.
+    // The reading row before the first "logged off at" line: the label alone.
     screen.showReadingRow("");
     drawLine(model, 7, "Reading Data From:  ");
     drawLine(model, 8, "");
