@@ -2,7 +2,7 @@
 # The performance figures: Quenlark on synthetic caller logs against `wc -l`,
 # `dd` and `grep -F` and Hyperscan's literal matcher on the same logs, the
 # parallel scan on 2 processors and against one thread (on the 1 GiB log, and
-# just below and above its 16 MiB threshold), a board's own
+# just below and above its 6 MiB threshold), a board's own
 # small logs (1 and 16 MiB) against the same board's empty log and `wc -l`,
 # the SSSE3 kernel against the AVX2 one, the LF-only log against the CR LF
 # one, redirected and terminal output, peak memory (a log of a new date on
@@ -23,7 +23,15 @@
 #   QUENLARK_BENCH_SEED        the generator's seed (1994)
 #   QUENLARK_BENCH_BUILD       the Release build folder (default: in the bench folder)
 #   QUENLARK_BENCH_MICRO=1     also run the microbenchmarks at the end
+#   QUENLARK_BENCH_CPUS        a processor list for taskset (say 2-9): the whole
+#                              bench runs on those processors alone, the
+#                              one- and two-processor figures on the first of them
 set -euo pipefail
+
+if [[ -n ${QUENLARK_BENCH_CPUS:-} && -z ${QUENLARK_BENCH_PINNED:-} ]]; then
+  export QUENLARK_BENCH_PINNED=1
+  exec taskset -c "$QUENLARK_BENCH_CPUS" bash "$0" "$@"
+fi
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
 runs=${QUENLARK_BENCH_RUNS:-5}
@@ -52,6 +60,22 @@ size_name() {
     else if (b >= 2^20 && b % 2^20 == 0) printf "%d MiB", b / 2^20
     else printf "%d bytes", b }'
 }
+
+# The processors this bench may use, one number each ("0-2,5" -> 0 1 2 5).
+allowed_cpus=()
+for range in $(awk '/^Cpus_allowed_list/ { gsub(",", " ", $2); print $2 }' /proc/self/status); do
+  if [[ $range == *-* ]]; then
+    for ((c = ${range%-*}; c <= ${range#*-}; c++)); do allowed_cpus+=("$c"); done
+  else
+    allowed_cpus+=("$range")
+  fi
+done
+((${#allowed_cpus[@]} > 0)) || allowed_cpus=(0)
+one_cpu=${allowed_cpus[0]}
+two_cpus=$one_cpu,${allowed_cpus[1]:-$one_cpu}
+# The run's own worker count on these processors: one for each, 8 at most.
+workers=${#allowed_cpus[@]}
+((workers <= 8)) || workers=8
 
 main_bytes=$(to_bytes "${QUENLARK_BENCH_SIZE:-1G}")
 small_bytes=$(to_bytes "${QUENLARK_BENCH_SMALL_SIZE:-100M}")
@@ -85,11 +109,13 @@ echo "Building Release in $build_dir ..." >&2
 cmake -S "$repo" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DQUENLARK_BENCHMARKS=ON \
   -DQUENLARK_TESTS=OFF >/dev/null
 cmake --build "$build_dir" -j "$(nproc 2>/dev/null || echo 4)" \
-  --target quenlark make_caller_log quenlark_microbench >/dev/null
+  --target quenlark make_caller_log quenlark_microbench read_limit >/dev/null
 quenlark=$build_dir/quenlark
 generator=$build_dir/bench/make_caller_log
 hyperscan=$build_dir/bench/hyperscan_reference
-[[ -x $quenlark && -x $generator ]] || die "the build did not give quenlark and make_caller_log"
+read_limit=$build_dir/bench/read_limit
+[[ -x $quenlark && -x $generator && -x $read_limit ]] ||
+  die "the build did not give quenlark, make_caller_log and read_limit"
 # The Hyperscan reference is built where libhyperscan-dev is installed.
 cmake --build "$build_dir" --target hyperscan_reference >/dev/null 2>&1 || true
 [[ -x $hyperscan ]] || hyperscan=""
@@ -110,7 +136,7 @@ command -v tmux >/dev/null || die "tmux is needed for the terminal figure (apt-g
 tag=$(cat "$repo/bench/make_caller_log.cc" "$repo/bench/doors.cfg" | cksum | cut -d' ' -f1)
 tr -d '\r' <"$repo/bench/doors.cfg" | grep -v '^$' >"$bench_dir/doors.txt"
 for old in "$bench_dir"/caller-*.log; do
-  if [[ -e $old && $old != *"-$tag.log" ]]; then rm -f "$old"; fi
+  if [[ -e $old && $old != *"-$tag.log" && $old != */caller-dates-256M.log ]]; then rm -f "$old"; fi
 done
 
 make_log() {  # bytes [--single-line] -> prints the log's path
@@ -142,9 +168,13 @@ large_log=$(make_log "$large_bytes")
 single_log=$(make_log "$main_bytes" --single-line)
 mib_log=$(make_log $((1 << 20)))
 mib16_log=$(make_log $((16 << 20)))
-# Just below and above the parallel scan's threshold (16 MiB).
-mib12_log=$(make_log $((12 << 20)))
-mib32_log=$(make_log $((32 << 20)))
+mib4_log=$(make_log $((4 << 20)))
+mib64_log=$(make_log $((64 << 20)))
+# An ordinary log of the size of the log of a new date on every line.
+mib256_log=$(make_log $((256 << 20)))
+# Just below and above the parallel scan's threshold (6 MiB).
+below_log=$(make_log $((4 << 20)))
+above_log=$(make_log $((8 << 20)))
 # A log whose end date changes on every line: what the parallel scan's
 # chunks hold back of their date changes must stay bounded.
 dates_log=$bench_dir/caller-dates-256M.log
@@ -217,8 +247,11 @@ done
 small_board=$(make_board "$small_log")
 mib_board=$(make_board "$mib_log")
 mib16_board=$(make_board "$mib16_log")
-mib12_board=$(make_board "$mib12_log")
-mib32_board=$(make_board "$mib32_log")
+mib4_board=$(make_board "$mib4_log")
+mib64_board=$(make_board "$mib64_log")
+mib256_board=$(make_board "$mib256_log")
+below_board=$(make_board "$below_log")
+above_board=$(make_board "$above_log")
 dates_board=$(make_board "$dates_log")
 main_board=$(make_board "$main_log")
 large_board=$(make_board "$large_log")
@@ -234,6 +267,12 @@ quenlark_kernel() {
   (cd "$2" && QUENLARK_KERNEL=$1 "$quenlark" >/dev/null 2>"$bench_dir/stderr.out") ||
     die "quenlark failed in $2"
 }
+# The run without counting the lines that end with LF alone (a debug
+# setting), for what that count costs.
+quenlark_no_lf_count() {
+  (cd "$1" && QUENLARK_LF_COUNT=off "$quenlark" >/dev/null 2>"$bench_dir/stderr.out") ||
+    die "quenlark failed in $1"
+}
 # --check ends 1 on a board with findings; only a crash or a signal fails.
 quenlark_check() {
   local status=0
@@ -245,10 +284,22 @@ wc_lines() { wc -l "$1" >/dev/null; }
 dd_read() { dd if="$1" bs=256K of=/dev/null status=none; }
 # On the first two processors only (a 2-core machine), and on one (the
 # one-thread scan, as the run chooses it there).
-quenlark_two() { (cd "$1" && taskset -c 0,1 "$quenlark" >/dev/null 2>"$bench_dir/stderr.out") || die "quenlark failed in $1"; }
-quenlark_one() { (cd "$1" && taskset -c 0 "$quenlark" >/dev/null 2>"$bench_dir/stderr.out") || die "quenlark failed in $1"; }
-wc_two() { taskset -c 0,1 wc -l "$1" >/dev/null; }
+quenlark_two() { (cd "$1" && taskset -c "$two_cpus" "$quenlark" >/dev/null 2>"$bench_dir/stderr.out") || die "quenlark failed in $1"; }
+quenlark_one() { (cd "$1" && taskset -c "$one_cpu" "$quenlark" >/dev/null 2>"$bench_dir/stderr.out") || die "quenlark failed in $1"; }
+wc_two() { taskset -c "$two_cpus" wc -l "$1" >/dev/null; }
 hyperscan_doors() { "$hyperscan" "$repo/bench/doors.cfg" "$1" >/dev/null; }
+# One processor, and a kernel by name (avx512, avx2), or the run's own (-).
+quenlark_one_kernel() {
+  if [[ $1 == - ]]; then quenlark_one "$2"; return; fi
+  (cd "$2" && QUENLARK_KERNEL=$1 taskset -c "$one_cpu" "$quenlark" >/dev/null 2>"$bench_dir/stderr.out") ||
+    die "quenlark failed in $2"
+}
+wc_one() { taskset -c "$one_cpu" wc -l "$1" >/dev/null; }
+hyperscan_one() { taskset -c "$one_cpu" "$hyperscan" "$repo/bench/doors.cfg" "$1" >/dev/null; }
+# The read limit: the run's worker count of threads reading the log once.
+read_all() { "$read_limit" "$1" "$workers" >/dev/null || die "read_limit failed on $1"; }
+# The transcript to a file of its own.
+quenlark_to() { (cd "$1" && "$quenlark" >"$2") || die "quenlark failed in $1"; }
 # grep's output is piped on: with its output on /dev/null GNU grep stops at
 # the first match.
 grep_doors() { LC_ALL=C grep -c -F -f "$bench_dir/doors.txt" "$1" | cat >/dev/null; }
@@ -361,7 +412,8 @@ large_name=$(size_name "$large_bytes")
 
 echo "Timing $runs runs per figure (medians, side by side) ..." >&2
 compared=(run "quenlark_null $(printf %q "$main_board")" wc "wc_lines $(printf %q "$main_log")"
-  single "quenlark_null $(printf %q "$single_board")" file "quenlark_file $(printf %q "$main_board")")
+  single "quenlark_null $(printf %q "$single_board")" file "quenlark_file $(printf %q "$main_board")"
+  nolf "quenlark_no_lf_count $(printf %q "$main_board")")
 if [[ -n $hyperscan ]]; then compared+=(hyperscan "hyperscan_doors $(printf %q "$main_log")"); fi
 # The slower kernels only where the processor runs them and a faster one.
 has_both_kernels=no
@@ -382,6 +434,7 @@ q_main_file=${alt_median[file]}
 q_main_null=${alt_median[run]}
 t_wc=${alt_median[wc]}
 q_single_null=${alt_median[single]}
+q_main_no_lf=${alt_median[nolf]}
 alternate run "quenlark_null $(printf %q "$main_board")" dd "dd_read $(printf %q "$main_log")" \
   two "quenlark_two $(printf %q "$main_board")" wc2 "wc_two $(printf %q "$main_log")" \
   one "quenlark_one $(printf %q "$main_board")"
@@ -390,8 +443,8 @@ t_dd=${alt_median[dd]}
 q_main_two=${alt_median[two]}
 t_wc_two=${alt_median[wc2]}
 q_main_one=${alt_median[one]}
-alternate below "quenlark_null $(printf %q "$mib12_board")" belowone "quenlark_one $(printf %q "$mib12_board")" \
-  above "quenlark_null $(printf %q "$mib32_board")" aboveone "quenlark_one $(printf %q "$mib32_board")"
+alternate below "quenlark_null $(printf %q "$below_board")" belowone "quenlark_one $(printf %q "$below_board")" \
+  above "quenlark_null $(printf %q "$above_board")" aboveone "quenlark_one $(printf %q "$above_board")"
 q_below=${alt_median[below]}
 q_below_one=${alt_median[belowone]}
 q_above=${alt_median[above]}
@@ -414,6 +467,61 @@ alternate checklong "quenlark_check $(printf %q "$long_board")" \
 q_check_long=${alt_median[checklong]}
 q_check_self=${alt_median[checkself]}
 q_long_again=${alt_median[long]}
+# This round's goals. All processors against the read limit, the bulletins
+# of the run compared with those of one thread.
+alternate run "quenlark_null $(printf %q "$main_board")" readlimit "read_all $(printf %q "$main_log")"
+q_goal_all=${alt_median[run]}
+t_read_limit=${alt_median[readlimit]}
+quenlark_one "$main_board"
+cp "$main_board/MONO.BBS" "$bench_dir/mono-one.bbs"
+cp "$main_board/ANSI.BBS" "$bench_dir/ansi-one.bbs"
+quenlark_null "$main_board"
+same_bytes=yes
+cmp -s "$main_board/MONO.BBS" "$bench_dir/mono-one.bbs" || same_bytes=no
+cmp -s "$main_board/ANSI.BBS" "$bench_dir/ansi-one.bbs" || same_bytes=no
+# One processor, each kernel by name, against wc -l and Hyperscan there.
+one_kernels=(avx2)
+if [[ $has_avx512 == yes ]]; then one_kernels=(avx512 avx2); fi
+if ! grep -qw avx2 /proc/cpuinfo 2>/dev/null; then one_kernels=(-); fi
+one_group=(wcone "wc_one $(printf %q "$main_log")")
+if [[ -n $hyperscan ]]; then one_group+=(hsone "hyperscan_one $(printf %q "$main_log")"); fi
+for kernel in "${one_kernels[@]}"; do
+  one_group+=("one-$kernel" "quenlark_one_kernel $kernel $(printf %q "$main_board")")
+done
+alternate "${one_group[@]}"
+t_wc_one=${alt_median[wcone]}
+t_hs_one=${alt_median[hsone]:-}
+# Every size from 4 MiB up on all processors against wc -l.
+alternate mib4 "quenlark_null $(printf %q "$mib4_board")" wc4 "wc_lines $(printf %q "$mib4_log")" \
+  mib16 "quenlark_null $(printf %q "$mib16_board")" wc16 "wc_lines $(printf %q "$mib16_log")" \
+  mib64 "quenlark_null $(printf %q "$mib64_board")" wc64 "wc_lines $(printf %q "$mib64_log")"
+q_goal_mib4=${alt_median[mib4]}
+t_goal_wc4=${alt_median[wc4]}
+q_goal_mib16=${alt_median[mib16]}
+t_goal_wc16=${alt_median[wc16]}
+q_goal_mib64=${alt_median[mib64]}
+t_goal_wc64=${alt_median[wc64]}
+# A new date on every line against an ordinary log of its size, the
+# transcript to /dev/null and to a file.
+dates_out=$bench_dir/dates.out
+ordinary_out=$bench_dir/ordinary.out
+alternate dates "quenlark_null $(printf %q "$dates_board")" \
+  ordinary "quenlark_null $(printf %q "$mib256_board")" \
+  datesfile "quenlark_to $(printf %q "$dates_board") $(printf %q "$dates_out")" \
+  ordinaryfile "quenlark_to $(printf %q "$mib256_board") $(printf %q "$ordinary_out")"
+q_dates=${alt_median[dates]}
+q_ordinary=${alt_median[ordinary]}
+q_dates_file=${alt_median[datesfile]}
+q_ordinary_file=${alt_median[ordinaryfile]}
+# The transcript of the dates log, line for line: the lines of the run
+# around a line for each of its dates, 00000000 to 07456539 in order.
+dates_transcript=$(awk '
+  { sub(/\r$/, "") }
+  NR == 6 && $0 != "00000000" { bad = "start date" }
+  NR == 7 && $0 != "Reading Data From:  " { bad = "reading label" }
+  NR >= 8 && NR < 8 + 7456540 && $0 != sprintf("%08d", NR - 8) { bad = "date on line " NR }
+  END { if (NR != 7456540 + 10) bad = bad " " NR " lines"; print bad == "" ? "yes" : "no (" bad ")" }' \
+  "$dates_out")
 t_grep=$(median_time no_prep grep_doors "$main_log")
 grep -q 'Finished!' "$status_file" || die "the redirected run did not finish"
 status_bytes=$(stat -c %s "$status_file")
@@ -494,10 +602,10 @@ r_one=$(ratio "$q_main_one" "$q_main_again")
 row "1 processor (one thread) vs the run, $main_name" "$(secs "$q_main_one")" \
   "$(secs "$q_main_again") run" "$r_one" "-" "(how much the workers give)"
 r_below=$(ratio "$q_below" "$q_below_one")
-row "12 MiB (below 16 MiB) vs 1 processor" "$(secs "$q_below")" "$(secs "$q_below_one") one" \
+row "4 MiB (below 6 MiB) vs 1 processor" "$(secs "$q_below")" "$(secs "$q_below_one") one" \
   "$r_below" "<= 1.1" "$(verdict "$r_below" "<=" 1.1) (both one thread)"
 r_above=$(ratio "$q_above" "$q_above_one")
-row "32 MiB (above 16 MiB) vs 1 processor" "$(secs "$q_above")" "$(secs "$q_above_one") one" \
+row "8 MiB (above 6 MiB) vs 1 processor" "$(secs "$q_above")" "$(secs "$q_above_one") one" \
   "$r_above" "<= 1.0" "$(verdict "$r_above" "<=" 1.0)"
 if [[ -n $hyperscan ]]; then
   r_hyperscan=$(ratio "$q_main_null" "$t_hyperscan")
@@ -521,6 +629,9 @@ if [[ $has_both_kernels == yes ]]; then
 else
   row "SSSE3 kernel vs AVX2, $main_name" "-" "-" "-" "<= 1.6" "(no AVX2 here)"
 fi
+r_lf_count=$(ratio "$q_main_null" "$q_main_no_lf")
+row "run vs the same without the LF line-end count, $main_name" "$(secs "$q_main_null")" \
+  "$(secs "$q_main_no_lf") no count" "$r_lf_count" "<= 1.02" "$(verdict "$r_lf_count" "<=" 1.02)"
 row "LF-only (one line) vs CR LF, $main_name" "$(secs "$q_single_null")" \
   "$(secs "$q_main_null") CR LF" "$r_single" "<= 1.5" "$(verdict "$r_single" "<=" 1.5)"
 row "run >/dev/null vs grep -c -F -f, $main_name" "$(secs "$q_main_null")" "$(secs "$t_grep") grep" \
@@ -559,6 +670,44 @@ else
   row "threads besides the run's own, $main_name" "$threads" "-" "-" "<= 8" \
     "$( ((threads <= 8)) && echo met || echo MISSED) (the scan's workers)"
 fi
+
+# This round's goals, each beside its figure.
+r_goal_all=$(ratio "$q_goal_all" "$t_read_limit")
+row "all processors vs the read limit, $main_name" "$(secs "$q_goal_all")" \
+  "$(secs "$t_read_limit") read" "$r_goal_all" "<= 1.3" \
+  "$(verdict "$r_goal_all" "<=" 1.3) ($workers threads; bulletins as one thread's: $same_bytes)"
+for kernel in "${one_kernels[@]}"; do
+  q_k=${alt_median[one-$kernel]}
+  name=$kernel
+  [[ $kernel == - ]] && name="own"
+  if [[ -n $t_hs_one ]]; then
+    r_k=$(ratio "$q_k" "$t_hs_one")
+    row "one processor, $name kernel vs Hyperscan there" "$(secs "$q_k")" "$(secs "$t_hs_one") hs" \
+      "$r_k" "<= 0.5" "$(verdict "$r_k" "<=" 0.5)"
+  fi
+  r_k=$(ratio "$q_k" "$t_wc_one")
+  row "one processor, $name kernel vs wc -l there" "$(secs "$q_k")" "$(secs "$t_wc_one") wc" \
+    "$r_k" "<= 2.0" "$(verdict "$r_k" "<=" 2.0)"
+done
+if [[ $has_avx512 == no ]]; then
+  row "one processor, avx512 kernel" "-" "-" "-" "<= 0.5, 2.0" "(no AVX-512 here)"
+fi
+for size in 4 16 64; do
+  q_s=q_goal_mib$size
+  t_s=t_goal_wc$size
+  r_s=$(ratio "${!q_s}" "${!t_s}")
+  row "all processors vs wc -l, $size MiB" "$(secs "${!q_s}")" "$(secs "${!t_s}") wc" \
+    "$r_s" "<= 3" "$(verdict "$r_s" "<=" 3)"
+done
+r_dates=$(ratio "$q_dates" "$q_ordinary")
+row "a new date every line vs ordinary, 256 MiB" "$(secs "$q_dates")" "$(secs "$q_ordinary") ord" \
+  "$r_dates" "<= 1.5" "$(verdict "$r_dates" "<=" 1.5) (>/dev/null)"
+r_dates_file=$(ratio "$q_dates_file" "$q_ordinary_file")
+row "the same, transcript to a file" "$(secs "$q_dates_file")" "$(secs "$q_ordinary_file") ord" \
+  "$r_dates_file" "<= 1.5" \
+  "$(verdict "$r_dates_file" "<=" 1.5) ($(($(stat -c %s "$dates_out") / 1000000)) MB; every line: $dates_transcript)"
+echo
+echo "Load: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 minutes) at the end; processors ${allowed_cpus[*]}"
 echo
 echo "Ratios: 1 MiB/empty log, run/wc, run/dd, run/wc on 2 processors, one thread/run,"
 echo "run/one thread just below and above the parallel scan's threshold, run/Hyperscan,"

@@ -9,6 +9,7 @@
 
 #include "analysis/door_counts.h"
 #include "analysis/door_matcher.h"
+#include "analysis/lf_line_ends.h"
 #include "analysis/line_batch_matcher.h"
 #include "analysis/report_period.h"
 #include "config/door_table.h"
@@ -68,8 +69,9 @@ void scanCallerLog(TextReader& log, const DoorTable& doors, DoorCounts& counts,
                    ReportPeriod& period, ScanProgress& progress);
 
 // A log of this many bytes or more is scanned in parallel, where workers are
-// given; below it one thread is as fast (bench/README.md has the figures).
-inline constexpr std::uint64_t kParallelScanThreshold = std::uint64_t{16} << 20;
+// given: measured side by side, the workers take 13 % off a 6 MiB log and
+// none off a 4 MiB one, where one thread is as fast (bench/README.md).
+inline constexpr std::uint64_t kParallelScanThreshold = std::uint64_t{6} << 20;
 // The most worker threads a scan starts.
 inline constexpr unsigned kMostScanWorkers = 8;
 // Each change of the end date costs the run a transcript line, which the
@@ -93,6 +95,15 @@ struct ScanSettings {
   // once in kBytesPerDateChange is read on one thread after all.
   bool oneThreadForDenseDates = true;
   size_t workerBlockSize = 128 * 1024;  // each worker's read buffer
+  // For tests, the system's refusals as a `ulimit -u` or `-v` makes them:
+  // the workers past the first `threadsGiven` fail to start, and those past
+  // the first `workersWithMemory` (counted as they start) fail to get their
+  // memory.
+  unsigned threadsGiven = ~0u;
+  unsigned workersWithMemory = ~0u;
+  // Whether the LFs kept as text are counted (false only to measure what
+  // counting them costs).
+  bool countLfLineEnds = true;
 };
 
 // The lines each path finished, the pieces of lines too long for a buffer
@@ -119,6 +130,10 @@ struct RouteCounts {
 // the log's size where it is known; else quickly first, and again as the log
 // proves long.
 struct ScanReport {
+  // The lines read, and those that end with LF alone (an LF the reader
+  // keeps as text).
+  std::uint64_t lines = 0;
+  LfLineEnds lfLineEnds;
   RouteCounts paths;
   std::uint64_t chunks = 0;
   int plans = 0;

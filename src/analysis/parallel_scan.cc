@@ -22,6 +22,8 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -40,6 +42,19 @@ constexpr auto kWaitSlice = std::chrono::milliseconds(10);
 // The first bytes of the log, as the one-thread scan's first buffer, choose
 // the batch kernel's fingerprints.
 constexpr size_t kSampleBytes = 256 * 1024;
+
+// The address space the parallel scan wants free once its workers have
+// their memory: for the calling thread, and for each worker. The C library
+// grows its arena a megabyte at a time where it cannot extend the heap.
+constexpr size_t kRoomForTheScan = size_t{2} << 20;
+constexpr size_t kRoomForEachWorker = size_t{1} << 20;
+
+// Whether that much can be had now (and at once given back).
+bool roomToWork(size_t workers) {
+  const size_t bytes = kRoomForTheScan + kRoomForEachWorker * workers;
+  std::unique_ptr<char[]> room(new (std::nothrow) char[bytes]);
+  return room != nullptr;
+}
 
 // Door texts this long make the matchers (shared) take most of the run's
 // memory, and each worker keeps the longest text's length of a line's bytes
@@ -102,6 +117,8 @@ struct ChunkSlot {
   LinePiece tail;
   bool ctrlZ = false;
   RouteCounts paths;
+  LfLineEnds lfLineEnds;         // by the chunk's own line numbers, its head line 1
+  std::uint64_t linesBegun = 0;  // the lines the chunk's reader began
   std::exception_ptr failure;
 };
 
@@ -168,21 +185,36 @@ class ParallelScan {
     for (std::thread& worker : workers_) worker.join();
   }
 
-  // Starts the workers; returns how many started. Where the system gives
-  // fewer threads than asked (a `ulimit -v` or `-u`), those that started do
-  // the work.
-  size_t start() {
-    workers_.reserve(workerCount_);
+  // Starts the workers and waits until each has its memory or has gone
+  // without it; returns how many have it. Where the system gives fewer
+  // threads or less memory than asked (a `ulimit -v` or `-u`), those that
+  // have their memory do the work; none has taken a chunk before then, so
+  // with none the log is still unread.
+  size_t start(ScanProgress& progress) {
     try {
-      for (unsigned i = 0; i < workerCount_; ++i)
-        workers_.emplace_back([this] { work(); });
+      workers_.reserve(workerCount_);
+      for (unsigned i = 0; i < workerCount_ && i < settings_.threadsGiven; ++i) {
+        const bool withMemory = i < settings_.workersWithMemory;
+        workers_.emplace_back([this, withMemory] { work(withMemory); });
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++startedWorkers_;
+      }
     } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
     }
-    return workers_.size();
+    std::unique_lock<std::mutex> lock(mutex_);
+    waitFor(lock, progress, [&] { return settledWorkers_ == startedWorkers_; });
+    // The threads' stacks are in place: the scan needs room besides them to
+    // go on in (the workers' lines, the merge's batches), or it would stop
+    // half way for lack of memory where one thread finishes. Without it the
+    // workers stop, having given the merge nothing yet.
+    if (readyWorkers_ > 0 && !roomToWork(readyWorkers_)) return 0;
+    return readyWorkers_;
   }
 
-  // Merges the chunks in order into `outcome`; returns their route counts.
-  RouteCounts merge(LineOutcome& outcome, ScanProgress& progress);
+  // Merges the chunks in order into `outcome`; returns their route counts,
+  // and the lines read and their LFs kept as text in `report`.
+  RouteCounts merge(LineOutcome& outcome, ScanProgress& progress, ScanReport& report);
 
   // For ChunkOutcome: hands a full batch of date changes to the merge,
   // waiting while the one before is not yet taken.
@@ -191,12 +223,28 @@ class ParallelScan {
   std::uint64_t chunkCount() const { return chunkCount_; }
 
  private:
-  void work();
-  void scanChunk(std::uint64_t index, ChunkSlot& slot);
+  // A worker's memory, got before it takes a chunk and kept for its chunks.
+  struct WorkerMemory {
+    std::unique_ptr<char[]> buffer;
+    LineScanState state;
+  };
+  void work(bool withMemory);
+  // The memory, or none when the system refuses it; then or once it has it,
+  // the worker counts as settled.
+  std::optional<WorkerMemory> getMemory(bool withMemory);
+  void takeChunks(WorkerMemory& memory);
+  void scanChunk(std::uint64_t index, ChunkSlot& slot, WorkerMemory& memory);
   void publishHead(ChunkSlot& slot, LinePiece&& head, bool ended);
+  // `linesBegun`: the lines the chunk's reader began.
   void publishDone(ChunkSlot& slot, ChunkOutcome* outcome, const LineScanState* state,
-                   bool ctrlZ);
+                   bool ctrlZ, std::uint64_t linesBegun = 0);
   ChunkSlot& slotOf(std::uint64_t index) { return slots_[index % ahead_]; }
+  // No buffer much larger than the chunk: tests split logs into chunks of a
+  // few bytes.
+  size_t blockSize() const {
+    return static_cast<size_t>(std::min<std::uint64_t>(
+        settings_.workerBlockSize, std::max<std::uint64_t>(chunkBytes_, 64)));
+  }
   std::condition_variable& batchTakenOf(const ChunkSlot& slot) {
     return batchTaken_[static_cast<size_t>(&slot - slots_.data())];
   }
@@ -219,6 +267,12 @@ class ParallelScan {
     OpenLine line;
     std::array<std::uint64_t, kTargetCount> linesWith{};
     RouteCounts paths;
+    LfLineEnds lfLineEnds;
+    // The lines of the log before the current chunk's first (its head line,
+    // which may be the one open from the chunk before), and whether the
+    // last chunk merged ends inside a line.
+    std::uint64_t linesBefore = 0;
+    bool inLine = false;
   };
   void takeHead(ChunkSlot& slot, std::unique_lock<std::mutex>& lock, MergeState& state,
                 LineOutcome& outcome, ScanProgress& progress);
@@ -249,6 +303,11 @@ class ParallelScan {
   std::atomic<bool> stop_{false};
   std::uint64_t nextChunk_ = 0;
   std::uint64_t merged_ = 0;  // the chunks the merge is done with
+  // Workers started, those that have their memory or went without it, and
+  // those that have it.
+  size_t startedWorkers_ = 0;
+  size_t settledWorkers_ = 0;
+  size_t readyWorkers_ = 0;
   std::vector<ChunkSlot> slots_;
   std::vector<std::condition_variable> batchTaken_;  // one for each slot
   std::vector<std::thread> workers_;
@@ -302,7 +361,33 @@ void ParallelScan::handOver(ChunkSlot& slot, std::vector<DateChange>& changes) {
   mergeWake_.notify_one();
 }
 
-void ParallelScan::work() {
+void ParallelScan::work(bool withMemory) {
+  std::optional<WorkerMemory> memory = getMemory(withMemory);
+  if (memory) takeChunks(*memory);
+}
+
+std::optional<ParallelScan::WorkerMemory> ParallelScan::getMemory(bool withMemory) {
+  std::optional<WorkerMemory> memory;
+  try {
+    if (!withMemory) throw std::bad_alloc();
+    // The reader's buffer, and a chunk's line state once (the thread's first
+    // allocations, which give it the C library's arena for the thread): a
+    // worker that cannot get them goes before it takes a chunk.
+    memory.emplace(
+        WorkerMemory{TextReader::makeBuffer(blockSize()), LineScanState(reach_)});
+  } catch (const std::bad_alloc&) {
+    memory.reset();
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++settledWorkers_;
+    if (memory) ++readyWorkers_;
+  }
+  mergeWake_.notify_all();
+  return memory;
+}
+
+void ParallelScan::takeChunks(WorkerMemory& memory) {
   for (;;) {
     std::uint64_t index;
     {
@@ -315,7 +400,7 @@ void ParallelScan::work() {
     }
     ChunkSlot& slot = slotOf(index);
     try {
-      scanChunk(index, slot);
+      scanChunk(index, slot, memory);
     } catch (...) {
       std::lock_guard<std::mutex> lock(mutex_);
       slot.failure = std::current_exception();
@@ -325,7 +410,7 @@ void ParallelScan::work() {
   }
 }
 
-void ParallelScan::scanChunk(std::uint64_t index, ChunkSlot& slot) {
+void ParallelScan::scanChunk(std::uint64_t index, ChunkSlot& slot, WorkerMemory& memory) {
   const std::uint64_t nominalStart = index * chunkBytes_;
   const std::uint64_t nominalEnd = std::min(size_, nominalStart + chunkBytes_);
   std::uint64_t start = 0;
@@ -340,12 +425,18 @@ void ParallelScan::scanChunk(std::uint64_t index, ChunkSlot& slot) {
     start = *found;
   }
   ChunkByteSource source(log_, start, nominalEnd, stop_);
-  // No buffer much larger than the chunk: tests split logs into chunks of a
-  // few bytes.
-  size_t blockSize = static_cast<size_t>(std::min<std::uint64_t>(
-      settings_.workerBlockSize, std::max<std::uint64_t>(chunkBytes_, 64)));
-  TextReader reader(source, name_, blockSize);
-  LineScanState state(reach_);
+  // (A chunk that ran out of memory may have lost the buffer with it.)
+  if (!memory.buffer) memory.buffer = TextReader::makeBuffer(blockSize());
+  TextReader reader(source, name_, blockSize(), std::move(memory.buffer));
+  // The buffer goes back to the worker however the chunk ends.
+  struct GiveBack {
+    TextReader& reader;
+    WorkerMemory& memory;
+    ~GiveBack() { memory.buffer = reader.takeBuffer(); }
+  } giveBack{reader, memory};
+  LineScanState& state = memory.state;
+  state.startAgain();
+  state.countLf = settings_.countLfLineEnds;
   ChunkOutcome outcome(*this, slot);
   if (index > 0) {
     reader.continueLine();
@@ -358,14 +449,14 @@ void ParallelScan::scanChunk(std::uint64_t index, ChunkSlot& slot) {
     publishHead(slot, std::move(head), ended);
     if (!ended) {
       // The whole chunk lies inside one line.
-      publishDone(slot, &outcome, &state, false);
+      publishDone(slot, &outcome, &state, false, reader.lineNumber());
       return;
     }
   }
   // The fingerprints were chosen before the workers started.
   scanLines(reader, matchers_, outcome, state, nullptr, [](std::string_view) {});
   if (outcome.hasTail()) outcome.tail().length = state.tail.total();
-  publishDone(slot, &outcome, &state, reader.endedByCtrlZ());
+  publishDone(slot, &outcome, &state, reader.endedByCtrlZ(), reader.lineNumber());
 }
 
 void ParallelScan::publishHead(ChunkSlot& slot, LinePiece&& head, bool ended) {
@@ -379,7 +470,8 @@ void ParallelScan::publishHead(ChunkSlot& slot, LinePiece&& head, bool ended) {
 }
 
 void ParallelScan::publishDone(ChunkSlot& slot, ChunkOutcome* outcome,
-                               const LineScanState* state, bool ctrlZ) {
+                               const LineScanState* state, bool ctrlZ,
+                               std::uint64_t linesBegun) {
   if (outcome != nullptr && !outcome->changes().empty())
     handOver(slot, outcome->changes());
   std::lock_guard<std::mutex> lock(mutex_);
@@ -392,6 +484,8 @@ void ParallelScan::publishDone(ChunkSlot& slot, ChunkOutcome* outcome,
     slot.hasTail = outcome->hasTail();
     if (slot.hasTail) slot.tail = std::move(outcome->tail());
     slot.paths = state->route;
+    slot.lfLineEnds = state->lfLineEnds;
+    slot.linesBegun = linesBegun;
   }
   slot.ctrlZ = ctrlZ;
   slot.done = true;
@@ -480,6 +574,13 @@ bool ParallelScan::takeDone(ChunkSlot& slot, std::unique_lock<std::mutex>& lock,
     state.linesWith[target] += finished.linesWith[target];
   }
   state.paths += finished.paths;
+  // The chunk's line n is the log's line linesBefore + n; its last line,
+  // when it runs on, is the next chunk's first.
+  state.lfLineEnds.add(finished.lfLineEnds.count,
+                       state.linesBefore + finished.lfLineEnds.firstLine);
+  const bool runsOn = finished.hasTail || (finished.headReady && !finished.headEnded);
+  state.linesBefore += finished.linesBegun - (runsOn && finished.linesBegun > 0 ? 1 : 0);
+  if (finished.linesBegun > 0) state.inLine = runsOn;
   if (finished.ctrlZ) return false;
   if (finished.hasTail) {
     // The chunk's last line goes on into the next chunk.
@@ -491,7 +592,8 @@ bool ParallelScan::takeDone(ChunkSlot& slot, std::unique_lock<std::mutex>& lock,
   return true;
 }
 
-RouteCounts ParallelScan::merge(LineOutcome& outcome, ScanProgress& progress) {
+RouteCounts ParallelScan::merge(LineOutcome& outcome, ScanProgress& progress,
+                                ScanReport& report) {
   MergeState state;
   for (std::uint64_t index = 0; index < chunkCount_; ++index) {
     ChunkSlot& slot = slotOf(index);
@@ -504,6 +606,8 @@ RouteCounts ParallelScan::merge(LineOutcome& outcome, ScanProgress& progress) {
   endOpenLine(state.line, outcome);
   outcome.showProgress();
   outcome.countDoors(state.linesWith);
+  report.lfLineEnds = state.lfLineEnds;
+  report.lines = state.linesBefore + (state.inLine ? 1 : 0);
   return state.paths;
 }
 
@@ -561,10 +665,10 @@ bool scanInParallel(TextReader& log, ScanMatchers& matchers, LineOutcome& outcom
   }
 
   ParallelScan scan(*source, *size, log.name(), matchers, settings);
-  // No thread at all: the log, of which nothing is consumed, is read in
-  // order after all.
-  if (scan.start() == 0) return false;
-  report.paths += scan.merge(outcome, progress);
+  // No worker at all, or none with its memory: the log, of which nothing is
+  // consumed, is read in order after all.
+  if (scan.start(progress) == 0) return false;
+  report.paths += scan.merge(outcome, progress, report);
   report.chunks += scan.chunkCount();
   log.markEnded();
   return true;

@@ -122,6 +122,8 @@ void expectSame(const Outcome& got, const Outcome& expected) {
   EXPECT_EQ(got.startDate, expected.startDate);
   EXPECT_EQ(got.endDate, expected.endDate);
   EXPECT_EQ(got.events, expected.events);
+  EXPECT_EQ(got.lines, expected.lines);
+  EXPECT_EQ(got.lfLineEnds, expected.lfLineEnds);
 }
 
 // Each case a seam may cut, in the middle of a log; the first chunk seam
@@ -349,6 +351,66 @@ class BreakingProgress : public ScanProgress {
   }
   void lookForBreak() override { throw RunStopped::breakKey(); }
 };
+
+// Under a `ulimit -u` or `-v` the system may give fewer threads than asked,
+// or threads that cannot get their memory: the scan goes on with the
+// workers that have it, or reads the log on this thread when none has, and
+// the outcome is the same.
+TEST(ParallelScan, WorkersTheSystemRefusesLeaveTheRestToDoTheWork) {
+  struct Case {
+    const char* name;
+    unsigned threadsGiven;
+    unsigned workersWithMemory;
+    bool parallel;
+  };
+  const Case cases[] = {
+      {"every worker", ~0u, ~0u, true},
+      {"no thread at all", 0, ~0u, false},
+      {"one thread", 1, ~0u, true},
+      {"threads but no memory for any", ~0u, 0, false},
+      {"memory for the first worker alone", ~0u, 1, true},
+      {"three threads, memory for two", 3, 2, true},
+      {"one thread without memory", 1, 0, false},
+  };
+  std::string log;
+  for (int i = 0; i < 4000; ++i) {
+    log += "Executed door: CHESS.BAT\r\nFred logged off at " +
+           std::to_string(10000000 + i / 7) + " 10:00h\r\n";
+  }
+  const Outcome one = scanWith(log, {{3, "CHESS"}, {5, "logged"}}, 1, 0);
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    DoorTable table;
+    table.door(3).matchText = "CHESS";
+    table.door(5).matchText = "logged";
+    MemoryByteSource source(log, 4096);
+    TextReader reader(source, "CALLER.LOG", 4096);
+    ReportPeriod period;
+    RecordingProgress progress;
+    ScanSettings settings;
+    settings.workers = 4;
+    settings.parallelFrom = 0;
+    settings.chunkBytes = 8 * 1024;
+    settings.workerBlockSize = 4096;
+    settings.oneThreadForDenseDates = false;
+    settings.threadsGiven = row.threadsGiven;
+    settings.workersWithMemory = row.workersWithMemory;
+    const size_t threadsBefore = threadCount();
+    DoorCounts counts;
+    const ScanReport report =
+        scanCallerLog(reader, table, counts, period, progress, settings);
+    EXPECT_EQ(
+        report.chunks,
+        row.parallel ? (log.size() + settings.chunkBytes - 1) / settings.chunkBytes : 0u);
+    EXPECT_EQ(counts.door(3), one.counts[2]);
+    EXPECT_EQ(counts.door(5), one.counts[4]);
+    EXPECT_EQ(period.startDate, one.startDate);
+    EXPECT_EQ(period.endDate, one.endDate);
+    EXPECT_EQ(progress.events, one.events);
+    // No worker is left behind, with its memory or without.
+    EXPECT_EQ(threadCount(), threadsBefore);
+  }
+}
 
 TEST(ParallelScan, TheBreakKeyStopsEveryWorker) {
   std::string log;

@@ -49,6 +49,9 @@ class ConsoleSink {
  public:
   virtual ~ConsoleSink() = default;
   virtual void write(std::string_view bytes) = 0;
+  // Whether the last write() was cut short by the break key, and the rest of
+  // its bytes dropped.
+  virtual bool lastWriteCut() const { return false; }
 };
 
 // Standard output. Write failures are ignored, and once one failed nothing
@@ -61,11 +64,13 @@ class ConsoleWriter : public ConsoleSink {
   ConsoleWriter& operator=(const ConsoleWriter&) = delete;
 
   void write(std::string_view bytes) override;
+  bool lastWriteCut() const override { return cut_; }
   // Whether a write failed, so some of what was given never arrived.
   bool broken() const { return broken_; }
 
  private:
   bool broken_ = false;
+  bool cut_ = false;
 };
 
 }  // namespace quenlark

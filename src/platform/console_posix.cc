@@ -82,6 +82,7 @@ ConsoleWriter::ConsoleWriter() {
 void ConsoleWriter::write(std::string_view bytes) {
   const char* next = bytes.data();
   size_t left = bytes.size();
+  cut_ = false;
   while (left > 0 && !broken_) {
     ssize_t put = ::write(STDOUT_FILENO, next, left);
     if (put > 0) {
@@ -89,10 +90,16 @@ void ConsoleWriter::write(std::string_view bytes) {
       left -= static_cast<size_t>(put);
       // The break key cuts a write blocked on a full pipe short: drop the
       // rest of the progress, the run notices the break.
-      if (left > 0 && breakKeyPressed()) break;
+      if (left > 0 && breakKeyPressed()) {
+        cut_ = true;
+        break;
+      }
     } else if (put < 0 && errno == EINTR) {
       // Progress can be dropped; the run itself notices the break key.
-      if (breakKeyPressed()) break;
+      if (breakKeyPressed()) {
+        cut_ = true;
+        break;
+      }
     } else {
       broken_ = true;
     }

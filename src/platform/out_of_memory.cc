@@ -38,6 +38,7 @@ constexpr JoinedText<kErrorPrefix.size() + kOutOfMemoryMessage.size() + kLineEnd
 
 std::atomic<bool> onScreen{false};
 std::atomic<bool> onErrorStream{true};
+std::atomic<void (*)()> before{nullptr};
 int exitStatus = 1;
 std::terminate_handler handlerBefore = nullptr;
 
@@ -65,9 +66,11 @@ std::terminate_handler handlerBefore = nullptr;
 void setOutOfMemoryReport(OutOfMemoryReport report) {
   onScreen.store(report.onScreen);
   onErrorStream.store(report.onErrorStream);
+  before.store(report.before);
 }
 
 void reportOutOfMemory() {
+  if (void (*first)() = before.load()) first();
   if (onScreen.load()) writeUnbuffered(StandardStream::kOutput, kScreenReport.view());
   if (onErrorStream.load()) writeUnbuffered(StandardStream::kError, kErrorReport.view());
 }

@@ -17,6 +17,9 @@ struct OutOfMemoryReport {
   bool onScreen = false;
   // "quenlark: Out of memory" and the system's line end on standard error.
   bool onErrorStream = true;
+  // Called first, where set: hands out what the status screen holds, so the
+  // report comes after every line shown, as a stop's report does.
+  void (*before)() = nullptr;
 };
 void setOutOfMemoryReport(OutOfMemoryReport report);
 

@@ -2,6 +2,9 @@
 // what a BSD or macOS port would replace with its own affinity call or
 // sysconf(_SC_NPROCESSORS_ONLN).
 #include <sched.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <thread>
 
@@ -18,6 +21,14 @@ unsigned usableProcessorCount() {
   }
   unsigned reported = std::thread::hardware_concurrency();
   return reported > 0 ? reported : 1;
+}
+
+void shareOneMemoryArena() {
+#if defined(__GLIBC__) && defined(M_ARENA_MAX)
+  // The workers allocate little once they have their buffers: the one lock
+  // costs nothing that shows.
+  mallopt(M_ARENA_MAX, 1);
+#endif
 }
 
 }  // namespace quenlark

@@ -10,4 +10,7 @@ unsigned usableProcessorCount() {
   return reported > 0 ? reported : 1;
 }
 
+// Windows reserves no address space per thread for its heap.
+void shareOneMemoryArena() {}
+
 }  // namespace quenlark

@@ -9,7 +9,7 @@ namespace quenlark {
 std::unique_ptr<StatusScreen> openStatusScreen(ConsoleSink& sink, bool terminal,
                                                Clock clock) {
   if (terminal) return std::make_unique<TerminalScreen>(sink, clock);
-  return std::make_unique<TranscriptWriter>(sink);
+  return std::make_unique<TranscriptWriter>(sink, clock);
 }
 
 }  // namespace quenlark

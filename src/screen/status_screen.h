@@ -38,7 +38,8 @@ class StatusScreen {
 using Clock = std::int64_t (*)();  // milliseconds
 
 // The form for this standard output: `terminal` when it is the console;
-// `clock` paces a terminal's repaints of the caller-log row.
+// `clock` paces a terminal's repaints of the caller-log row, and how long a
+// transcript holds that row's lines.
 std::unique_ptr<StatusScreen> openStatusScreen(ConsoleSink& sink, bool terminal,
                                                Clock clock);
 

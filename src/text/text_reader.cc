@@ -55,11 +55,24 @@ const char* skipNuls(const char* p, const char* end) {
 }  // namespace
 
 TextReader::TextReader(ByteSource& source, std::string name, size_t blockSize)
+    : TextReader(source, std::move(name), blockSize, makeBuffer(blockSize)) {}
+
+TextReader::TextReader(ByteSource& source, std::string name, size_t blockSize,
+                       std::unique_ptr<char[]> buffer)
     : source_(source),
       name_(std::move(name)),
-      // Room for the leading bytes even in a tiny block.
-      buffer_(new char[std::max(blockSize, kLeadingBytes) + kReadPadding]()),
-      capacity_(blockSize) {}
+      buffer_(std::move(buffer)),
+      capacity_(blockSize) {
+  // A buffer used before starts as a new one would: its padding read as NULs.
+  std::fill_n(buffer_.get(), std::max(blockSize, kLeadingBytes) + kReadPadding, '\0');
+}
+
+std::unique_ptr<char[]> TextReader::makeBuffer(size_t blockSize) {
+  // Room for the leading bytes even in a tiny block.
+  // Not cleared here: the reader given it clears it.
+  return std::unique_ptr<char[]>(
+      new char[std::max(blockSize, kLeadingBytes) + kReadPadding]);
+}
 
 bool TextReader::skipByteOrderMark() {
   static constexpr std::string_view kMark = "\xEF\xBB\xBF";

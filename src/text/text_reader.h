@@ -22,6 +22,13 @@ class TextReader {
  public:
   // `name` names the file in messages, e.g. "doors.cfg".
   TextReader(ByteSource& source, std::string name, size_t blockSize = 256 * 1024);
+  // The same with a buffer got before (from makeBuffer(blockSize)), which
+  // takeBuffer() gives back: a reader made again and again on one thread
+  // asks for no memory of its own.
+  TextReader(ByteSource& source, std::string name, size_t blockSize,
+             std::unique_ptr<char[]> buffer);
+  static std::unique_ptr<char[]> makeBuffer(size_t blockSize);
+  std::unique_ptr<char[]> takeBuffer() { return std::move(buffer_); }
 
   // True when no byte is left or the next byte is a Ctrl-Z. Consumes nothing
   // but the LF that completes a CR LF line end.
