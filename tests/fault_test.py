@@ -1379,11 +1379,21 @@ class HeldRun:
 
 @testlib.not_on_windows("POSIX signals and a failing fsync")
 class SignalsWhileWriting(IdentityCase):
+    # Each case holds a bulletin's sync for HeldRun.HOLD_SECONDS, so the runs
+    # as root and as nobody are two cases, which ctest runs side by side.
     def test_signal_while_a_bulletin_is_written(self):
-        # SIGTERM, SIGQUIT and SIGKILL leave no temporary file. Until both
-        # bulletins are made, a signal changes neither; once they are being
-        # put in place, a catchable one waits for the last of them, and a
-        # break or SIGTERM then stops nothing: the run finishes.
+        self.signal_while_a_bulletin_is_written(unprivileged=False)
+
+    def test_signal_while_a_bulletin_is_written_as_nobody(self):
+        if True not in self.users():
+            self.skipTest(self.reason or "not root: this user is the only one")
+        self.signal_while_a_bulletin_is_written(unprivileged=True)
+
+    def signal_while_a_bulletin_is_written(self, unprivileged):
+        # SIGTERM, SIGQUIT and SIGKILL leave no temporary file.
+        # Until both bulletins are made, a signal changes neither; once they
+        # are being put in place, a catchable one waits for the last of them,
+        # and a break or SIGTERM then stops nothing: the run finishes.
         # (signal, held sync, exit status, report, both bulletins new)
         killed = None  # killed by the signal: no report
         finished = FINISHED + b"\r\n"
@@ -1401,22 +1411,21 @@ class SignalsWhileWriting(IdentityCase):
             ("SIGQUIT, MONO put in place", signal.SIGQUIT, MONO_FOLDER_SYNC, -signal.SIGQUIT,
              killed, True),
         ]
-        for unprivileged in self.users():
-            for name, number, nth, status, report, both_new in cases:
-                with self.subTest(as_user(unprivileged), case=name):
-                    board = self.board_for(unprivileged)
-                    before = identities(board.dir)
-                    held = HeldRun(self, board, nth, unprivileged)
-                    held.signal_when_held(number)
-                    result = held.finish()
-                    # strace ends as its program did: the same status or signal.
-                    self.assertIn(result.returncode, (status, 128 - status) if status else (0,),
-                                  result.output[-300:])
-                    if report is not None:
-                        self.assertTrue(result.output.endswith(report), result.output[-200:])
-                    self.assertKeptBut(board, before, {"mono.bbs": board.mono(),
-                                                       "ansi.bbs": board.ansi()}
-                                       if both_new else {})
+        for name, number, nth, status, report, both_new in cases:
+            with self.subTest(as_user(unprivileged), case=name):
+                board = self.board_for(unprivileged)
+                before = identities(board.dir)
+                held = HeldRun(self, board, nth, unprivileged)
+                held.signal_when_held(number)
+                result = held.finish()
+                # strace ends as its program did: the same status or signal.
+                self.assertIn(result.returncode, (status, 128 - status) if status else (0,),
+                              result.output[-300:])
+                if report is not None:
+                    self.assertTrue(result.output.endswith(report), result.output[-200:])
+                self.assertKeptBut(board, before, {"mono.bbs": board.mono(),
+                                                   "ansi.bbs": board.ansi()}
+                                   if both_new else {})
 
     def test_hang_up_is_ignored(self):
         board = Board(self)

@@ -129,8 +129,13 @@ void expectSame(const Outcome& got, const Outcome& expected) {
 // Each case a seam may cut, in the middle of a log; the first chunk seam
 // sweeps it from two bytes before it to two bytes after, a byte at a time
 // (so a seam stands 1 byte before and after each of its bytes), and tiny
-// chunks put seams everywhere at once.
-TEST(ParallelScan, EverySeamCaseAtEveryChunkSeam) {
+// chunks put seams everywhere at once. Each case is a test of its own, so a
+// sharded run (under an emulator, among the longest tests) spreads them.
+constexpr int kSeamCases = 15;
+
+class ParallelScanSeams : public testing::TestWithParam<int> {};
+
+TEST_P(ParallelScanSeams, EveryCaseAtEveryChunkSeam) {
   const std::string long100 = std::string(50, 'L') + "ong" + std::string(47, 'L');
   const Doors doors = {{1, "CHESS"}, {3, "CHESS"},  {4, "05-05-95"},
                        {5, long100}, {6, "ab\ncd"}, {7, "x\n\ry"}};
@@ -166,7 +171,9 @@ TEST(ParallelScan, EverySeamCaseAtEveryChunkSeam) {
   };
   const std::string before = "Amy logged off at 01-02-93 08:15h\r\nhello CHESS\r\n";
   const std::string after = "\r\nBo logged off at 05-05-95, 10:00\r\nx";
+  ASSERT_EQ(std::size(cases), size_t{kSeamCases});
   for (const Case& row : cases) {
+    if (&row != &cases[GetParam()]) continue;
     const std::string log = before + row.bytes + after;
     const Outcome expected = scanWith(log, doors, 1, 0);
     std::vector<std::uint64_t> chunkSizes = {1, 2, 3, 5, 8};
@@ -185,6 +192,8 @@ TEST(ParallelScan, EverySeamCaseAtEveryChunkSeam) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ParallelScanSeams, testing::Range(0, kSeamCases));
 
 // One line the length of the log (LF line ends only): each chunk finds the
 // doors in its part; the line counts once, its date from its last 15 bytes.
