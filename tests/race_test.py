@@ -13,6 +13,7 @@ that meets them can only pass if the hole is closed.
 """
 
 import os
+import re
 import shutil
 import signal
 import stat
@@ -72,11 +73,23 @@ def try_plant(make):
     return as_other_user(action)
 
 
-def their_file(path, data):
+def their_file(board, path, data):
+    """A file of theirs appearing at `path` whole: written in their own
+    folder first, then linked in (which fails where the name is taken) and
+    its first name removed. Made in place, it would lie empty for a moment,
+    which a look at the name after a run could take for a file the run
+    emptied."""
     def make():
-        fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644)
-        os.write(fd, data)
-        os.close(fd)
+        staged = os.path.join(board.theirs, "staged")
+        fd = os.open(staged, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+        try:
+            os.write(fd, data)
+        finally:
+            os.close(fd)
+        try:
+            os.link(staged, path)
+        finally:
+            os.unlink(staged)
     return make
 
 
@@ -116,6 +129,10 @@ class RaceBoard:
         self.other_settings = os.path.join(self.top, "other.cfg")
         self.stream_path = os.path.join(self.top, "stream")
         os.mkdir(self.dir)
+        # The other user's own folder, on the same file system.
+        self.theirs = os.path.join(self.top, "theirs")
+        os.mkdir(self.theirs, 0o700)
+        os.chown(self.theirs, NOBODY, NOBODY)
         testlib.write(self.secret, SECRET)
         os.chmod(self.secret, 0o600)
         testlib.write(self.system_file, SYSTEM_FILE)
@@ -166,10 +183,10 @@ def plants(board):
     if board.missing == "quenlark.cfg":
         steer = config(log=os.fsencode(board.secret), mono=os.fsencode(board.system_file),
                        ansi=b"ansi.bbs")
-        return [("their quenlark.cfg", their_file(name, steer)),
+        return [("their quenlark.cfg", their_file(board, name, steer)),
                 ("their link to root's other settings", their_link(board.other_settings, name))]
     if board.missing == "doors.cfg":
-        return [("their doors.cfg", their_file(name, THEIR_DOORS)),
+        return [("their doors.cfg", their_file(board, name, THEIR_DOORS)),
                 ("their link to a root-only file", their_link(board.secret, name))]
     if board.missing == "logs":
         return [("their folder with their log", their_folder(name, "CALLER.LOG", THEIR_LOG)),
@@ -178,10 +195,10 @@ def plants(board):
         return [("their folder", their_folder(name)),
                 ("their link to a root-only folder", their_link(board.vault, name))]
     if board.missing == "logs/CALLER.LOG":
-        return [("their caller log", their_file(name, THEIR_LOG)),
+        return [("their caller log", their_file(board, name, THEIR_LOG)),
                 ("their link to a root-only file", their_link(board.secret, name))]
     return [("their link to a system file", their_link(board.system_file, name)),
-            ("their own file", their_file(name, THEIR_BULLETIN))]
+            ("their own file", their_file(board, name, THEIR_BULLETIN))]
 
 
 def won(board, result):
@@ -425,15 +442,18 @@ class RacedRuns(unittest.TestCase):
         os.chmod(os.path.dirname(count), 0o777)
         self.addCleanup(shutil.rmtree, os.path.dirname(count), True)
         stop_read, stop_write = os.pipe()
+        ready_read, ready_write = os.pipe()
         attacker = os.fork()
         if attacker == 0:
             os.close(stop_write)
+            os.close(ready_read)
             flips = 0
             try:
                 os.setgroups([])
                 os.setresgid(NOBODY, NOBODY, NOBODY)
                 os.setresuid(NOBODY, NOBODY, NOBODY)
                 os.set_blocking(stop_read, False)
+                rounds = 0
                 # A whole round of flips before the first look at the stop.
                 while True:
                     for board, ways in attacks:
@@ -445,6 +465,12 @@ class RacedRuns(unittest.TestCase):
                                 remove_planted(path)
                             except OSError:
                                 pass
+                    rounds += 1
+                    if rounds == 1:
+                        # Every name was still missing then: what this
+                        # round made shows the attacker can make them all.
+                        os.write(ready_write, b"%d\n" % flips)
+                        os.close(ready_write)
                     try:
                         if os.read(stop_read, 1) == b"":
                             break
@@ -454,11 +480,22 @@ class RacedRuns(unittest.TestCase):
             finally:
                 os._exit(0)
         os.close(stop_read)
+        os.close(ready_write)
         runs = 0
         wins = []
-        deadline = time.monotonic() + STRESS_SECONDS
+        first_round = b""
         try:
-            while runs < STRESS_RUNS and time.monotonic() < deadline:
+            # The root runs start once the attacker has made a whole round.
+            while not first_round.endswith(b"\n"):
+                more = os.read(ready_read, 32)
+                if not more:
+                    break
+                first_round += more
+            os.close(ready_read)
+            # A fixed number of runs, cut short on a machine too slow for
+            # them all: what passes or fails is only whether a run was won.
+            deadline = time.monotonic() + STRESS_SECONDS
+            while first_round and runs < STRESS_RUNS and time.monotonic() < deadline:
                 board = boards[runs % len(boards)]
                 if board.missing.startswith("out/"):
                     # The last run's bulletin goes, so the name is missing again.
@@ -480,7 +517,34 @@ class RacedRuns(unittest.TestCase):
         print("race_test: %d raced root runs, %d attacker flips, wins: %d"
               % (runs, flips, len(wins)), file=sys.stderr)
         self.assertEqual(wins, [])
-        self.assertGreater(flips, 0, "the attacker never made a name")
+        # Before any run, every missing name was the attacker's to make.
+        self.assertEqual(first_round, b"%d\n" % sum(len(ways) for _, ways in attacks),
+                         "the attacker could not make the names")
+
+
+OPENED_PATH = re.compile(rb'\bopen(?:at)?\((?:[^,"]*, )?"((?:[^"\\]|\\.)*)"')
+
+
+def opens_of(trace, node, top):
+    """The lines of an strace log that open `node`: by its name relative to
+    a folder, or by an absolute path inside the board's `top` folder. An
+    emulator the program runs in (qemu-user) opens files of its own, such
+    as /sys/devices/system/node, which share a last name with the node but
+    are none of the board's."""
+    name = os.path.basename(node).encode()
+    inside = [os.fsencode(top) + b"/", os.fsencode(os.path.realpath(top)) + b"/"]
+    found = []
+    for line in trace.splitlines():
+        opened = OPENED_PATH.search(line)
+        if opened is None:
+            continue
+        path = opened.group(1)
+        if os.path.basename(path) != name:
+            continue
+        if path.startswith(b"/") and not any(path.startswith(folder) for folder in inside):
+            continue
+        found.append(line)
+    return found
 
 
 class NeverOpened(unittest.TestCase):
@@ -522,9 +586,7 @@ class NeverOpened(unittest.TestCase):
                             timeout=GUARD_SECONDS, env=environment())
                         self.assertNotEqual(result.returncode, 0)
                         self.assertIn(refused, result.stdout + result.stderr)
-                        name = os.path.basename(node).encode()
-                        calls = [line for line in testlib.read(trace).splitlines()
-                                 if b'"' + name + b'"' in line or b"/" + name + b'"' in line]
+                        calls = opens_of(testlib.read(trace), node, board.top)
                         acting = [line for line in calls if b"O_PATH" not in line]
                         self.assertEqual(acting, [])
                         traced += bool(testlib.read(trace))
