@@ -403,12 +403,18 @@ class HeldOpens(unittest.TestCase):
         for case, make_board, name, data, doing in cases:
             stopped = 0
             nth = 0
+            outcomes = []
             while True:
                 nth += 1
                 board = make_board()
                 result, held, _ = self.held_run(
                     board, nth, lambda: rotated(board, name, data), as_root=True)
+                outcomes.append((nth, held, result.returncode))
                 if not held:
+                    # The sweep ends with a run that made all its opens
+                    # untouched, and finished.
+                    with self.subTest(case, unheld=nth):
+                        self.assertEqual(result.returncode, 0, result.output[-300:])
                     break
                 with self.subTest(case, open=nth):
                     if result.returncode == 0:
@@ -426,7 +432,7 @@ class HeldOpens(unittest.TestCase):
                                          b"old\r\n")
                     stopped += 1
             with self.subTest(case):
-                self.assertGreater(stopped, 0)
+                self.assertGreater(stopped, 0, "(open, held, exit status): %r" % outcomes)
 
 
 class RacedRuns(unittest.TestCase):
