@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "analysis/lf_line_ends_kernel.h"
 #include "analysis/line_batch_kernel.h"
 #include "analysis/line_batch_matcher.h"
 #include "analysis/vector_ops_neon.h"
@@ -14,9 +13,10 @@
 namespace quenlark {
 
 std::span<const BatchKernel> batchKernels() {
-  static const BatchKernel kNeon[] = {{"neon", LineBatchKernel<NeonVectors>::scanLines,
+  static const BatchKernel kNeon[] = {{"neon",
+                                       LineBatchKernel<NeonVectors>::scanLines<true>,
                                        LineBatchKernel<NeonVectors>::scanText,
-                                       LfLineEndsKernel<NeonVectors>::anyLoneLf}};
+                                       LineBatchKernel<NeonVectors>::scanLines<false>}};
   return kNeon;
 }
 
