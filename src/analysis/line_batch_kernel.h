@@ -77,8 +77,7 @@ struct LineBatchKernel {
   // How a stride's walk ended.
   enum class StrideEnd { kGoOn, kBatchDone, kStopped };
 
-  // With `kLoneLf`, also sets result.loneLf (see BatchResult).
-  template <bool kLoneLf>
+  // Also sets result.loneLf (see BatchResult).
   static size_t scanLines(const LineBatchMatcher& m, std::string_view bytes,
                           BatchResult& result);
   // Whether `bytes` may hold an LF with no CR right before it, by the bits
@@ -107,13 +106,8 @@ struct LineBatchKernel {
   }
   // A stride in which every CR ends a line: the lines between two candidates
   // are counted at once, and only the lines holding a candidate are looked at.
-  // Always inlined: it is most of each stride's walk, and with two walks
-  // over whole lines (with the LF test and without) the compiler would
-  // otherwise call it.
-  [[gnu::always_inline]] static StrideEnd walkPlainStride(const Index& index, State& s,
-                                                          size_t stride,
-                                                          const StrideBits& bits,
-                                                          const std::uint8_t* buckets);
+  static StrideEnd walkPlainStride(const Index& index, State& s, size_t stride,
+                                   const StrideBits& bits, const std::uint8_t* buckets);
   // A stride with a NUL, a Ctrl-Z or a CR after an LF: each line byte and
   // candidate in position order, as the line rules take them.
   static StrideEnd walkInOrder(const Index& index, State& s, size_t stride,
@@ -269,7 +263,6 @@ inline typename LineBatchKernel<V>::StrideEnd LineBatchKernel<V>::walkInOrder(
 // cost nothing more at their end; the line left unended when the scan stops
 // is scanned again later, so its counts are taken back.
 template <typename V>
-template <bool kLoneLf>
 inline size_t LineBatchKernel<V>::scanLines(const LineBatchMatcher& m,
                                             std::string_view bytes, BatchResult& result) {
   const Index& index = m.index();
@@ -296,11 +289,11 @@ inline size_t LineBatchKernel<V>::scanLines(const LineBatchMatcher& m,
     loneLf[part] = lastLoneLf[part] = V::broadcast(0);
   const size_t lastStride = size > 0 ? (size - 1) & ~size_t{63} : 0;
   auto strideAt = [&](size_t at, std::uint8_t* buckets) {
-    return strideBits<kLoneLf>(m.tables(), s.data + at, buckets,
-                               at < lastStride ? loneLf : lastLoneLf);
+    return strideBits<true>(m.tables(), s.data + at, buckets,
+                            at < lastStride ? loneLf : lastLoneLf);
   };
   auto finish = [&](size_t consumed) {
-    if constexpr (kLoneLf) result.loneLf = mayHoldLoneLf(bytes, loneLf, lastStride);
+    result.loneLf = mayHoldLoneLf(bytes, loneLf, lastStride);
     return consumed;
   };
 

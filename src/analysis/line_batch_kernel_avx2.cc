@@ -18,9 +18,8 @@ QUENLARK_TARGET_BEGIN(QUENLARK_AVX2_TARGET)
 
 namespace quenlark {
 
-const BatchKernel kAvx2Kernel = {"avx2", LineBatchKernel<Avx2Vectors>::scanLines<true>,
-                                 LineBatchKernel<Avx2Vectors>::scanText,
-                                 LineBatchKernel<Avx2Vectors>::scanLines<false>};
+const BatchKernel kAvx2Kernel = {"avx2", LineBatchKernel<Avx2Vectors>::scanLines,
+                                 LineBatchKernel<Avx2Vectors>::scanText};
 
 }  // namespace quenlark
 

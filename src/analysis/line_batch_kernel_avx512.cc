@@ -18,10 +18,8 @@ QUENLARK_TARGET_BEGIN(QUENLARK_AVX512_TARGET)
 
 namespace quenlark {
 
-const BatchKernel kAvx512Kernel = {"avx512",
-                                   LineBatchKernel<Avx512Vectors>::scanLines<true>,
-                                   LineBatchKernel<Avx512Vectors>::scanText,
-                                   LineBatchKernel<Avx512Vectors>::scanLines<false>};
+const BatchKernel kAvx512Kernel = {"avx512", LineBatchKernel<Avx512Vectors>::scanLines,
+                                   LineBatchKernel<Avx512Vectors>::scanText};
 
 }  // namespace quenlark
 

@@ -13,10 +13,8 @@
 namespace quenlark {
 
 std::span<const BatchKernel> batchKernels() {
-  static const BatchKernel kNeon[] = {{"neon",
-                                       LineBatchKernel<NeonVectors>::scanLines<true>,
-                                       LineBatchKernel<NeonVectors>::scanText,
-                                       LineBatchKernel<NeonVectors>::scanLines<false>}};
+  static const BatchKernel kNeon[] = {{"neon", LineBatchKernel<NeonVectors>::scanLines,
+                                       LineBatchKernel<NeonVectors>::scanText}};
   return kNeon;
 }
 

@@ -18,9 +18,8 @@ QUENLARK_TARGET_BEGIN(QUENLARK_SSSE3_TARGET)
 
 namespace quenlark {
 
-const BatchKernel kSsse3Kernel = {"ssse3", LineBatchKernel<Ssse3Vectors>::scanLines<true>,
-                                  LineBatchKernel<Ssse3Vectors>::scanText,
-                                  LineBatchKernel<Ssse3Vectors>::scanLines<false>};
+const BatchKernel kSsse3Kernel = {"ssse3", LineBatchKernel<Ssse3Vectors>::scanLines,
+                                  LineBatchKernel<Ssse3Vectors>::scanText};
 
 }  // namespace quenlark
 

@@ -32,10 +32,8 @@ struct BatchResult {
   // The batch stopped where its candidates came too thick (see
   // kDenseCandidates): the lines from there are the byte-wise path's.
   bool dense = false;
-  // Set by the scan that tests for it (LineBatchMatcher::scanLines with
-  // `testLoneLf`): whether the bytes consumed may hold an LF with no CR
-  // right before it. False means that they hold none, so the reader keeps
-  // none of their LFs as text.
+  // Whether the bytes consumed may hold an LF with no CR right before it. False means
+  // that they hold none, so the reader keeps none of their LFs as text.
   bool loneLf = false;
 };
 
@@ -97,14 +95,12 @@ class LineBatchMatcher;
 // over the text of one line.
 struct BatchKernel {
   const char* name;
-  // The walk over whole lines that also tests them for an LF with no CR
-  // right before it (BatchResult::loneLf), and the same walk without.
+  // The walk over whole lines, which also tests them for an LF with no CR
+  // right before it (BatchResult::loneLf).
   size_t (*scanLines)(const LineBatchMatcher& matcher, std::string_view bytes,
                       BatchResult& result);
   size_t (*scanText)(const LineBatchMatcher& matcher, std::string_view bytes,
                      TargetBits& found);
-  size_t (*scanLinesUntested)(const LineBatchMatcher& matcher, std::string_view bytes,
-                              BatchResult& result);
 };
 
 class LineBatchMatcher {
@@ -124,12 +120,10 @@ class LineBatchMatcher {
   // to the last line end before the data runs out or a NUL or Ctrl-Z
   // stands: clears and fills `result.listed`, adds to `result.linesWith`,
   // and returns the bytes consumed, with `result.lines` and
-  // `result.endsAtCr` as TextReader::consumeLines takes them. With
-  // `testLoneLf`, also sets `result.loneLf`.
-  size_t scanLines(std::string_view bytes, BatchResult& result,
-                   bool testLoneLf = true) const {
-    return testLoneLf ? kernel_->scanLines(*this, bytes, result)
-                      : kernel_->scanLinesUntested(*this, bytes, result);
+  // `result.endsAtCr` as TextReader::consumeLines takes them, and
+  // `result.loneLf`.
+  size_t scanLines(std::string_view bytes, BatchResult& result) const {
+    return kernel_->scanLines(*this, bytes, result);
   }
 
   // Sets in `found` the targets whose texts stand wholly in `bytes`, all of

@@ -162,7 +162,7 @@ void scanLines(TextReader& log, const ScanMatchers& matchers, Outcome& outcome,
     plan(buffered);
     const LineBatchMatcher* batch = matchers.batch();
     if (batch != nullptr && state.byteWiseBudget == 0) {
-      size_t consumed = batch->scanLines(buffered, result, state.countLf);
+      size_t consumed = batch->scanLines(buffered, result);
       std::uint64_t done = 0;
       for (const ListedLine& line : result.listed) {
         outcome.plainLines(line.index - done);

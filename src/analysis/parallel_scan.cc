@@ -619,7 +619,7 @@ bool datesChangeDensely(const ScanMatchers& matchers, std::string_view sample) {
   const LineBatchMatcher* batch = matchers.batch();
   if (batch == nullptr) return false;
   BatchResult result;
-  batch->scanLines(sample, result, false);
+  batch->scanLines(sample, result);
   size_t changes = 0;
   std::string_view last;
   for (const ListedLine& line : result.listed) {

@@ -191,7 +191,8 @@ void scanLog(RunContext& context, StatusScreen& screen) {
     TextReader& callerLog = openForReading(context, settings.callerLogPath, reader);
     ScanSettings scan;
     scan.workers = std::min(usableProcessorCount(), kMostScanWorkers);
-    // QUENLARK_LF_COUNT=off: to measure what counting the LF line ends costs.
+    // QUENLARK_LF_COUNT=off: the LF line ends go uncounted (the batch kernel
+    // still tests for them), to measure what the count adds.
     scan.countLfLineEnds = debugSetting("QUENLARK_LF_COUNT") != "off";
     ScanReport report = scanCallerLog(callerLog, context.doors, context.counts,
                                       context.period, scanStatus, scan);
