@@ -14,8 +14,10 @@ root and, where it matters, as the unprivileged user nobody.
 
 import fcntl
 import grp
+import concurrent.futures
 import os
 import pwd
+import queue
 import re
 import resource
 import shutil
@@ -1554,15 +1556,36 @@ class Limits(IdentityCase):
         call = testlib.lines(b"Fred Smith logged on", b"Executed door: CHESS.BAT",
                      b"Executed door: TW2002", b"Fred Smith logged off at 06-12-93 22:45h")
         log = call * ((20 << 20) // len(call) + 1)
+        # The runs of one form are independent but for the bulletins they
+        # replace, so they go side by side, each on a board of its own (the
+        # same log, linked), and are judged in the order of their limits.
+        boards = queue.SimpleQueue()
+        first = None
+        for _ in range(os.cpu_count() or 2):
+            board = Board(self)
+            if first is None:
+                board.write("caller.log", log)
+                first = board
+            else:
+                os.unlink(board.path(b"caller.log"))
+                os.link(first.path(b"caller.log"), board.path(b"caller.log"))
+            boards.put(board)
+
+        def run_at(args, kibibytes):
+            board = boards.get()
+            try:
+                return testlib.finish(board, testlib.start(
+                    board, args=args, preexec_fn=with_limits(address_space=kibibytes << 10)))
+            finally:
+                boards.put(board)
+
         for args in ((), ("--quiet",), ("--check",)):
             with self.subTest(form=" ".join(args) or "plain"):
-                board = Board(self)
-                board.write("caller.log", log)
                 finished_at = None
-                for kilobytes in range(1024, 64 * 1024 + 1, 256):
-                    process = testlib.start(board, args=args, preexec_fn=with_limits(
-                        address_space=kilobytes << 10))
-                    result = testlib.finish(board, process)
+                limits = range(1024, 64 * 1024 + 1, 256)
+                with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 2) as pool:
+                    results = list(pool.map(lambda kibibytes: run_at(args, kibibytes), limits))
+                for kilobytes, result in zip(limits, results):
                     if result.returncode == 127 and b"loading shared libraries" in result.stderr:
                         continue
                     self.assertIn(result.returncode, (0, 1), (kilobytes, result.stderr[-300:]))
