@@ -354,6 +354,8 @@ void ParallelScan::handOver(ChunkSlot& slot, std::vector<DateChange>& changes) {
   if (slot.changes.empty()) {
     slot.changes.swap(changes);
   } else {
+    // Room for all the slot may hold at once, so it never grows by doubling.
+    slot.changes.reserve(kMostHeldChanges + kChangeBatch);
     slot.changes.insert(slot.changes.end(), changes.begin(), changes.end());
   }
   slot.changesReady = true;
