@@ -267,6 +267,12 @@ quenlark_kernel() {
   (cd "$2" && QUENLARK_KERNEL=$1 "$quenlark" >/dev/null 2>"$bench_dir/stderr.out") ||
     die "quenlark failed in $2"
 }
+# The run without counting the lines that end with LF alone (a debug
+# setting), for what that count costs.
+quenlark_no_lf_count() {
+  (cd "$1" && QUENLARK_LF_COUNT=off "$quenlark" >/dev/null 2>"$bench_dir/stderr.out") ||
+    die "quenlark failed in $1"
+}
 # --check ends 1 on a board with findings; only a crash or a signal fails.
 quenlark_check() {
   local status=0
@@ -406,7 +412,8 @@ large_name=$(size_name "$large_bytes")
 
 echo "Timing $runs runs per figure (medians, side by side) ..." >&2
 compared=(run "quenlark_null $(printf %q "$main_board")" wc "wc_lines $(printf %q "$main_log")"
-  single "quenlark_null $(printf %q "$single_board")" file "quenlark_file $(printf %q "$main_board")")
+  single "quenlark_null $(printf %q "$single_board")" file "quenlark_file $(printf %q "$main_board")"
+  nolf "quenlark_no_lf_count $(printf %q "$main_board")")
 if [[ -n $hyperscan ]]; then compared+=(hyperscan "hyperscan_doors $(printf %q "$main_log")"); fi
 # The slower kernels only where the processor runs them and a faster one.
 has_both_kernels=no
@@ -427,6 +434,7 @@ q_main_file=${alt_median[file]}
 q_main_null=${alt_median[run]}
 t_wc=${alt_median[wc]}
 q_single_null=${alt_median[single]}
+q_main_no_lf=${alt_median[nolf]}
 alternate run "quenlark_null $(printf %q "$main_board")" dd "dd_read $(printf %q "$main_log")" \
   two "quenlark_two $(printf %q "$main_board")" wc2 "wc_two $(printf %q "$main_log")" \
   one "quenlark_one $(printf %q "$main_board")"
@@ -621,6 +629,9 @@ if [[ $has_both_kernels == yes ]]; then
 else
   row "SSSE3 kernel vs AVX2, $main_name" "-" "-" "-" "<= 1.6" "(no AVX2 here)"
 fi
+r_lf_count=$(ratio "$q_main_null" "$q_main_no_lf")
+row "run vs the same without the LF line-end count, $main_name" "$(secs "$q_main_null")" \
+  "$(secs "$q_main_no_lf") no count" "$r_lf_count" "<= 1.02" "$(verdict "$r_lf_count" "<=" 1.02)"
 row "LF-only (one line) vs CR LF, $main_name" "$(secs "$q_single_null")" \
   "$(secs "$q_main_null") CR LF" "$r_single" "<= 1.5" "$(verdict "$r_single" "<=" 1.5)"
 row "run >/dev/null vs grep -c -F -f, $main_name" "$(secs "$q_main_null")" "$(secs "$t_grep") grep" \

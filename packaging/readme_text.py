@@ -77,6 +77,9 @@ def inline(text):
     for unix, windows in WINDOWS_PATHS:
         text = text.replace(unix, windows)
     text = re.sub(r"!\[[^\]]*\]\([^)]*\)", "", text)
+    # A link to a section names it as a section of this readme.
+    text = re.sub(r"\(\[([^\]]*)\]\([^)]*#[^)]*\)\)", r'(see "\1")', text)
+    text = re.sub(r"\[([^\]]*)\]\([^)]*#[^)]*\)", r'"\1"', text)
     text = re.sub(r"\[([^\]]*)\]\([^)]*\)", r"\1", text)
     text = re.sub(r"\*\*([^*]+)\*\*", r"\1", text)
     text = re.sub(r"`([^`]*)`", code_span, text)
@@ -89,13 +92,16 @@ UNIX_ONLY_HEADINGS = {"Running as root"}
 
 
 def drop_unix_only(lines):
-    """Leaves out the lines between "<!-- unix -->" and "<!-- /unix -->" lines,
+    """Leaves out the lines between "<!-- unix -->" and "<!-- /unix -->" lines
+    (and "<!-- source -->" ones: about files of the source, not of the zip),
     a paragraph that begins "From cron" and the code block after it, and the
     subsections of UNIX_ONLY_HEADINGS."""
     out, index = [], 0
     while index < len(lines):
-        if lines[index].strip() == "<!-- unix -->":
-            while index < len(lines) and lines[index].strip() != "<!-- /unix -->":
+        marker = lines[index].strip()
+        if marker in ("<!-- unix -->", "<!-- source -->"):
+            end = marker.replace("<!-- ", "<!-- /")
+            while index < len(lines) and lines[index].strip() != end:
                 index += 1
             index += 1
             continue

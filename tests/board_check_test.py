@@ -43,7 +43,6 @@ def lf_alone(data):
 # name, the files that differ from the good board, the exit status, and the
 # report line that must stand in it. A finding gives 1, a note leaves 0.
 LF_ENDS = b": its lines end with LF alone, so it reads as one line: save it with CR LF line ends"
-UTF16 = b": saved as UTF-16 (\"Unicode\"): save it as plain text (ANSI), "
 
 
 def utf16(data):
@@ -55,13 +54,24 @@ CASES = [
      b"failure: Input past end of file (reading quenlark.cfg: 1 line; its lines end with LF"
      b" alone, save it with CR LF line ends)"),
     ("doors.cfg with LF line ends", {"doors.cfg": lf_alone(lines(*DOORS))}, 1,
-     b"finding: doors.cfg" + LF_ENDS),
+     b"failure: " + testlib.lf_door_refusal(1)),
     ("a caller log with LF line ends", {"CALLER.LOG": lf_alone(LOG)}, 1,
-     b"finding: CALLER.LOG" + LF_ENDS),
+     b"finding: CALLER.LOG: %d lines end with LF alone, the first of them line 1, and LF is"
+     b" no line end to a run, so each runs on into the next line and the counts are too low:"
+     b" save it with CR LF line ends" % LOG.count(b"\n")),
     ("doors.cfg as UTF-16", {"doors.cfg": utf16(lines(*DOORS))}, 1,
-     b"finding: doors.cfg" + UTF16),
+     b"failure: " + testlib.unicode_refusal(b"doors.cfg")),
     ("quenlark.cfg as UTF-16 without a mark", {"quenlark.cfg": utf16(config())[2:]}, 1,
-     b"finding: quenlark.cfg" + UTF16),
+     b"failure: " + testlib.unicode_refusal(b"quenlark.cfg")),
+    ("doors.cfg as UTF-32 without a mark",
+     {"doors.cfg": lines(*DOORS).decode("latin-1").encode("utf-32-le")}, 1,
+     b"failure: " + testlib.unicode_refusal(b"doors.cfg", 32)),
+    ("quenlark.cfg as UTF-32 with a mark",
+     {"quenlark.cfg": config().decode("latin-1").encode("utf-32")}, 1,
+     b"failure: " + testlib.unicode_refusal(b"quenlark.cfg", 32)),
+    ("doors.cfg as UTF-16 big-endian without a mark",
+     {"doors.cfg": lines(*DOORS).decode("latin-1").encode("utf-16-be")}, 1,
+     b"failure: " + testlib.unicode_refusal(b"doors.cfg")),
     ("a byte-order mark in doors.cfg", {"doors.cfg": BOM + lines(*DOORS)}, 0,
      b"note: doors.cfg: begins with a UTF-8 byte-order mark, which a run skips"),
     ("a byte-order mark in quenlark.cfg", {"quenlark.cfg": BOM + config()}, 0,
@@ -88,27 +98,53 @@ CASES = [
      b" lines"),
     ("line 100 with LF alone",
      {"doors.cfg": lines(*(DOORS + [b"DOOR%d" % n for n in range(3, 100)])) + b"LAST\n"},
-     1, b"finding: doors.cfg" + LF_ENDS),
+     1, b"failure: " + testlib.lf_door_refusal(100)),
     ("a bulletin folder that does not exist", {"quenlark.cfg": config(mono=b"out/MONO.BBS")},
-     1, b"failure: Path not found (writing out/MONO.BBS)"),
+     1, b"failure: Path not found (writing out/MONO.BBS)" + testlib.missing_folder(b"out")),
     ("a bulletin path naming a folder", {"quenlark.cfg": config(ansi=b".")}, 1,
-     b"failure: Path/File access error (writing .)"),
+     b"failure: Path/File access error (writing .)" + testlib.FOLDER_WRITTEN),
     ("a bulletin path naming doors.cfg", {"quenlark.cfg": config(ansi=b"doors.cfg")}, 1,
      b"failure: Bulletin would overwrite an input file (writing doors.cfg)"),
     ("a bulletin path naming the caller log", {"quenlark.cfg": config(mono=b"./CALLER.LOG")},
      1, b"failure: Bulletin would overwrite an input file (writing ./CALLER.LOG)"),
     ("an empty bulletin path", {"quenlark.cfg": config(mono=b"")}, 1,
-     b"failure: Bad file name or number (writing )"),
+     b"failure: " + testlib.empty_line(4, b"the MONO bulletin")),
     ("a missing caller log: the run's failure", {"quenlark.cfg": config(log=b"NOSUCH.LOG")},
      1, b"failure: File not found (reading NOSUCH.LOG)"),
     ("a door that counts no line", with_doors(b"CHESS", b"TW2002", b"Chess"), 0,
-     b"note: 1 door counted no line: 3 (nobody may have played it; or its text has the wrong"
-     b" case)"),
-    ("a text inside another", with_doors(b"CHESS", b"TW2002", b"", b"TW20"), 0,
-     b"note: door 4 \"TW20\": stands inside the text of door 2, so the lines of door 2 count"
+     b"note: 1 door counted no line: 3 (nobody may have played it; or its text has the"),
+    ("doors that count no line", with_doors(b"CHESS", b"TW2002", b"Chess", b"Lord"), 0,
+     b"note: 2 doors counted no line: 3, 4 (nobody may have played them; or their texts"),
+    ("a text inside another", with_doors(b"CHESS", b"", b"TW2002", b"TW20"), 0,
+     b"note: door 4 \"TW20\": stands inside the text of door 3, so the lines of door 3 count"
      b" for door 4 too"),
-    ("no log-off line", {"CALLER.LOG": LOG.replace(b"logged off at", b"left at")}, 0,
-     b"note: CALLER.LOG: no line holds \"logged off at\", so the report period stays empty"),
+    ("a 2-character text inside a 3-character one", with_doors(b"CHESS", b"", b"TWX", b"TW"),
+     0, b"note: door 4 \"TW\": stands inside the text of door 3, so the lines of door 3 count"
+     b" for door 4 too"),
+    ("no log-off line", {"CALLER.LOG": LOG.replace(b"logged off at", b"left at")}, 1,
+     b"finding: CALLER.LOG: 4 lines and none holds \"logged off at\", so the bulletins show no"
+     b" report period: the log may have been emptied before the run; run Quenlark before the"
+     b" board's own maintenance empties or rotates it"),
+    ("an empty caller log", {"CALLER.LOG": b""}, 1,
+     b"finding: CALLER.LOG: empty, so the bulletins show no report period: the log may have"
+     b" been emptied before the run; run Quenlark before the board's own maintenance empties"
+     b" or rotates it"),
+    ("a blank line that leaves a door out", with_doors(b"CHESS", b"TW2002", b"", b"LORD"), 1,
+     b"finding: doors.cfg line 3 is blank, so door 4 \"LORD\" beside it is not shown (a"
+     b" bulletin row shows only when its left door, an odd line, has a text): put a door text"
+     b" on line 3, or move the door there"),
+    ("both bulletins one path", {"quenlark.cfg": config(mono=b"B.BBS", ansi=b"B.BBS")}, 1,
+     b"finding: quenlark.cfg lines 4 and 5: the MONO and the ANSI bulletin are one file,"
+     b" \"B.BBS\", which ends up holding the ANSI bulletin, so MONO callers get its escape"
+     b" codes: give each bulletin a path of its own"),
+    ("a doors.cfg of NULs alone", {"doors.cfg": b"\0" * 40}, 1,
+     b"finding: doors.cfg: no door text at all (the file is empty, or holds only blank lines"
+     b" or NULs), so the bulletins list no door: write one door text on each line"),
+    ("a caller log turning to LF line ends",
+     {"CALLER.LOG": LOG + LOG.replace(b"\r\n", b"\n")}, 1,
+     b"finding: CALLER.LOG: %d lines end with LF alone, the first of them line %d, and LF is"
+     b" no line end to a run, so each runs on into the next line and the counts are too low:"
+     b" save it with CR LF line ends" % (LOG.count(b"\n"), LOG.count(b"\n") + 1)),
     ("door 1's fixed texts",
      {"CALLER.LOG": LOG + lines(b"  Executed door: D:\\WELKAN\\MESST.BAT")}, 0,
      b"note: door 1 \"CHESS\": counted 1 line through its two fixed texts (Executed door:"
@@ -162,7 +198,7 @@ class Findings(unittest.TestCase):
                 result = check(self, board)
                 rows = result.output.split(b"\n")
                 # A failure with a path of quenlark.cfg names its line there.
-                line = testlib.located(board, line)
+                line = testlib.located(board, testlib.in_board(line, board))
                 # A line that ends in ", " is followed by the system's own advice.
                 self.assertTrue(line in rows or line.endswith(b", ") and any(
                     row.startswith(line) for row in rows), result.output.decode())
@@ -206,7 +242,8 @@ class EveryFinding(unittest.TestCase):
         rows = result.output.split(b"\n")
         self.assertEqual([row for row in rows if row.startswith((b"failure", b"finding"))], [
             testlib.located(board, b"failure: File not found (reading NOSUCH.LOG)"),
-            testlib.located(board, b"failure: Path not found (writing out/ANSI.BBS)"),
+            testlib.located(board, b"failure: Path not found (writing out/ANSI.BBS)"
+                            + testlib.missing_folder(b"out")),
             b"finding: doors.cfg line 1 (door 1): the text \"CHESS \" ends with a blank, so it"
             b" counts only lines that hold the blank too: remove the blank",
         ])
@@ -351,8 +388,8 @@ class Report(unittest.TestCase):
         rows = check(self, board).output.split(b"\n")
         self.assertIn(b"  4 MONO bulletin  \"" + folder + b"/MONO.BBS\"", rows)
         self.assertIn(b"  5 ANSI bulletin  \"\\x1B\\xFF/A.BBS\"", rows)
-        self.assertIn(testlib.located(board, b"failure: Path not found (writing \\x1B\\xFF/A.BBS)",
-                                      5), rows)
+        self.assertIn(testlib.located(board, b"failure: Path not found (writing \\x1B\\xFF/A.BBS)"
+                                      + testlib.missing_folder(b"\\x1B\\xFF"), 5), rows)
 
 
 def with_address_space(limit):
@@ -425,8 +462,10 @@ class ExampleBoard(unittest.TestCase):
         result = check(self, board)
         self.assertEqual(result.returncode, 0, result.output.decode())
         rows = result.output.split(b"\n")
-        self.assertIn(b"note: 1 door counted no line: 12 (nobody may have played it; or its"
-                      b" text has the wrong case)", rows)
+        # The note folded to the screen's 80 columns.
+        at = rows.index(b"note: 1 door counted no line: 12 (nobody may have played it; or its"
+                        b" text has the")
+        self.assertEqual(rows[at + 1], b"      wrong case)")
         self.assertFalse([row for row in rows if row.startswith(b"finding:")])
         self.assertEqual(rows[-2], b"0 findings, 2 notes")
 

@@ -207,7 +207,34 @@ def m_log_ctrl_z_early(b): b.files["CALLER.LOG"] = b"\x1a" + lines(*b.log)
 def m_long_log_line(b): b.log.insert(1, b"x" * 300000 + b.doors[0])
 def m_doors_only_blank_lines(b): b.files["doors.cfg"] = b"\r\n" * 5
 
+def m_mono_backslash(b): b.config[3] = b"out\\MONO.BBS"
+def m_ansi_drive_letter(b): b.config[4] = b"C:\\BBS\\ANSI.BBS"
+def m_log_drive_letter(b): b.config[2] = b"C:\\BBS\\CALLER.LOG"
+def m_mono_leading_blank(b): b.config[3] = b" out/MONO.BBS"
+def m_log_lf_part_way(b):
+    half = len(b.log) // 2
+    b.files["CALLER.LOG"] = lines(*b.log[:half]) + lf_alone(lines(*b.log[half:]))
+def m_log_lf_last_lines(b): b.files["CALLER.LOG"] = lines(*b.log) + lf_alone(lines(*b.log[-2:]))
+def m_doors_gap_on_the_left(b): b.doors[2:2] = [b""] + ([] if len(b.doors) > 2 else [b"LATE"])
+def m_doors_nuls_only(b): b.files["doors.cfg"] = b"\0" * b.rng.randint(1, 50)
+def m_doors_utf16_no_mark(b): b.files["doors.cfg"] = utf16(lines(*b.doors))[2:]
+def m_config_utf32(b): b.files["quenlark.cfg"] = lines(*b.config).decode("latin-1").encode("utf-32")
+def m_doors_utf16_big_endian(b): b.files["doors.cfg"] = lines(*b.doors).decode("latin-1").encode("utf-16-be")
+def m_doors_lf_part_way(b): b.files["doors.cfg"] = lines(*b.doors[:1]) + lf_alone(lines(*b.doors[1:]))
+def m_doors_in_capitals(b): b.files["DOORS.CFG"] = lines(*b.doors); b.files["doors.cfg"] = None
+def m_log_path_empty(b): b.config[2] = b""
+def m_log_folder_missing(b): b.config[2] = b"nologs/CALLER.LOG"
+def m_same_bulletin_spelled_apart(b):
+    b.actions.append(make_file("out/MONO.BBS"))
+    b.config[4] = b"./out/MONO.BBS"
+
 MISTAKES = [  # (function, POSIX only)
+    (m_mono_backslash, False), (m_ansi_drive_letter, False), (m_log_drive_letter, False),
+    (m_mono_leading_blank, False), (m_log_lf_part_way, False), (m_log_lf_last_lines, False),
+    (m_doors_gap_on_the_left, False), (m_doors_nuls_only, False),
+    (m_doors_utf16_no_mark, False), (m_config_utf32, False), (m_doors_utf16_big_endian, False),
+    (m_doors_lf_part_way, False), (m_doors_in_capitals, True), (m_log_path_empty, False),
+    (m_log_folder_missing, False), (m_same_bulletin_spelled_apart, False),
     (m_config_ctrl_z, False), (m_doors_cr_cr_lf, False), (m_log_all_nuls, False),
     (m_bulletin_trailing_blank, False), (m_title_nul, False), (m_log_ctrl_z_early, False),
     (m_long_log_line, False), (m_doors_only_blank_lines, False),
@@ -304,7 +331,11 @@ def judge(seed, top, unprivileged):
     if (check.returncode == 0) != clean_run:
         problems.append("check exit %d, run exit %d with %r on its error stream"
                         % (check.returncode, run.returncode, run.stderr))
-    for line in run.stderr.replace(b"\r\n", b"\n").split(b"\n"):
+    # A run's warning names the board folder after its text; the check's
+    # finding is the text alone.
+    run_lines = [line.removesuffix(b" (in BOARD)")
+                 for line in run.stderr.replace(b"\r\n", b"\n").split(b"\n")]
+    for line in run_lines:
         if line.startswith(b"quenlark: warning: "):
             if b"finding: " + line[len(b"quenlark: warning: "):] not in rows:
                 problems.append("the run's %r is no finding of the check" % line)
@@ -316,8 +347,7 @@ def judge(seed, top, unprivileged):
                                 % (line, first))
     if run.returncode == 0:
         # A finished run: the check's findings are the run's warnings, no more.
-        warnings = sorted(line[len(b"quenlark: warning: "):] for line in
-                          run.stderr.replace(b"\r\n", b"\n").split(b"\n") if line)
+        warnings = sorted(line[len(b"quenlark: warning: "):] for line in run_lines if line)
         findings = sorted(row[len(b"finding: "):] for row in rows
                           if row.startswith(b"finding: "))
         if warnings != findings:

@@ -91,7 +91,7 @@ CASES = [
 
 def slash_cases():
     """ "/?" asks for help only on Windows; elsewhere it is a folder's name.
-    On Windows a missing folder written like an option gets a hint."""
+    A missing folder written like an option gets a hint on every system."""
     if testlib.WINDOWS:
         # Wine takes "/check" for \check on the board's drive, Z:, the root.
         if os.path.isdir("/check"):
@@ -114,7 +114,8 @@ def folder_named(path):
     and misses the settings there, which shows just as well that PATH was
     taken for a folder and not for an option."""
     if not os.path.exists(path):
-        return b"quenlark: cannot enter the board folder '%s': no such folder" % os.fsencode(path)
+        return (b"quenlark: cannot enter the board folder '%s': no such folder "
+                b"(options begin with --, as in quenlark --check)" % os.fsencode(path))
     if not os.path.isdir(path):
         return b"quenlark: cannot enter the board folder '%s': not a folder" % os.fsencode(path)
     return b"quenlark: File not found (reading quenlark.cfg in %s)" % os.fsencode(path)
@@ -187,10 +188,10 @@ class CommandLineForms(unittest.TestCase):
             self.assertIn(form, help_text)
         version = testlib.run(board, args=["--version"]).output
         self.assertIn(b"Copyright (c) 2026 The Quenlark developers", version)
-        # A file that each package form has: the zip's LICENSE.txt, or the
-        # copyright file of the .deb and of an install.
+        # A file that each form has: the zip's LICENSE.txt, or the source's
+        # LICENSE and the copyright file of the .deb and of an install.
         licence = (b"see LICENSE.txt." if testlib.WINDOWS
-                   else b"see the copyright file that came with it.")
+                   else b"see LICENSE in the source, or the copyright file of a package.")
         self.assertIn(b"MIT License: free to use, change and pass on; " + licence, version)
 
     @testlib.not_on_windows("a symbolic link loop: POSIX file system links")

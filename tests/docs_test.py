@@ -211,6 +211,34 @@ class WindowsTexts(unittest.TestCase):
         self.assertNotIn("\n", text.replace("\r\n", ""))
         for words in ("quenlark --quiet 2>>QUENLARK.ERR", "attrib -r", "C:\\BBS"):
             self.assertIn(words, text)
+        # One batch file, each night's entry in QUENLARK.ERR dated before the run.
+        self.assertEqual(text.count("@echo off"), 1, "batch examples")
+        batch = text[text.index("@echo off"):]
+        self.assertLess(batch.index("echo %DATE% %TIME% >> QUENLARK.ERR"),
+                        batch.index("quenlark --quiet 2>>QUENLARK.ERR"))
+        # Nothing of the source tree, and a section named as one.
+        self.assertNotIn("make_caller_log", text)
+        self.assertNotRegex(text, r"\r\n\([A-Z][a-z ]+\)\.")
+        self.assertIn('(see "The command line")', text)
+
+    def test_the_batch_files_date_each_night(self):
+        # Every batch example writes the date into QUENLARK.ERR before the run.
+        for name in ("README.md", os.path.join("man", "quenlark.1")):
+            with self.subTest(name):
+                text = read_text(name).replace("\\-", "-")
+                self.assertIn("echo %DATE% %TIME% >> QUENLARK.ERR\n"
+                              "rem --quiet: never a key wait; what went wrong, appended to "
+                              "QUENLARK.ERR.\nquenlark --quiet 2>>QUENLARK.ERR"
+                              if name == "README.md" else
+                              "echo %DATE% %TIME% >> QUENLARK.ERR\nquenlark --quiet "
+                              "2>>QUENLARK.ERR", text)
+
+    def test_the_set_up_commands_upgrade_nothing_essential(self):
+        # Naming an essential package such as libc-bin in apt-get install
+        # upgrades the C library of a machine that has it.
+        for line in read_text("README.md").split("\n"):
+            if "apt-get install" in line:
+                self.assertNotIn("libc-bin", line)
 
     def test_manual_txt(self):
         if shutil.which("groff") is None:

@@ -174,10 +174,10 @@ class FullDisk(FaultCase):
         # A full-disk device node of the test's own, in the board folder (the
         # machine's own device files are never named as a bulletin).
         cases = [
-            ("MONO", dict(mono_path=b"full.bbs"), CREATING_MONO, False),
-            ("ANSI", dict(ansi_path=b"full.bbs"), CREATING_ANSI, True),
+            ("MONO", dict(mono_path=b"full.bbs"), CREATING_MONO),
+            ("ANSI", dict(ansi_path=b"full.bbs"), CREATING_ANSI),
         ]
-        for name, paths, after, mono_done in cases:
+        for name, paths, after in cases:
             with self.subTest(name):
                 board = Board(self, **paths)
                 try:
@@ -187,7 +187,7 @@ class FullDisk(FaultCase):
                 before = snapshot(board.dir)
                 result = run(board)
                 self.assertStopped(board, before, result, b"Disk full (writing full.bbs)",
-                                   after, {b"mono.bbs": board.mono()} if mono_done else None)
+                                   after, None)
 
     def mount_small_disk(self, board):
         if os.geteuid() != 0:
@@ -228,7 +228,7 @@ class FullDisk(FaultCase):
                 self.assertLess(room, len(bulletin))
                 before = snapshot(board.dir)
                 result = run(board)
-                changed = {b"mono.bbs": board.mono()} if name == "ANSI" else None
+                changed = None  # a full disk at the ANSI bulletin keeps the MONO one too
                 self.assertStopped(board, before, result,
                                    b"Disk full (writing " + (mono_path if name == "MONO"
                                                              else ansi_path) + b")",
@@ -257,28 +257,29 @@ class RefusedAccess(FaultCase):
         return board
 
     def test_refused_access(self):
-        # (case, paths, file to refuse, its mode, message, status before, MONO done)
+        # (case, paths, file to refuse, its mode, message, status before); a
+        # refused ANSI bulletin leaves the MONO one as it was too.
         cases = [
             # A read-only bulletin: the message says so and how to allow it.
             ("read-only MONO bulletin", {}, b"mono.bbs", 0o444,
              b"Path/File access error (writing mono.bbs)" + read_only_hint(b"mono.bbs"),
-             END, False),
+             END),
             ("read-only ANSI bulletin", {}, b"ansi.bbs", 0o444,
              b"Path/File access error (writing ansi.bbs)" + read_only_hint(b"ansi.bbs"),
-             CREATING_MONO, True),
+             CREATING_MONO),
             ("unreadable caller log", {}, b"caller.log", 0o000,
-             b"Path/File access error (reading caller.log)", ANALYZING, False),
+             b"Path/File access error (reading caller.log)", ANALYZING),
             ("unreadable quenlark.cfg", {}, b"quenlark.cfg", 0o000,
-             b"Path/File access error (reading quenlark.cfg in FOLDER)", None, False),
+             b"Path/File access error (reading quenlark.cfg in FOLDER)", None),
             ("unreadable doors.cfg", {}, b"doors.cfg", 0o200,
-             b"Path/File access error (reading doors.cfg in FOLDER)", None, False),
+             b"Path/File access error (reading doors.cfg in FOLDER)", None),
             ("new MONO bulletin in a locked directory", dict(mono_path=b"out/mono.bbs"),
-             b"out", 0o555, b"Path/File access error (writing out/mono.bbs)", END, False),
+             b"out", 0o555, b"Path/File access error (writing out/mono.bbs)", END),
             ("new ANSI bulletin in a locked directory", dict(ansi_path=b"out/ansi.bbs"),
              b"out", 0o555, b"Path/File access error (writing out/ansi.bbs)",
-             CREATING_MONO, True),
+             CREATING_MONO),
         ]
-        for name, paths, refused, mode, message, after, mono_done in cases:
+        for name, paths, refused, mode, message, after in cases:
             with self.subTest(name):
                 board = self.board(**paths)
                 if refused == b"out":
@@ -289,7 +290,7 @@ class RefusedAccess(FaultCase):
                 result = run(board, unprivileged=True)
                 message = message.replace(b"FOLDER", in_folder(board))
                 self.assertStopped(board, before, result, message, after,
-                                   {b"mono.bbs": board.mono()} if mono_done else None)
+                                   None)
 
     def test_old_bulletin_in_a_locked_directory_is_rewritten_in_place(self):
         # The folder takes no new file, but the bulletin itself may be written.
@@ -324,19 +325,40 @@ def read_only_hint(path):
 
 
 class WrongFile(FaultCase):
+    @testlib.not_on_windows("file owners, groups and modes: POSIX")
+    def test_a_bulletin_another_user_and_group_may_write(self):
+        # Mode 0464: its owner may only read it, its group may write it; a
+        # run by a user who is neither may not write it, and the file is not
+        # read-only: the hint must say who may write it, not "chmod u+w".
+        if os.geteuid() != 0:
+            self.skipTest("files of other users need root")
+        board = Board(self)
+        self.for_board_user(board)
+        os.chown(board.path(b"mono.bbs"), 4242, 4242)
+        os.chmod(board.path(b"mono.bbs"), 0o464)
+        before = snapshot(board.dir)
+        result = run(board, unprivileged=True)
+        self.assertStopped(board, before, result,
+                           b"Path/File access error (writing mono.bbs): this user may not "
+                           b"write the file; let it (chmod, chown), or run as the file's "
+                           b"owner", END)
+        self.assertNotIn(b"read-only", result.output)
+
     def test_directory_named_as_each_file(self):
         cases = [
-            (b"quenlark.cfg", {}, b"Path/File access error (reading quenlark.cfg in FOLDER)",
-             None, False),
-            (b"doors.cfg", {}, b"Path/File access error (reading doors.cfg in FOLDER)", None,
-             False),
-            (b"caller.log", {}, b"Path/File access error (reading caller.log)", ANALYZING,
-             False),
-            (b"mono.bbs", {}, b"Path/File access error (writing mono.bbs)", END, False),
-            (b"ansi.bbs", {}, b"Path/File access error (writing ansi.bbs)", CREATING_MONO,
-             True),
+            (b"quenlark.cfg", {}, b"Path/File access error (reading quenlark.cfg in FOLDER)"
+             b": a folder, not a file", None),
+            (b"doors.cfg", {}, b"Path/File access error (reading doors.cfg in FOLDER)"
+             b": a folder, not a file", None),
+            (b"caller.log", {},
+             b"Path/File access error (reading caller.log)" + testlib.FOLDER_READ, ANALYZING),
+            (b"mono.bbs", {},
+             b"Path/File access error (writing mono.bbs)" + testlib.FOLDER_WRITTEN, END),
+            (b"ansi.bbs", {},
+             b"Path/File access error (writing ansi.bbs)" + testlib.FOLDER_WRITTEN,
+             CREATING_MONO),
         ]
-        for name, paths, message, after, mono_done in cases:
+        for name, paths, message, after in cases:
             with self.subTest(os.fsdecode(name)):
                 board = Board(self, **paths)
                 board.remove(name)
@@ -345,7 +367,7 @@ class WrongFile(FaultCase):
                 result = run(board)
                 message = message.replace(b"FOLDER", in_folder(board))
                 self.assertStopped(board, before, result, message, after,
-                                   {b"mono.bbs": board.mono()} if mono_done else None)
+                                   None)
                 self.assertEqual(os.listdir(board.path(name)), [])
 
     @testlib.not_on_windows("a FIFO: Windows has none in its file system")
@@ -397,37 +419,43 @@ class WrongFile(FaultCase):
 
     def test_bad_paths(self):
         long_name = b"n" * 300
-        # (case, paths, message, status before, MONO done)
+        # (case, paths, message, status before)
         cases = [
             ("300-byte caller log name", dict(log_path=long_name),
-             b"Bad file name (reading " + long_name + b")", ANALYZING, False),
+             b"Bad file name (reading " + long_name + b")", ANALYZING),
             ("300-byte MONO name", dict(mono_path=long_name),
-             b"Bad file name (writing " + long_name + b")", END, False),
+             b"Bad file name (writing " + long_name + b")", END),
             ("300-byte ANSI name", dict(ansi_path=long_name),
-             b"Bad file name (writing " + long_name + b")", CREATING_MONO, True),
+             b"Bad file name (writing " + long_name + b")", CREATING_MONO),
             ("300-byte MONO directory", dict(mono_path=long_name + b"/mono.bbs"),
-             b"Bad file name (writing " + long_name + b"/mono.bbs)", END, False),
+             b"Bad file name (writing " + long_name + b"/mono.bbs)", END),
             ("missing caller log directory", dict(log_path=b"nodir/caller.log"),
-             b"Path not found (reading nodir/caller.log)", ANALYZING, False),
+             b"Path not found (reading nodir/caller.log)" + testlib.missing_folder(b"nodir"),
+             ANALYZING),
             ("missing MONO directory", dict(mono_path=b"nodir/mono.bbs"),
-             b"Path not found (writing nodir/mono.bbs)", END, False),
+             b"Path not found (writing nodir/mono.bbs)" + testlib.missing_folder(b"nodir"),
+             END),
             ("missing ANSI directory", dict(ansi_path=b"nodir/ansi.bbs"),
-             b"Path not found (writing nodir/ansi.bbs)", CREATING_MONO, True),
+             b"Path not found (writing nodir/ansi.bbs)" + testlib.missing_folder(b"nodir"),
+             CREATING_MONO),
+            ("missing folder two deep", dict(log_path=b"nodir/deeper/caller.log"),
+             b"Path not found (reading nodir/deeper/caller.log)"
+             + testlib.missing_folder(b"nodir"), ANALYZING),
         ]
-        for name, paths, message, after, mono_done in cases:
+        for name, paths, message, after in cases:
             with self.subTest(name):
                 board = Board(self, **paths)
                 before = snapshot(board.dir)
                 result = run(board)
                 self.assertStopped(board, before, result, message, after,
-                                   {b"mono.bbs": board.mono()} if mono_done else None)
+                                   None)
                 self.assertFalse(os.path.exists(board.path(b"nodir")))
 
     def test_empty_paths(self):
-        cases = [("caller log", dict(log_path=b""), b"reading", ANALYZING, False),
-                 ("MONO", dict(mono_path=b""), b"writing", END, False),
-                 ("ANSI", dict(ansi_path=b""), b"writing", CREATING_MONO, True)]
-        for name, paths, operation, after, mono_done in cases:
+        cases = [("caller log", dict(log_path=b""), (3, b"the caller log"), ANALYZING),
+                 ("MONO", dict(mono_path=b""), (4, b"the MONO bulletin"), END),
+                 ("ANSI", dict(ansi_path=b""), (5, b"the ANSI bulletin"), CREATING_MONO)]
+        for name, paths, (line, what), after in cases:
             with self.subTest(name):
                 board = Board(self, **paths)
                 before = snapshot(board.dir)
@@ -437,11 +465,9 @@ class WrongFile(FaultCase):
                 self.assertEqual(lines[-1], b"")
                 self.assertEqual(lines[-3], b"")
                 self.assertEqual(lines[-4], after)
-                self.assertTrue(lines[-2] == b"Bad file name or number" or
-                                lines[-2].startswith(b"Bad file name or number (" + operation),
-                                lines[-2])
+                self.assertEqual(lines[-2], testlib.empty_line(line, what))
                 self.assertUnchangedBut(board, before,
-                                        {b"mono.bbs": board.mono()} if mono_done else {})
+                                        {})
                 self.assertEqual(temporary_files(board.dir), [])
 
 
@@ -579,8 +605,7 @@ class BreakKey(FaultCase):
                     proc.wait()
                 self.assertIn(CREATING_MONO if which == b"mono" else CREATING_ANSI, out)
                 self.assertStopped(board, before, Run(proc.returncode, out), b"*Break*", None,
-                                   changed={b"mono.bbs": board.mono()} if which == b"ansi"
-                                   else None, status=130)
+                                   status=130)
 
 
 # ---- A caller log over 4 GiB ----
@@ -680,6 +705,86 @@ class LostProgress(FaultCase):
         self.assertFinished(board, result)
         self.assertEqual(board.read(b"mono.bbs"), board.mono())
         self.assertEqual(board.read(b"ansi.bbs"), board.ansi())
+
+# ---- A caller log changed while it is read ----
+
+class LogChangedWhileRead(FaultCase):
+    """The board (or its maintenance) changes the caller log while the run
+    reads it: held at its progress pipe, mid-scan, the run meets each."""
+
+    APPENDED = b"Executed door: Hangman.BAT\r\n" * 1000
+
+    def test_each_change_while_the_log_is_read(self):
+        def shrink(path):
+            os.truncate(path, os.path.getsize(path) // 2)
+
+        def write_over(path):
+            with open(path, "r+b") as f:
+                f.seek(len(LOG))
+                f.write(b"\0" * 4096)
+
+        def replace(path):
+            os.rename(path, path + b".1")
+            testlib.write(path, LOG)
+
+        def append(path):
+            with open(path, "ab") as f:
+                f.write(self.APPENDED)
+
+        stopped = b"Path/File access error (reading caller.log): %s, so its counts would be " \
+                  b"wrong; both bulletins are left as they were"
+        # (change, message or None for a finished run, warning)
+        cases = [
+            ("shrank", shrink, stopped % b"it shrank while it was read", None),
+            ("written over", write_over, stopped % b"it was written over while it was read",
+             None),
+            ("rotated away", replace, None,
+             b"quenlark: warning: caller.log: replaced by another file while it was read "
+             b"(rotated, perhaps), so the bulletins count the log as it was when the run "
+             b"began"),
+            ("grew: read to its size at the start", append, None, None),
+        ]
+        log = LOG + (b"Executed door: Hangman.BAT\r\n" + TURNS) * 200_000
+        for name, change, message, warning in cases:
+            with self.subTest(name):
+                board = Board(self, log=log, counts={b"CHESS": 2, b"TW2002": 1,
+                                                     b"Hangman": 200_000})
+                before = snapshot(board.dir)
+                # Standard error in a file of its own: under Wine two pipes
+                # can look like one stream, where warnings are not repeated.
+                errors = tempfile.TemporaryFile()
+                self.addCleanup(errors.close)
+                proc = testlib.start(board, stderr=errors)
+                try:
+                    wait_until(stalled_on(proc.stdout.fileno(), proc),
+                               "the progress pipe filling up")
+                    self.assertIsNone(proc.poll())
+                    change(board.path(b"caller.log"))
+                    out, _ = proc.communicate(timeout=GUARD_SECONDS)
+                finally:
+                    proc.kill()
+                    proc.wait()
+                errors.seek(0)
+                err = errors.read()
+                result = Run(proc.returncode, out)
+                if message is None:
+                    self.assertFinished(board, result)
+                    self.assertEqual(board.read(b"mono.bbs"), board.mono())
+                    self.assertEqual(board.read(b"ansi.bbs"), board.ansi())
+                    line_end = b"\r\n" if testlib.WINDOWS else b"\n"
+                    # A warning names the board folder at its end.
+                    named = b" (in " + testlib.shown_folder(board.dir) + b")"
+                    self.assertEqual(err, warning + named + line_end if warning else b"")
+                else:
+                    del before["caller.log"]
+                    now = snapshot(board.dir)
+                    del now["caller.log"]
+                    self.assertEqual(result.returncode, 1, out[-300:])
+                    self.assertTrue(out.endswith(b"\r\n" + testlib.located(board, message)
+                                                 + b"\r\n"), out[-400:])
+                    self.assertEqual(now, before)
+                    self.assertEqual(temporary_files(board.dir), [])
+
 
 # ---- A bulletin replaced with its identity: owner, mode, ACL, xattrs, links ----
 
@@ -936,9 +1041,9 @@ class Links(IdentityCase):
                 self.assertEqual(temporary_files(board.dir), [])
 
     def test_link_loop_changes_nothing(self):
-        cases = [("MONO", b"mono.bbs", END, False), ("ANSI", b"ansi.bbs", CREATING_MONO, True)]
+        cases = [("MONO", b"mono.bbs", END), ("ANSI", b"ansi.bbs", CREATING_MONO)]
         for unprivileged in self.users():
-            for name, bulletin, after, mono_done in cases:
+            for name, bulletin, after in cases:
                 with self.subTest(as_user(unprivileged), bulletin=name):
                     board = self.board_for(unprivileged)
                     board.remove(bulletin)
@@ -952,9 +1057,8 @@ class Links(IdentityCase):
                         board, before, result,
                         b"Bad file name (writing " + bulletin +
                         b"): its symbolic links form a loop", after,
-                        {b"mono.bbs": board.mono()} if mono_done else None)
-                    self.assertKeptBut(board, kept, {"mono.bbs": board.mono()}
-                                       if mono_done else {})
+                        None)
+                    self.assertKeptBut(board, kept, {})
 
 
 @testlib.not_on_windows("root and POSIX file modes")
@@ -964,10 +1068,10 @@ class ReadOnlyForRoot(IdentityCase):
         # RefusedAccess.)
         if os.geteuid() != 0:
             self.skipTest("runs as root (running as uid %d)" % os.geteuid())
-        cases = [("MONO 0444", b"mono.bbs", 0o444, END, False),
-                 ("MONO 0555", b"mono.bbs", 0o555, END, False),
-                 ("ANSI 0400", b"ansi.bbs", 0o400, CREATING_MONO, True)]
-        for name, bulletin, mode, after, mono_done in cases:
+        cases = [("MONO 0444", b"mono.bbs", 0o444, END),
+                 ("MONO 0555", b"mono.bbs", 0o555, END),
+                 ("ANSI 0400", b"ansi.bbs", 0o400, CREATING_MONO)]
+        for name, bulletin, mode, after in cases:
             with self.subTest(name):
                 board = Board(self)
                 os.chmod(board.path(bulletin), mode)
@@ -976,7 +1080,7 @@ class ReadOnlyForRoot(IdentityCase):
                 self.assertStopped(board, before, result,
                                    b"Path/File access error (writing " + bulletin + b")"
                                    + read_only_hint(bulletin),
-                                   after, {b"mono.bbs": board.mono()} if mono_done else None)
+                                   after, None)
                 now = identities(board.dir)
                 self.assertEqual(now[os.fsdecode(bulletin)], kept[os.fsdecode(bulletin)])
 
@@ -1003,10 +1107,12 @@ def refusal(who, what, user=None):
         # The user is named in quotes in the sentence ("user 'nobody' may
         # change ..." is no one's), bare in the command.
         who = b"user '" + who + b"'"
-        run_as = b"that user: runuser -u " + user + command + b", or from that user's crontab"
+        run_as = (b"from that user's own crontab, or as that user: /usr/sbin/runuser -u "
+                  + user + command)
     else:
-        run_as = b"the board's user: runuser -u USER" + command + b", or from that user's crontab"
-    return b"Refused to run as root: " + who + b" " + what + b"; run Quenlark as " + run_as
+        run_as = (b"from the board user's own crontab, or as that user: "
+                  b"/usr/sbin/runuser -u USER" + command)
+    return b"Refused to run as root: " + who + b" " + what + b"; run Quenlark " + run_as
 
 
 BOARD_FOLDER = b"@BOARD_FOLDER@"
@@ -1212,9 +1318,10 @@ class RootRule(FaultCase):
 
 # ---- Signals and limits at the moment a bulletin is written ----
 
-# The file syncs of a run, in order: the MONO bulletin, its folder, the ANSI
-# bulletin, its folder.
-MONO_SYNC, ANSI_SYNC = 1, 3
+# The file syncs of a run, in order: the MONO bulletin and the ANSI bulletin,
+# each made whole beside the old one; then, as each is renamed into place,
+# its folder.
+MONO_SYNC, ANSI_SYNC, MONO_FOLDER_SYNC, ANSI_FOLDER_SYNC = 1, 2, 3, 4
 
 
 def without_leak_check():
@@ -1273,19 +1380,29 @@ class HeldRun:
 @testlib.not_on_windows("POSIX signals and a failing fsync")
 class SignalsWhileWriting(IdentityCase):
     def test_signal_while_a_bulletin_is_written(self):
-        # SIGTERM, SIGQUIT and SIGKILL leave no temporary file.
-        # (signal, held sync, exit status, report, MONO new)
+        # SIGTERM, SIGQUIT and SIGKILL leave no temporary file. Until both
+        # bulletins are made, a signal changes neither; once they are being
+        # put in place, a catchable one waits for the last of them, and a
+        # break or SIGTERM then stops nothing: the run finishes.
+        # (signal, held sync, exit status, report, both bulletins new)
         killed = None  # killed by the signal: no report
+        finished = FINISHED + b"\r\n"
         cases = [
             ("SIGTERM, MONO", signal.SIGTERM, MONO_SYNC, 143, b"*Terminated*\r\n", False),
-            ("SIGTERM, ANSI", signal.SIGTERM, ANSI_SYNC, 143, b"*Terminated*\r\n", True),
+            ("SIGTERM, ANSI", signal.SIGTERM, ANSI_SYNC, 143, b"*Terminated*\r\n", False),
             ("SIGINT, MONO", signal.SIGINT, MONO_SYNC, 130, b"*Break*\r\n", False),
+            ("SIGINT, ANSI", signal.SIGINT, ANSI_SYNC, 130, b"*Break*\r\n", False),
             ("SIGQUIT, MONO", signal.SIGQUIT, MONO_SYNC, -signal.SIGQUIT, killed, False),
             ("SIGKILL, MONO", signal.SIGKILL, MONO_SYNC, -signal.SIGKILL, killed, False),
-            ("SIGKILL, ANSI", signal.SIGKILL, ANSI_SYNC, -signal.SIGKILL, killed, True),
+            ("SIGKILL, ANSI", signal.SIGKILL, ANSI_SYNC, -signal.SIGKILL, killed, False),
+            ("SIGTERM, MONO put in place", signal.SIGTERM, MONO_FOLDER_SYNC, 0, finished, True),
+            ("SIGTERM, ANSI put in place", signal.SIGTERM, ANSI_FOLDER_SYNC, 0, finished, True),
+            ("SIGINT, ANSI put in place", signal.SIGINT, ANSI_FOLDER_SYNC, 0, finished, True),
+            ("SIGQUIT, MONO put in place", signal.SIGQUIT, MONO_FOLDER_SYNC, -signal.SIGQUIT,
+             killed, True),
         ]
         for unprivileged in self.users():
-            for name, number, nth, status, report, mono_done in cases:
+            for name, number, nth, status, report, both_new in cases:
                 with self.subTest(as_user(unprivileged), case=name):
                     board = self.board_for(unprivileged)
                     before = identities(board.dir)
@@ -1293,11 +1410,13 @@ class SignalsWhileWriting(IdentityCase):
                     held.signal_when_held(number)
                     result = held.finish()
                     # strace ends as its program did: the same status or signal.
-                    self.assertIn(result.returncode, (status, 128 - status), result.output[-300:])
+                    self.assertIn(result.returncode, (status, 128 - status) if status else (0,),
+                                  result.output[-300:])
                     if report is not None:
                         self.assertTrue(result.output.endswith(report), result.output[-200:])
-                    self.assertKeptBut(board, before, {"mono.bbs": board.mono()}
-                                       if mono_done else {})
+                    self.assertKeptBut(board, before, {"mono.bbs": board.mono(),
+                                                       "ansi.bbs": board.ansi()}
+                                       if both_new else {})
 
     def test_hang_up_is_ignored(self):
         board = Board(self)
@@ -1309,22 +1428,30 @@ class SignalsWhileWriting(IdentityCase):
         self.assertEqual(board.read(b"ansi.bbs"), board.ansi())
 
     def test_terminated_while_rewriting_in_place_ends_with_the_new_bytes(self):
-        # Rewriting in place is not atomic: by its sync the bytes are in.
-        board = Board(self)
-        os.link(board.path(b"mono.bbs"), board.path(b"mono.link"))
-        before = identities(board.dir)
-        held = HeldRun(self, board, MONO_SYNC)
-        held.signal_when_held(signal.SIGTERM)
-        result = held.finish()
-        self.assertEqual(result.returncode, 143)
-        self.assertTrue(result.output.endswith(b"*Terminated*\r\n"), result.output[-200:])
-        self.assertKeptBut(board, before, {"mono.bbs": board.mono(), "mono.link": board.mono()})
+        # Rewriting in place is not atomic; it is the MONO bulletin's part of
+        # putting both in place, after the ANSI one is made (the first sync).
+        # A SIGTERM at the rewrite's sync (the second) waits for both to be
+        # in, and the run finishes; at the first, both stay as they were.
+        for nth, status, report, changed in (
+                (1, 143, b"*Terminated*", False), (2, 0, FINISHED, True)):
+            with self.subTest(sync=nth):
+                board = Board(self)
+                os.link(board.path(b"mono.bbs"), board.path(b"mono.link"))
+                before = identities(board.dir)
+                held = HeldRun(self, board, nth)
+                held.signal_when_held(signal.SIGTERM)
+                result = held.finish()
+                self.assertEqual(result.returncode, status, result.output[-200:])
+                self.assertTrue(result.output.endswith(report + b"\r\n"), result.output[-200:])
+                self.assertKeptBut(board, before, {"mono.bbs": board.mono(),
+                                                   "mono.link": board.mono(),
+                                                   "ansi.bbs": board.ansi()} if changed else {})
 
     def test_failed_sync_keeps_the_old_bulletin(self):
-        cases = [("MONO", MONO_SYNC, b"mono.bbs", CREATING_MONO, False),
-                 ("ANSI", ANSI_SYNC, b"ansi.bbs", CREATING_ANSI, True)]
+        cases = [("MONO", MONO_SYNC, b"mono.bbs", CREATING_MONO),
+                 ("ANSI", ANSI_SYNC, b"ansi.bbs", CREATING_ANSI)]
         for unprivileged in self.users():
-            for name, nth, bulletin, after, mono_done in cases:
+            for name, nth, bulletin, after in cases:
                 with self.subTest(as_user(unprivileged), bulletin=name):
                     board = self.board_for(unprivileged)
                     before, kept = snapshot(board.dir), identities(board.dir)
@@ -1332,9 +1459,8 @@ class SignalsWhileWriting(IdentityCase):
                     result = held.finish()
                     self.assertStopped(board, before, result,
                                        b"Device I/O error (writing " + bulletin + b")", after,
-                                       {b"mono.bbs": board.mono()} if mono_done else None)
-                    self.assertKeptBut(board, kept, {"mono.bbs": board.mono()}
-                                       if mono_done else {})
+                                       None)
+                    self.assertKeptBut(board, kept, {})
 
 
 @testlib.not_on_windows("POSIX resource limits (file size, address space)")
@@ -1347,28 +1473,27 @@ class Limits(IdentityCase):
             board = self.board_for(unprivileged, title=title)
             mono, ansi = len(board.mono()), len(board.ansi())
             self.assertLess(mono, ansi)
-            cases = [("MONO", mono - 1, b"mono.bbs", CREATING_MONO, False, False),
-                     ("ANSI", (mono + ansi) // 2, b"ansi.bbs", CREATING_ANSI, True, False),
-                     ("MONO in place", mono - 1, b"mono.bbs", CREATING_MONO, False, True)]
-            for name, limit, bulletin, after, mono_done, linked in cases:
+            cases = [("MONO", mono - 1, b"mono.bbs", CREATING_MONO, False),
+                     ("ANSI", (mono + ansi) // 2, b"ansi.bbs", CREATING_ANSI, False),
+                     ("MONO in place", mono - 1, b"mono.bbs", CREATING_MONO, True),
+                     ("ANSI in place", (mono + ansi) // 2, b"ansi.bbs", CREATING_ANSI, True)]
+            for name, limit, bulletin, after, linked in cases:
                 with self.subTest(as_user(unprivileged), case=name):
                     board = self.board_for(unprivileged, title=title)
                     if linked:
-                        os.link(board.path(b"mono.bbs"), board.path(b"mono.link"))
+                        os.link(board.path(bulletin), board.path(bulletin + b".link"))
                     before, kept = snapshot(board.dir), identities(board.dir)
                     watcher = None
                     if linked and shutil.which("inotifywait"):
-                        watcher = Watcher(self, board.path("mono.bbs"))
+                        watcher = Watcher(self, board.path(bulletin))
                     result = run_with(board, unprivileged, file_size=limit)
                     if watcher:
                         # Refused before the old file was opened for writing.
-                        self.assertEqual(watcher.events_until_marked(board.path("mono.bbs")),
-                                         [])
+                        self.assertEqual(watcher.events_until_marked(board.path(bulletin)), [])
                     self.assertStopped(board, before, result,
                                        b"Disk full (writing " + bulletin + b")", after,
-                                       {b"mono.bbs": board.mono()} if mono_done else None)
-                    self.assertKeptBut(board, kept, {"mono.bbs": board.mono()}
-                                       if mono_done else {})
+                                       None)
+                    self.assertKeptBut(board, kept, {})
 
     def test_address_space_limits_end_in_the_report(self):
         # Under `ulimit -v` no std::bad_alloc may go uncaught and abort the
@@ -1382,11 +1507,14 @@ class Limits(IdentityCase):
         for doors in (DOORS, big_doors):
             with self.subTest(doors="%d doors of %d bytes" % (len(doors), len(doors[0]))):
                 outcomes = set()
-                for megabytes in range(1, 65):
+                # In steps of 256 KiB: the limits that leave the loader room
+                # but the run too little may span less than 1 MiB.
+                for kibibytes in range(1024, 65 * 1024, 256):
+                    megabytes = kibibytes / 1024
                     board = Board(self)
                     board.set_doors(doors)
                     before = snapshot(board.dir)
-                    result = run_with(board, address_space=megabytes << 20)
+                    result = run_with(board, address_space=kibibytes << 10)
                     if result.returncode == 127 and b"loading shared libraries" in result.stderr:
                         continue  # too little for the loader, before the program runs
                     self.assertIn(result.returncode, (0, 1), (megabytes, result.output[-300:],
@@ -1398,10 +1526,8 @@ class Limits(IdentityCase):
                     outcomes.add("out of memory")
                     self.assertTrue(result.output.endswith(b"\r\nOut of memory\r\n"),
                                     (megabytes, result.output[-300:]))
-                    changed = {}
-                    if CREATING_ANSI in result.output:
-                        changed = {b"mono.bbs": board.read(b"mono.bbs")}
-                    self.assertUnchangedBut(board, before, changed)
+                    # Stopped at either bulletin: neither changed.
+                    self.assertUnchangedBut(board, before, {})
                     self.assertEqual(temporary_files(board.dir), [])
                 self.assertEqual(outcomes, {"finished", "out of memory"})
 
@@ -1547,7 +1673,7 @@ class Watched(IdentityCase):
         self.assertEqual(watcher.events_until_marked(board.path("ansi.bbs")), [])
         self.assertStopped(board, before, result,
                            b"Path/File access error (writing ansi.bbs)" + read_only_hint(b"ansi.bbs"),
-                           CREATING_MONO, {b"mono.bbs": board.mono()})
+                           CREATING_MONO)
 
 
 @testlib.not_on_windows("a mount namespace over /proc/self/fd, and strace")
@@ -1602,6 +1728,27 @@ class NamedNewFile(IdentityCase):
                 for path in left_over:
                     os.unlink(path)
                 self.assertUnchangedBut(board, before, {})
+
+
+    def test_signals_from_the_making_of_a_named_file(self):
+        # SIGUSR1, SIGQUIT or SIGALRM just after the named file is made (at
+        # its lock) used to kill the run with the file left behind. Held from
+        # before it is made, each ends the run only once both bulletins are
+        # in place.
+        for number in (signal.SIGUSR1, signal.SIGQUIT, signal.SIGALRM):
+            with self.subTest(signal.Signals(number).name):
+                board = Board(self)
+                before = snapshot(board.dir)
+                strace = ["strace", "-f", "-qq", "-o", os.devnull,
+                          "-e", "inject=flock:signal=%d:when=1" % number]
+                done = subprocess.run(strace + self.command(), cwd=board.dir,
+                                      stdin=subprocess.DEVNULL, capture_output=True,
+                                      timeout=GUARD_SECONDS, preexec_fn=with_limits(),
+                                      env=without_leak_check())
+                self.assertIn(done.returncode, (-number, 128 + number), done.stdout[-300:])
+                self.assertEqual(temporary_files(board.dir), [])
+                self.assertUnchangedBut(board, before, {b"mono.bbs": board.mono(),
+                                                        b"ansi.bbs": board.ansi()})
 
 
 @testlib.not_on_windows("the Linux file system's 255-byte names; Windows counts UTF-16 "

@@ -141,14 +141,17 @@ class BulletinFiles(unittest.TestCase):
         self.assertFalse(os.path.exists(board.path("MONO.BBS")))
         self.assertFalse(os.path.exists(board.path("ANSI.BBS")))
 
-    def test_ansi_path_failing_leaves_mono_complete(self):
+    def test_ansi_path_failing_leaves_mono_as_it_was(self):
         board = BoardRun(self, "door_gap")
         board.set_bulletin_paths(b"MONO.BBS", b"missing/ANSI.BBS")
+        old = b"yesterday's MONO bulletin\r\n"
+        board.write("MONO.BBS", old)
         result = board.run()
         self.assertEqual(result.returncode, 1, result.output)
-        self.assertIn(testlib.located(board, b"Path not found (writing missing/ANSI.BBS)", 5),
+        self.assertIn(testlib.located(board, b"Path not found (writing missing/ANSI.BBS)"
+                                      + testlib.missing_folder(b"missing"), 5),
                       result.output)
-        self.assertEqual(read(board.path("MONO.BBS")), board.expected("MONO.BBS"))
+        self.assertEqual(read(board.path("MONO.BBS")), old)
         self.assertFalse(os.path.exists(board.path("missing")))
         self.assertNotIn(testlib.FINISHED.strip(), result.output)
 

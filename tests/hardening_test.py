@@ -24,7 +24,7 @@ import time
 sys.dont_write_bytecode = True  # keep the source tree clean
 import testlib  # noqa: E402
 import fault_test  # noqa: E402
-from fault_test import (ANALYZING, CREATING_MONO, END, NOBODY, NOBODY_NAME, OLD_MONO, Board,  # noqa: E402
+from fault_test import (ANALYZING, CREATING_ANSI, CREATING_MONO, END, NOBODY, NOBODY_NAME, OLD_MONO, Board,  # noqa: E402
                         IdentityCase, as_user, for_board, identities, in_folder, refusal,
                         snapshot)
 
@@ -341,9 +341,10 @@ class PrivateMount:
         """`path` as the namespace sees it."""
         return "/proc/%d/root%s" % (self.process.pid, os.path.abspath(path))
 
-    def run(self, board, unprivileged=False):
+    def run(self, board, unprivileged=False, args=()):
         program = ["nsenter", "-t", str(self.process.pid), "-m", "--wdns=" + board.dir, "--"]
-        done = subprocess.run(program + testlib.command(unprivileged), stdin=subprocess.DEVNULL,
+        done = subprocess.run(program + testlib.command(unprivileged) + list(args),
+                              stdin=subprocess.DEVNULL,
                               capture_output=True, timeout=testlib.GUARD_SECONDS,
                               preexec_fn=fault_test.with_limits())
         return testlib.Run(done.returncode, done.stdout, done.stderr)
@@ -440,15 +441,174 @@ class NoRoomReserved(IdentityCase):
                     self.assertEqual(testlib.temporary_files(inside), [])
 
 
+    def board_of_size(self, remainder):
+        """A board on the ext2 disk whose MONO bulletin is `remainder` bytes
+        past a whole number of 1 KiB blocks, from the golden model."""
+        for cut in range(4096):
+            title = LONG_TITLE[:len(LONG_TITLE) - cut]
+            board = Board(self, title=title, mono_path=b"disk/mono.bbs")
+            if len(board.mono()) % 1024 == remainder:
+                return board
+        self.fail("no title gives a MONO bulletin of %d bytes past a block" % remainder)
+
+    def test_grown_in_place_without_reservation(self):
+        # ext2 reserves nothing (no fallocate): the new bytes past the old end
+        # are written first, taking their blocks, and a full disk cuts them
+        # back. (case, MONO bytes past a block, old bulletin from the new
+        # size, bytes left free, message)
+        cases = [
+            ("grown, with room", 0, lambda n: b"old\r\n", 64 << 10, None),
+            ("grown, the disk full", 0, lambda n: b"old\r\n", 0,
+             b"Disk full (writing disk/mono.bbs)"),
+            ("exactly the old file's blocks, the disk full", 0, lambda n: b"o" * (n - 1000), 0,
+             None),
+            ("one byte past them, the disk full", 1, lambda n: b"o" * (n - 501), 0,
+             b"Disk full (writing disk/mono.bbs)"),
+            ("an old file with a hole", 0, None, 64 << 10,
+             b"Path/File access error (writing disk/mono.bbs): this file system reserves no "
+             b"room for a bulletin rewritten in place, and the old file does not hold blocks "
+             b"for all of its 10240 bytes"),
+        ]
+        for unprivileged in self.users():
+            for name, remainder, old, leave, message in cases:
+                with self.subTest(as_user(unprivileged), case=name):
+                    board = self.board_of_size(remainder)
+                    disk = self.ext2(board)
+                    inside = disk.view(board.dir)
+                    bulletin = os.path.join(inside, "disk/mono.bbs")
+                    if old is None:
+                        self.write_sparse(bulletin)
+                    else:
+                        testlib.write(bulletin, old(len(board.mono())))
+                    os.link(bulletin, os.path.join(inside, "disk/mono.link"))
+                    if unprivileged:
+                        give_tree_to_nobody(inside)
+                    fill(os.path.join(inside, "disk/filler"), leave)
+                    before = identities(inside)
+                    # --check foretells what the file system cannot do, not a
+                    # full disk.
+                    check = disk.run(board, unprivileged, ["--check"])
+                    foretold = message is not None and b"reserves no room" in message
+                    self.assertEqual(check.returncode, 1 if foretold else 0, check.output)
+                    if foretold:
+                        self.assertIn(b"failure: " + testlib.located(board, message) + b"\n",
+                                      check.output)
+                    result = disk.run(board, unprivileged)
+                    now = identities(inside)
+                    if message is None:
+                        self.assertEqual(result.returncode, 0, result.output[-300:])
+                        for key in ("disk/mono.bbs", "disk/mono.link"):
+                            self.assertEqual(now[key][0].content, board.mono())
+                            self.assertEqual(now[key][2], before[key][2])
+                        self.assertEqual(now["ansi.bbs"][0].content, board.ansi())
+                    else:
+                        self.assertEqual(result.returncode, 1, result.output[-300:])
+                        self.assertTrue(result.output.endswith(
+                            CREATING_MONO + b"\r\n\r\n" + testlib.located(board, message)
+                            + b"\r\n"), result.output[-400:])
+                        self.assertEqual(now, before)
+                    self.assertEqual(testlib.temporary_files(inside), [])
+
+    @staticmethod
+    def write_sparse(path):
+        """1 KiB, a hole, 1 KiB: its blocks do not hold all of its bytes."""
+        with open(path, "wb") as f:
+            f.write(b"x" * 1024)
+            f.seek(9216)
+            f.write(b"y" * 1024)
+
+
+@testlib.not_on_windows("strace and a second hard link")
+class ReservationErrors(IdentityCase):
+    """A bulletin rewritten in place (a second hard link) whose room is
+    reserved with fallocate: only a reservation that succeeds counts, one a
+    signal cut short is tried again, and where the file system reserves
+    nothing the new bytes past the old end are written first."""
+
+    def setUp(self):
+        fault_test.needs(self, "strace")
+
+    def test_a_grown_mono_bulletin_is_cut_back_when_the_ansi_one_fails(self):
+        # The MONO bulletin grows past its old end as it is made (nothing
+        # reserved); the ANSI one, a new file renamed over the old, then
+        # fails at its sync (the run's first): the MONO one is as it was.
+        for unprivileged in self.users():
+            with self.subTest(as_user(unprivileged)):
+                board = Board(self, title=LONG_TITLE)
+                self.assertGreater(len(board.mono()), 4096)
+                board.write("mono.bbs", b"old\r\n")
+                os.link(board.path("mono.bbs"), board.path("mono.link"))
+                if unprivileged:
+                    board.give_to_nobody()
+                before, kept = snapshot(board.dir), identities(board.dir)
+                log = os.path.join(os.path.dirname(board.dir), "strace.log")
+                result = traced(board, unprivileged, "fallocate:error=EOPNOTSUPP",
+                                "fsync:error=EIO:when=1", trace="fallocate,fsync,pwrite64,ftruncate",
+                                log=log)
+                self.assertStopped(board, before, result,
+                                   b"Device I/O error (writing ansi.bbs)", CREATING_ANSI)
+                self.assertKeptBut(board, kept, {})
+                calls = testlib.read(log).decode(errors="replace")
+                self.assertIn("pwrite64(", calls)  # grown, then cut back
+                self.assertIn("ftruncate(", calls)
+
+    def test_each_answer_of_fallocate(self):
+        nothing_reserved = "fallocate:error=EOPNOTSUPP"
+        # (case, injections, message or None, fallocate calls at least)
+        cases = [
+            ("a reservation cut short by a signal, tried again",
+             ["fallocate:error=EINTR:when=1"], None, 3),
+            ("EIO", ["fallocate:error=EIO:when=1"],
+             b"Device I/O error (writing mono.bbs)", 1),
+            ("nothing reserved (EOPNOTSUPP): grown past the old end", [nothing_reserved],
+             None, 2),
+            ("nothing reserved (ENOSYS)", ["fallocate:error=ENOSYS"], None, 2),
+            ("nothing reserved, the disk full past the old end",
+             [nothing_reserved, "pwrite64:error=ENOSPC:when=1"],
+             b"Disk full (writing mono.bbs)", 1),
+            ("ftruncate cut short by a signal, tried again", ["ftruncate:error=EINTR:when=1"],
+             None, 2),
+        ]
+        for unprivileged in self.users():
+            for name, injections, message, calls in cases:
+                with self.subTest(as_user(unprivileged), case=name):
+                    # The new bulletins are longer than the old ones' blocks.
+                    board = Board(self, title=LONG_TITLE)
+                    self.assertGreater(min(len(board.mono()), len(board.ansi())), 4096)
+                    board.write("mono.bbs", b"old\r\n")
+                    os.link(board.path("mono.bbs"), board.path("mono.link"))
+                    os.link(board.path("ansi.bbs"), board.path("ansi.link"))
+                    if unprivileged:
+                        board.give_to_nobody()
+                    before, kept = snapshot(board.dir), identities(board.dir)
+                    log = os.path.join(os.path.dirname(board.dir), "strace.log")
+                    result = traced(board, unprivileged, *injections,
+                                    trace="fallocate,ftruncate,pwrite64", log=log)
+                    traced_calls = testlib.read(log).decode(errors="replace")
+                    if message is None:
+                        self.assertFinished(board, result)
+                        self.assertKeptBut(board, kept, {
+                            "mono.bbs": board.mono(), "mono.link": board.mono(),
+                            "ansi.bbs": board.ansi(), "ansi.link": board.ansi()})
+                    else:
+                        self.assertStopped(board, before, result, message, CREATING_MONO)
+                        self.assertKeptBut(board, kept, {})
+                    self.assertGreaterEqual(traced_calls.count("fallocate("), calls,
+                                            traced_calls)
+
+
 def give_tree_to_nobody(top):
     for directory, subdirectories, files in os.walk(top):
         for name in [directory] + [os.path.join(directory, n) for n in subdirectories + files]:
             os.chown(name, NOBODY, NOBODY, follow_symlinks=False)
 
 
-def traced(board, unprivileged, *injections):
-    """A run under strace with `injections` (-e inject=...)."""
-    strace = ["strace", "-f", "-qq", "-o", os.devnull]
+def traced(board, unprivileged, *injections, trace=None, log=os.devnull):
+    """A run under strace with `injections` (-e inject=...), the calls of
+    `trace` (-e trace=...) written to `log`."""
+    strace = ["strace", "-f", "-qq", "-o", log]
+    if trace:
+        strace += ["-e", "trace=" + trace]
     for injection in injections:
         strace += ["-e", "inject=" + injection]
     done = subprocess.run(strace + testlib.command(unprivileged), cwd=board.dir,
@@ -468,21 +628,23 @@ class NamingFailures(IdentityCase):
         fault_test.needs(self, "strace")
 
     def test_each_failure_with_its_message(self):
-        # (case, bulletin removed first, injection, message)
+        # (case, bulletin removed first, injection, message, status before)
+        # The new MONO file is synced as it is made; it is named once the ANSI
+        # one is made too, after "Creating ANSI Screen.".
         cases = [
             ("fsync EINVAL", None, "fsync:error=EINVAL:when=1",
-             b"Device I/O error (writing mono.bbs)"),
+             b"Device I/O error (writing mono.bbs)", CREATING_MONO),
             ("linkat ENOSPC replacing", None, "linkat:error=ENOSPC:when=1",
-             b"Disk full (writing mono.bbs)"),
+             b"Disk full (writing mono.bbs)", CREATING_ANSI),
             ("linkat ENOSPC, a new bulletin", "mono.bbs", "linkat:error=ENOSPC:when=1",
-             b"Disk full (writing mono.bbs)"),
+             b"Disk full (writing mono.bbs)", CREATING_ANSI),
             ("a name that appeared meanwhile", "mono.bbs", "linkat:error=EEXIST:when=1",
-             b"Path/File access error (writing mono.bbs)"),
+             b"Path/File access error (writing mono.bbs)", CREATING_ANSI),
             ("rename EACCES", None, "rename,renameat,renameat2:error=EACCES:when=1",
-             b"Path/File access error (writing mono.bbs)"),
+             b"Path/File access error (writing mono.bbs)", CREATING_ANSI),
         ]
         for unprivileged in self.users():
-            for name, removed, injection, message in cases:
+            for name, removed, injection, message, after in cases:
                 with self.subTest(as_user(unprivileged), case=name):
                     board = Board(self)
                     if removed:
@@ -491,8 +653,29 @@ class NamingFailures(IdentityCase):
                         board.give_to_nobody()
                     before, kept = snapshot(board.dir), identities(board.dir)
                     result = traced(board, unprivileged, injection)
-                    self.assertStopped(board, before, result, message, CREATING_MONO)
+                    self.assertStopped(board, before, result, message, after)
                     self.assertKeptBut(board, kept, {})
+
+    def test_the_second_rename_failing_says_the_mono_bulletin_is_new(self):
+        # Both bulletins are made; the MONO one is renamed into place, and the
+        # ANSI one's rename, right after it, is refused.
+        for unprivileged in self.users():
+            with self.subTest(as_user(unprivileged)):
+                board = Board(self)
+                if unprivileged:
+                    board.give_to_nobody()
+                before, kept = snapshot(board.dir), identities(board.dir)
+                result = traced(board, unprivileged,
+                                "rename,renameat,renameat2:error=EACCES:when=2")
+                message = (testlib.located(board, b"Path/File access error (writing ansi.bbs)")
+                           + b": the MONO bulletin is new, but the ANSI bulletin is "
+                             b"yesterday's")
+                self.assertEqual(result.returncode, 1, result.output[-300:])
+                self.assertTrue(result.output.endswith(
+                    CREATING_ANSI + b"\r\n\r\n" + message + b"\r\n"), result.output[-400:])
+                self.assertUnchangedBut(board, before, {b"mono.bbs": board.mono()})
+                self.assertKeptBut(board, kept, {"mono.bbs": board.mono()})
+                self.assertEqual(testlib.temporary_files(board.dir), [])
 
     def test_names_that_cannot_be_given_are_rewritten_in_place(self):
         cases = [("linkat EXDEV", None, "linkat:error=EXDEV:when=1"),
@@ -548,13 +731,13 @@ class NamingFailures(IdentityCase):
                 result = fault_test.run_with(board, unprivileged)
                 self.assertStopped(board, before, result,
                                    kind_refused(b"ansi.bbs", A_SOCKET, reading=False),
-                                   fault_test.CREATING_MONO, {b"mono.bbs": board.mono()})
-                self.assertKeptBut(board, kept, {"mono.bbs": board.mono()})
+                                   fault_test.CREATING_MONO)
+                self.assertKeptBut(board, kept, {})
 
     def test_a_signal_between_naming_and_renaming_leaves_no_file(self):
         # SIGUSR1 (or SIGQUIT, SIGALRM) as the temporary name is made must
         # not kill the run with the name left behind: held back, it ends
-        # the run once the bulletin is in place.
+        # the run once both bulletins are in place.
         for unprivileged in self.users():
             for number in (signal.SIGUSR1, signal.SIGQUIT, signal.SIGALRM):
                 with self.subTest(as_user(unprivileged), signal=signal.Signals(number).name):
@@ -565,14 +748,17 @@ class NamingFailures(IdentityCase):
                     result = traced(board, unprivileged,
                                     "linkat:signal=%d:when=1" % number)
                     self.assertIn(result.returncode, (-number, 128 + number))
-                    self.assertKeptBut(board, kept, {"mono.bbs": board.mono()})
+                    self.assertKeptBut(board, kept, {"mono.bbs": board.mono(),
+                                                     "ansi.bbs": board.ansi()})
 
 
 @testlib.not_on_windows("flock and file owners are POSIX's")
 class LeftTemporaries(IdentityCase):
     """A `.quenlark-*` that a killed run left (SIGKILL, a power cut)
-    is removed by the next replacement in that folder, if this user owns it,
-    it is older than the run and no open file holds its lock."""
+    is removed by the next replacement in that folder, if this user owns it
+    (or, for a run as root, the folder is one only root may write, where a
+    new file took the owner of the bulletin it was to replace), it is older
+    than the run and no open file holds its lock."""
 
     def test_only_files_left_by_a_run_of_this_user_go(self):
         for unprivileged in self.users():
@@ -602,8 +788,11 @@ class LeftTemporaries(IdentityCase):
                 result = fault_test.run_with(board, unprivileged)
                 self.assertFinished_allowing_temporaries(board, result)
                 left = sorted(n for n in os.listdir(board.dir) if n.startswith(".quenlark-"))
+                # The board folder is root's own (mode 0700) for a run as
+                # root, and nobody's for a run as nobody.
+                others_kept = unprivileged
                 self.assertEqual(left, sorted(v for k, v in names.items() if k != "left" and
-                                              (k != "others" or os.geteuid() == 0)))
+                                              (k != "others" or others_kept)))
 
     def assertFinished_allowing_temporaries(self, board, result):
         self.assertEqual(result.returncode, 0, result.output[-300:])
@@ -730,10 +919,8 @@ class AddressSpaceSweep(IdentityCase):
                         continue
                     self.assertTrue(result.output.endswith(b"\r\nOut of memory\r\n"),
                                     result.output[-200:])
-                    changed = {}
-                    if fault_test.CREATING_ANSI in result.output:
-                        changed = {b"mono.bbs": board.mono()}
-                    self.assertUnchangedBut(board, before, changed)
+                    # Stopped at either bulletin: neither changed.
+                    self.assertUnchangedBut(board, before, {})
 
 
     def test_out_of_memory_with_quiet_is_said_on_standard_error_alone(self):
@@ -761,7 +948,9 @@ class AddressSpaceSweep(IdentityCase):
                         continue
                     outcomes.add("out of memory")
                     self.assertEqual(result.stderr, b"quenlark: Out of memory\n")
-                    # The MONO bulletin, made first, is as it was or whole.
+                    # Both bulletins are made before either is put in place:
+                    # the MONO one is as it was, or whole where memory ran
+                    # out only as the ANSI one was being put in place.
                     changed = {}
                     if snapshot(board.dir).get("mono.bbs") != before.get("mono.bbs"):
                         changed = {b"mono.bbs": board.mono()}

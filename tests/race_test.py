@@ -559,10 +559,9 @@ class SecondHardLinks(unittest.TestCase):
     def test_second_links_in_open_folders_are_refused_where_users_may_make_them(self):
         def refusal(board, folder, name):
             return (b"Refused to run as root: every user may add names to " + folder +
-                    b", where " + name + b" has 2 hard links (keep one); run Quenlark as "
-                    b"the board's user: runuser -u USER -- quenlark " +
-                    os.fsencode(os.path.realpath(board.dir)) +
-                    b", or from that user's crontab")
+                    b", where " + name + b" has 2 hard links (keep one); run Quenlark from "
+                    b"the board user's own crontab, or as that user: /usr/sbin/runuser -u "
+                    b"USER -- quenlark " + os.fsencode(os.path.realpath(board.dir)))
 
         # (input, its folder as the message names it, folder open to others)
         cases = [("quenlark.cfg", b"the board folder", True),

@@ -9,6 +9,7 @@ Usage: run_test.py PATH_TO_QUENLARK [TestClass[.test_name] ...]
 """
 
 import fcntl
+import itertools
 import os
 import signal
 import subprocess
@@ -30,7 +31,9 @@ HEAD = lines(*IDENTIFICATION, ANALYZING)
 TAIL = lines(CREATING_MONO, CREATING_ANSI, FINISHED)
 
 
-DOORS = lines(b"CHESS", b"TW2002", b"", b"Hangman")
+# A gap on line 2, the right of the first row, leaves every door shown (a
+# gap on the left of a row is a warning of its own).
+DOORS = lines(b"CHESS", b"", b"TW2002", b"Hangman")
 LOG = lines(
     b"Executed door: CHESS.BAT",
     b"Joe Smith logged off at 12-09-94  14:23",
@@ -92,13 +95,16 @@ def error_copy(stream):
 
 
 class RunCase(unittest.TestCase):
-    def assertRun(self, board, status, stream, changes=None, before=None):
-        """Runs the board; `changes` maps names to their new entry (None: gone)."""
+    def assertRun(self, board, status, stream, changes=None, before=None, warnings=()):
+        """Runs the board; `changes` maps names to their new entry (None: gone);
+        `warnings`, the texts of the warnings the run gives first."""
         before = snapshot(board.dir) if before is None else before
         got_status, got_stream, stderr = board.run()
         self.assertEqual(got_stream, stream)
         self.assertEqual(got_status, status)
-        self.assertEqual(stderr, error_copy(stream) if status == 1 else b"")
+        end = b"\r\n" if testlib.WINDOWS else b"\n"
+        self.assertEqual(stderr, b"".join(testlib.warning_line(board, w) + end for w in warnings)
+                         + (error_copy(stream) if status == 1 else b""))
         after = dict(before)
         for name, entry in (changes or {}).items():
             if entry is None:
@@ -287,7 +293,7 @@ class StopBeforeTheScan(RunCase):
              b"Input past end of file (reading quenlark.cfg: it is empty; line 1 holds the "
              b"title)"),
             ("quenlark.cfg a directory", {},
-             b"Path/File access error (reading quenlark.cfg in FOLDER)"),
+             b"Path/File access error (reading quenlark.cfg in FOLDER): a folder, not a file"),
         ]
         for name, files, message in cases:
             with self.subTest(name):
@@ -328,12 +334,14 @@ class StopAtTheCallerLog(RunCase):
     def test_caller_log_failures_come_after_status_line_four(self):
         cases = [
             # name, callerLogPath, message
-            ("empty path", b"", b"Bad file name or number (reading )"),
+            ("empty path", b"", testlib.empty_line(3, b"the caller log")),
             ("missing log", b"NOLOG.LOG", b"File not found (reading NOLOG.LOG)"),
-            ("missing directory", b"logs/CALLER.LOG", b"Path not found (reading logs/CALLER.LOG)"),
+            ("missing directory", b"logs/CALLER.LOG",
+             b"Path not found (reading logs/CALLER.LOG)" + testlib.missing_folder(b"logs")),
             ("a file for a directory", b"CALLER.LOG/CALLER.LOG",
              b"Path not found (reading CALLER.LOG/CALLER.LOG)"),
-            ("a directory", b"logdir", b"Path/File access error (reading logdir)"),
+            ("a directory", b"logdir",
+             b"Path/File access error (reading logdir)" + testlib.FOLDER_READ),
             # The path is used as it stands, a blank at either end kept, and
             # shown quoted so the blank can be seen.
             ("leading blank", b" CALLER.LOG", b'File not found (reading " CALLER.LOG")'),
@@ -348,7 +356,8 @@ class StopAtTheCallerLog(RunCase):
             ("a byte outside UTF-8", b"\x9b2J.LOG", b"File not found (reading \\x9B2J.LOG)"),
             # Valid UTF-8 is shown as it is.
             ("a folder in Cyrillic", "Журнал/CALLER.LOG".encode(),
-             "Path not found (reading Журнал/CALLER.LOG)".encode()),
+             "Path not found (reading Журнал/CALLER.LOG)".encode()
+             + testlib.missing_folder("Журнал".encode())),
         ]
         for name, log_path, message in cases:
             with self.subTest(name):
@@ -357,21 +366,32 @@ class StopAtTheCallerLog(RunCase):
                                   " \"CALLER.LOG \" is CALLER.LOG")
                 board = standard_board(self, log=log_path)
                 os.mkdir(board.path("logdir"))
+                # On POSIX a blank at either end of a path is warned of first.
+                warnings = []
+                if name.endswith(" blank") and not testlib.WINDOWS:
+                    warnings = [b"quenlark.cfg line 3 (the caller log): the path \"%s\" has a "
+                                b"blank at its %s, which here is part of the file name, so it "
+                                b"names another file: write it as CALLER.LOG"
+                                % (log_path, b"start" if name == "leading blank" else b"end")]
                 # Both old bulletins stay as they were.
-                self.assertRun(board, 1, HEAD + report(testlib.located(board, message, 3)))
+                self.assertRun(board, 1, HEAD + report(testlib.located(board, message, 3)),
+                               warnings=warnings)
 
 
 class StopAtABulletin(RunCase):
     def test_mono_bulletin_failures_come_after_the_whole_scan(self):
         cases = [
             # name, monoBulletinPath, message
-            ("missing directory", b"nodir/MONO.BBS", b"Path not found (writing nodir/MONO.BBS)"),
+            ("missing directory", b"nodir/MONO.BBS",
+             b"Path not found (writing nodir/MONO.BBS)" + testlib.missing_folder(b"nodir")),
             ("a file for a directory", b"doors.cfg/MONO.BBS",
              b"Path not found (writing doors.cfg/MONO.BBS)"),
-            ("a directory", b"outdir", b"Path/File access error (writing outdir)"),
-            ("empty path", b"", b"Bad file name or number (writing )"),
+            ("a directory", b"outdir",
+             b"Path/File access error (writing outdir)" + testlib.FOLDER_WRITTEN),
+            ("empty path", b"", testlib.empty_line(4, b"the MONO bulletin")),
             ("a missing folder in Cyrillic", "Бюллетени/MONO.BBS".encode(),
-             "Path not found (writing Бюллетени/MONO.BBS)".encode()),
+             "Path not found (writing Бюллетени/MONO.BBS)".encode()
+             + testlib.missing_folder("Бюллетени".encode())),
         ]
         for name, mono_path, message in cases:
             with self.subTest(name):
@@ -381,16 +401,21 @@ class StopAtABulletin(RunCase):
                 self.assertRun(board, 1,
                                HEAD + LOG_SCAN + report(testlib.located(board, message, 4)))
 
-    def test_ansi_bulletin_failure_leaves_the_mono_bulletin_complete(self):
+    def test_ansi_bulletin_failure_leaves_the_mono_bulletin_as_it_was(self):
+        # Both bulletins are made before either is put in place.
         cases = [
-            ("missing directory", b"nodir/ANSI.BBS", b"Path not found (writing nodir/ANSI.BBS)"),
-            ("empty path", b"", b"Bad file name or number (writing )"),
-            ("a directory", b"outdir", b"Path/File access error (writing outdir)"),
+            ("missing directory", b"nodir/ANSI.BBS",
+             b"Path not found (writing nodir/ANSI.BBS)" + testlib.missing_folder(b"nodir")),
+            ("empty path", b"", testlib.empty_line(5, b"the ANSI bulletin")),
+            ("a directory", b"outdir",
+             b"Path/File access error (writing outdir)" + testlib.FOLDER_WRITTEN),
         ]
-        for name, ansi_path, message in cases:
-            with self.subTest(name):
+        for (name, ansi_path, message), old_mono in itertools.product(cases, (None, OLD_MONO)):
+            with self.subTest(name, old_mono=old_mono is not None):
                 board = copy_board(self, "harbor_light", b"MONO.BBS", ansi_path)
                 os.mkdir(board.path("outdir"))
+                if old_mono is not None:
+                    board.write("MONO.BBS", old_mono)
                 before = snapshot(board.dir)
                 status, stream, _ = board.run()
                 self.assertEqual(status, 1)
@@ -401,11 +426,7 @@ class StopAtABulletin(RunCase):
                                 stream[-200:])
                 self.assertNotIn(CREATING_ANSI, stream)
                 self.assertNotIn(FINISHED.strip(), stream)
-                self.assertEqual(read(board.path("MONO.BBS")),
-                                 expected_bulletin("harbor_light", "MONO.BBS"))
-                after = snapshot(board.dir)
-                del after["MONO.BBS"]
-                self.assertEqual(after, before)
+                self.assertEqual(snapshot(board.dir), before)
 
 
 class BulletinOverInput(RunCase):
@@ -459,10 +480,7 @@ class BulletinOverInput(RunCase):
         self.assertEqual(stream, HEAD + LOG_SCAN + lines(CREATING_MONO) + message)
         self.assertEqual(status, 1)
         self.assertEqual(stderr, error_copy(stream))
-        # The MONO bulletin was written before; every input is as it was.
-        mono = read(board.path("MONO.BBS"))
-        self.assertTrue(mono.startswith(b"@CLS@\r\n") and mono.endswith(b"@PAUSE@\r\n"))
-        before["MONO.BBS"] = before["MONO.BBS"]._replace(content=mono)
+        # The MONO bulletin too is as it was, and every input.
         self.assertEqual(snapshot(board.dir), before)
 
     def test_refused_when_the_caller_log_is_read_through_a_link(self):

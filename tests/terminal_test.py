@@ -213,7 +213,7 @@ class TerminalRun(unittest.TestCase):
     def test_warnings_stay_off_the_status_screen(self):
         # Standard error is the terminal the status screen is on: the warning
         # would break the screen, so it is not written; to a file it is.
-        board = self.make_board()
+        board = self.make_board(log=testlib.lines(b"Ann Lee logged off at 12-10-94  09:01"))
         board.set_doors([b"CHESS ", b"TW2002"])
         status_file = board.path("status")
         script = ("%s; echo $? > status; %s 2>warnings >/dev/null; sleep 600"
@@ -225,9 +225,10 @@ class TerminalRun(unittest.TestCase):
                  and os.path.getsize(board.path("warnings")) > 0, "the second run's warning")
         self.assertFalse(any("warning" in row for row in pane.plain_rows()), pane.plain_rows())
         self.assertEqual(testlib.read(board.path("warnings")),
-                         b'quenlark: warning: doors.cfg line 1 (door 1): the text "CHESS " '
-                         b"ends with a blank, so it counts only lines that hold the blank "
-                         b"too: remove the blank\n")
+                         testlib.warning_line(
+                             board, b'doors.cfg line 1 (door 1): the text "CHESS " ends with '
+                             b"a blank, so it counts only lines that hold the blank too: "
+                             b"remove the blank") + b"\n")
 
     def test_failure_with_input_redirected_does_not_wait(self):
         board = self.make_board(log_path=b"MISSING.LOG")

@@ -551,6 +551,60 @@ def relative_path(path):
     return not path.startswith(b"/")
 
 
+def missing_folder(folder):
+    """What a failure adds for a path whose folder `folder` does not exist."""
+    return (b": the folder " + folder + b" does not exist, and Quenlark makes no folders: "
+            b"make it, or correct the path")
+
+
+# What a failure adds for a folder where the caller log or a bulletin belongs.
+FOLDER_READ = b": a folder, not a file: name the file in it"
+FOLDER_WRITTEN = b": a folder, not a file: name the bulletin in it"
+
+
+def empty_line(line, what):
+    """The failure of an empty path on line `line` of quenlark.cfg."""
+    return (b"Bad file name or number: line %d of quenlark.cfg is empty; write the path of "
+            % line + what + b" there")
+
+
+def warning_line(board, text):
+    """A run's warning `text` as it stands on standard error, naming the board
+    folder (without its line end)."""
+    return b"quenlark: warning: " + text + b" (in " + shown_folder(board.dir) + b")"
+
+
+def plain_text_advice(bits=16):
+    """How the system the program is built for saves a file as plain text."""
+    if WINDOWS:
+        return b'in Notepad: "Save as", with the encoding "ANSI"'
+    return b"for instance with iconv -f UTF-%d -t CP437" % bits
+
+
+def unicode_refusal(name, bits=16):
+    """The failure of a setting file saved as UTF-16 or UTF-32; FOLDER stands
+    for the board folder and ADVICE-N for the system's advice (in_board, at
+    test time, once the program's system is known)."""
+    return (b'Saved as UTF-%d ("Unicode") (reading ' % bits + name + b" in FOLDER), which "
+            b"no board reads: save it as plain text (ANSI), ADVICE-%d" % bits
+            + b"; no bulletin was written")
+
+
+def lf_door_refusal(line):
+    """The failure of a doors.cfg whose line `line` ends with LF alone."""
+    return (b"Lines end with LF alone (reading doors.cfg in FOLDER): line %d and the lines "
+            b"after it read as one door; save the file with CR LF line ends; no bulletin was "
+            b"written" % line)
+
+
+def in_board(message, board):
+    """`message` with the board's folder, as the program names it, for FOLDER,
+    and the system's plain-text advice for ADVICE-16 and ADVICE-32."""
+    for bits in (16, 32):
+        message = message.replace(b"ADVICE-%d" % bits, plain_text_advice(bits))
+    return message.replace(b"FOLDER", shown_folder(board.dir))
+
+
 def located(board, message, line=None):
     """A failure's message with where its path came from, as a run says it:
     line `line` of the board's quenlark.cfg, and the board folder for a
@@ -584,8 +638,8 @@ def located(board, message, line=None):
         if relative_path(path):
             added += b", in " + shown_folder(board.dir)
         return message[:end] + added + message[end:]
-    if line is None:
-        return message
+    if line is None or message.startswith(empty_line(line, PATH_ORIGINS[line])):
+        return message  # names no path, or names the empty line itself
     raise AssertionError("no path in %r" % message)
 
 

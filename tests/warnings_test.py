@@ -35,6 +35,23 @@ TRANSCRIPT = lines(*IDENTIFICATION, ANALYZING, READING_LABEL, START_LABEL, b"12-
 
 WARNING = b"quenlark: warning: "
 LF_ENDS = b": its lines end with LF alone, so it reads as one line: save it with CR LF line ends"
+
+
+def log_lf(count, first):
+    """The warning of a caller log with `count` lines that end with LF alone."""
+    return (b"CALLER.LOG: %d %s with LF alone, the first of them line %d, and LF is no "
+            b"line end to a run, so each runs on into the next line and the counts are too "
+            b"low: save it with CR LF line ends"
+            % (count, b"line ends" if count == 1 else b"lines end", first))
+
+
+NO_PERIOD = (b", so the bulletins show no report period: the log may have been emptied "
+             b"before the run; run Quenlark before the board's own maintenance empties or "
+             b"rotates it")
+
+
+def path_advice(line, what, path, advice):
+    return (b"quenlark.cfg line %d (%s): the path \"%s\" " % (line, what, path)) + advice
 # Stands for the advice of the system the program is built for.
 PLAIN_TEXT = b"{plain text advice}"
 
@@ -55,19 +72,38 @@ def door_lines(*doors):
 
 # name, the files written over the good board, the warnings' lines.
 CASES = [
-    ("doors.cfg with LF line ends",
-     {"doors.cfg": b"CHESS\nTW2002\nHangman\n"},
-     [WARNING + b"doors.cfg" + LF_ENDS]),
     ("quenlark.cfg with an LF in its title",
      {"quenlark.cfg": config(title=b"Test\nBBS")},
      [WARNING + b"quenlark.cfg" + LF_ENDS]),
     ("a caller log with LF line ends",
      {"CALLER.LOG": LOG.replace(b"\r\n", b"\n")},
-     [WARNING + b"CALLER.LOG" + LF_ENDS]),
-    ("doors.cfg saved as UTF-16",
-     {"doors.cfg": utf16(door_lines(*DOORS))},
-     [WARNING + b'doors.cfg: saved as UTF-16 ("Unicode"): save it as plain text (ANSI), '
-      + PLAIN_TEXT]),
+     [WARNING + log_lf(4, 1)]),
+    ("a CR LF caller log that turns to LF line ends part way",
+     {"CALLER.LOG": LOG + LOG.replace(b"\r\n", b"\n")},
+     [WARNING + log_lf(4, 5)]),
+    ("a caller log with LF line ends in its last lines only",
+     {"CALLER.LOG": LOG + b"Executed door: CHESS\nBob logged off at 12-11-94  10:00\n"},
+     [WARNING + log_lf(2, 5)]),
+    ("an empty caller log",
+     {"CALLER.LOG": b""},
+     [WARNING + b"CALLER.LOG: empty" + NO_PERIOD]),
+    ("a caller log with no log-off line",
+     {"CALLER.LOG": lines(b"Executed door: CHESS.BAT", b"Executed door: TW2002")},
+     [WARNING + b'CALLER.LOG: 2 lines and none holds "logged off at"' + NO_PERIOD]),
+    ("a blank line in doors.cfg that leaves a door out",
+     {"doors.cfg": door_lines(b"CHESS", b"TW2002", b"", b"Hangman")},
+     [WARNING + b'doors.cfg line 3 is blank, so door 4 "Hangman" beside it is not shown (a '
+      b"bulletin row shows only when its left door, an odd line, has a text): put a door "
+      b"text on line 3, or move the door there"]),
+    ("both bulletins one file",
+     {"quenlark.cfg": config(mono=b"BULL.BBS", ansi=b"BULL.BBS")},
+     [WARNING + b'quenlark.cfg lines 4 and 5: the MONO and the ANSI bulletin are one file, '
+      b'"BULL.BBS", which ends up holding the ANSI bulletin, so MONO callers get its escape '
+      b"codes: give each bulletin a path of its own"]),
+    ("a doors.cfg with no door text at all",
+     {"doors.cfg": b"\r\n\0\0\r\n\r\n"},
+     [WARNING + b"doors.cfg: no door text at all (the file is empty, or holds only blank "
+      b"lines or NULs), so the bulletins list no door: write one door text on each line"]),
     ("a door text with a trailing blank",
      {"doors.cfg": door_lines(b"CHESS", b"TW2002 ", b"Hangman")},
      [WARNING + b'doors.cfg line 2 (door 2): the text "TW2002 " ends with a blank, so it '
@@ -99,7 +135,31 @@ CASES = [
       b"counts only lines that hold the blank too: remove the blank",
       WARNING + b'doors.cfg line 2 (door 2): the text "CHESS " is door 1\'s too, so both '
       b"count the same lines: remove one of them",
-      WARNING + b"CALLER.LOG" + LF_ENDS]),
+      WARNING + log_lf(4, 1)]),
+]
+
+
+# On POSIX, a bulletin path a DOS sysop writes names another file: the run
+# writes that one, and says so. (Left out for a Windows program.)
+POSIX_CASES = [
+    ("a bulletin path with a backslash",
+     {"quenlark.cfg": config(mono=b"display\\MONO.BBS")},
+     [WARNING + path_advice(4, b"the MONO bulletin", b"display\\MONO.BBS",
+                            b"holds a backslash, which here is part of a file name, not "
+                            b"a folder separator, so it names another file: write it as "
+                            b"display/MONO.BBS")]),
+    ("a bulletin path with a trailing blank",
+     {"quenlark.cfg": config(ansi=b"ANSI.BBS ")},
+     [WARNING + path_advice(5, b"the ANSI bulletin", b"ANSI.BBS ",
+                            b"has a blank at its end, which here is part of the file "
+                            b"name, so it names another file: write it as ANSI.BBS")]),
+    ("a bulletin path with a drive letter",
+     {"quenlark.cfg": config(ansi=b"C:\\BBS\\ANSI.BBS")},
+     [WARNING + path_advice(5, b"the ANSI bulletin", b"C:\\BBS\\ANSI.BBS",
+                            b"begins with a drive letter, and there are no drives here: "
+                            b"write the path of the file on this system, absolute from / "
+                            b"or relative to the board folder (ANSI.BBS for a file in "
+                            b"the board folder)")]),
 ]
 
 
@@ -143,7 +203,10 @@ class Warnings(unittest.TestCase):
                          (0, TRANSCRIPT, b""))
 
     def test_each_warning(self):
-        for name, files, warnings in CASES:
+        # Where this is root, each board is run as its own user too.
+        as_user = (os.geteuid() == 0 and not testlib.WINDOWS
+                   and testlib.UnprivilegedProgram.prepare(type(self)) is None)
+        for name, files, warnings in CASES + ([] if testlib.WINDOWS else POSIX_CASES):
             warnings = [w.replace(PLAIN_TEXT, plain_text_advice()) for w in warnings]
             with self.subTest(name):
                 warned, joined = good_board(self), good_board(self)
@@ -154,28 +217,94 @@ class Warnings(unittest.TestCase):
                 self.assertEqual(result.returncode, 0, result)
                 self.assertEqual(result.stderr.split(b"\n" if not testlib.WINDOWS
                                                      else b"\r\n"),
-                                 warnings + [b""])
+                                 in_board(warnings, warned) + [b""])
                 without = joined_run(joined)
                 self.assertEqual(without.returncode, 0, without)
                 self.assertNotIn(b"warning", without.output)
                 self.assertEqual(result.output, without.output, "the transcript")
-                for bulletin in ("MONO.BBS", "ANSI.BBS"):
-                    self.assertEqual(warned.read(bulletin), joined.read(bulletin), bulletin)
+                self.assertEqual(folder_files(warned), folder_files(joined))
                 # --quiet: the same lines, and nothing else anywhere.
                 quiet = good_board(self)
                 for file_name, data in files.items():
                     quiet.write(file_name, data)
                 result = testlib.run(quiet, args=["--quiet"])
                 self.assertEqual((result.returncode, result.output), (0, b""), result)
-                self.assertEqual(result.stderr, testlib_lines_of_stderr(warnings))
-                for bulletin in ("MONO.BBS", "ANSI.BBS"):
-                    self.assertEqual(quiet.read(bulletin), joined.read(bulletin), bulletin)
+                self.assertEqual(result.stderr,
+                                 testlib_lines_of_stderr(in_board(warnings, quiet)))
+                self.assertEqual(folder_files(quiet), folder_files(joined))
+                # As the board's user too, where this is root: the same lines.
+                if as_user:
+                    own = good_board(self)
+                    for file_name, data in files.items():
+                        own.write(file_name, data)
+                    own.give_to_nobody()
+                    result = testlib.finish(own, testlib.start(own, args=["--quiet"],
+                                                               unprivileged=True))
+                    self.assertEqual((result.returncode, result.output), (0, b""), result)
+                    self.assertEqual(result.stderr,
+                                     testlib_lines_of_stderr(in_board(warnings, own)))
+
+
+def folder_files(board):
+    """Every file of the board folder, by name, with its bytes."""
+    return {name: board.read(name) for name in sorted(os.listdir(board.dir))}
+
+
+def in_board(warnings, board):
+    """Warning lines as a run in `board` writes them: each names the folder."""
+    return [w + b" (in " + testlib.shown_folder(board.dir) + b")" for w in warnings]
 
 
 def testlib_lines_of_stderr(texts):
     """Lines as the program writes them on standard error."""
     end = b"\r\n" if testlib.WINDOWS else b"\n"
     return b"".join(text + end for text in texts)
+
+
+# Setting files no board can have meant: the run stops before it writes
+# anything. name, the files written over the good board, the failure.
+REFUSALS = [
+    ("doors.cfg with LF line ends", {"doors.cfg": b"CHESS\nTW2002\nHangman\n"},
+     testlib.lf_door_refusal(1)),
+    ("doors.cfg turning to LF line ends at line 2",
+     {"doors.cfg": b"CHESS\r\nTW2002\nHangman\r\n"}, testlib.lf_door_refusal(2)),
+    ("doors.cfg saved as UTF-16", {"doors.cfg": utf16(door_lines(*DOORS))},
+     testlib.unicode_refusal(b"doors.cfg")),
+    ("doors.cfg as UTF-16 without a mark",
+     {"doors.cfg": utf16(door_lines(*DOORS))[2:]}, testlib.unicode_refusal(b"doors.cfg")),
+    ("doors.cfg as UTF-32", {"doors.cfg": door_lines(*DOORS).decode().encode("utf-32")},
+     testlib.unicode_refusal(b"doors.cfg", 32)),
+    ("quenlark.cfg as UTF-16", {"quenlark.cfg": utf16(config())},
+     testlib.unicode_refusal(b"quenlark.cfg")),
+    ("quenlark.cfg as UTF-32 big-endian without a mark",
+     {"quenlark.cfg": config().decode().encode("utf-32-be")},
+     testlib.unicode_refusal(b"quenlark.cfg", 32)),
+]
+
+
+class Refusals(unittest.TestCase):
+
+    def test_each_refusal_stops_before_anything_is_written(self):
+        for name, files, message in REFUSALS:
+            with self.subTest(name):
+                board = good_board(self)
+                board.write("MONO.BBS", b"yesterday's MONO\r\n")
+                board.write("ANSI.BBS", b"yesterday's ANSI\r\n")
+                for file_name, data in files.items():
+                    board.write(file_name, data)
+                before = testlib.snapshot(board.dir)
+                expected = testlib.in_board(message, board)
+                for args in ([], ["--quiet"]):
+                    result = run_with_error_file(board, args=args)
+                    self.assertEqual(result.returncode, 1, result)
+                    self.assertEqual(result.stderr,
+                                     testlib_lines_of_stderr([b"quenlark: " + expected]))
+                    self.assertEqual(testlib.snapshot(board.dir), before)
+                check = testlib.run(board, args=["--check"])
+                self.assertEqual(check.returncode, 1, check)
+                failures = [row for row in check.output.replace(b"\r\n", b"\n").split(b"\n")
+                            if row.startswith(b"failure: ")]
+                self.assertEqual(failures[:1], [b"failure: " + expected], check.output)
 
 
 class Quiet(unittest.TestCase):
@@ -224,6 +353,50 @@ class Quiet(unittest.TestCase):
         self.assertEqual(result.returncode, 1, result)
         self.assertEqual(result.output.splitlines(), [b"failure: " + message])
         self.assertEqual(result.stderr, testlib_lines_of_stderr([b"quenlark: " + message]))
+
+    def warned_board(self):
+        board = good_board(self)
+        board.set_doors([b"CHESS ", b"TW2002"])
+        warning = testlib.warning_line(
+            board, b'doors.cfg line 1 (door 1): the text "CHESS " ends with a blank, so it '
+            b"counts only lines that hold the blank too: remove the blank")
+        return board, warning
+
+    def test_warnings_on_one_pipe_with_the_output(self):
+        # Cron's way, ">out 2>&1": with --quiet nothing else goes there, so
+        # the warning must; without it, the transcript alone.
+        board, warning = self.warned_board()
+        result = testlib.finish(board, testlib.start(board, args=["--quiet"],
+                                                     stderr=subprocess.STDOUT))
+        self.assertEqual((result.returncode, result.output),
+                         (0, testlib_lines_of_stderr([warning])), result)
+
+    def test_warnings_on_one_terminal_with_the_output(self):
+        # Standard output and standard error one terminal: with --quiet there
+        # is no status screen to keep clean, so the warning is shown.
+        if testlib.WINDOWS:
+            self.skipTest("a pseudo-terminal: POSIX")
+        import pty
+        board, warning = self.warned_board()
+        leader, follower = pty.openpty()
+        try:
+            process = testlib.start(board, args=["--quiet"], stdout=follower, stderr=follower)
+            os.close(follower)
+            shown = b""
+            while True:
+                try:
+                    chunk = os.read(leader, 4096)
+                except OSError:  # the terminal's last writer is gone
+                    break
+                if not chunk:
+                    break
+                shown += chunk
+            result = testlib.finish(board, process, timeout=30)
+        finally:
+            os.close(leader)
+        self.assertEqual(result.returncode, 0, result)
+        # The terminal ends its lines with CR LF.
+        self.assertEqual(shown.replace(b"\r\n", b"\n"), warning + b"\n")
 
     def test_no_key_wait_on_a_console_input(self):
         # Standard input a terminal would bring the key wait: a pseudo-terminal

@@ -56,6 +56,7 @@ ScanReport scanCallerLog(TextReader& log, const DoorTable& doors, DoorCounts& co
   LineOutcome outcome(counts, period, progress);
   if (scanInParallel(log, matchers, outcome, progress, settings, report)) return report;
   LineScanState state(kDateTailLength);
+  state.countLf = settings.countLfLineEnds;
 
   // The fingerprints are chosen on the log's first buffer, as carefully as
   // the log's length repays. A log of unknown length is planned quickly
@@ -76,6 +77,8 @@ ScanReport scanCallerLog(TextReader& log, const DoorTable& doors, DoorCounts& co
   outcome.showProgress();
   outcome.countDoors(state.result.linesWith);
   report.paths += state.route;
+  report.lines = log.lineNumber();
+  report.lfLineEnds = state.lfLineEnds;
   return report;
 }
 

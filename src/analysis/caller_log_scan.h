@@ -10,6 +10,7 @@
 
 #include "analysis/door_counts.h"
 #include "analysis/door_matcher.h"
+#include "analysis/lf_line_ends.h"
 #include "analysis/line_batch_matcher.h"
 #include "analysis/reading_lines.h"
 #include "analysis/report_period.h"
@@ -111,6 +112,9 @@ struct ScanSettings {
   // memory.
   unsigned threadsGiven = ~0u;
   unsigned workersWithMemory = ~0u;
+  // Whether the LFs kept as text are counted (false only to measure what
+  // counting them costs).
+  bool countLfLineEnds = true;
 };
 
 // The lines each path finished, the pieces of lines too long for a buffer
@@ -137,6 +141,10 @@ struct RouteCounts {
 // the log's size where it is known; else quickly first, and again as the log
 // proves long.
 struct ScanReport {
+  // The lines read, and those that end with LF alone (an LF the reader
+  // keeps as text).
+  std::uint64_t lines = 0;
+  LfLineEnds lfLineEnds;
   RouteCounts paths;
   std::uint64_t chunks = 0;
   int plans = 0;

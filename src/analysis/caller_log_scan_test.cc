@@ -536,6 +536,11 @@ Outcome naiveScan(const std::string& log,
     return line.find(text) != std::string::npos;
   };
   for (const std::string& line : naiveLines(log)) {
+    ++outcome.lines;
+    // Each LF a line holds is one the board meant to end a line.
+    outcome.lfLineEnds.add(
+        static_cast<std::uint64_t>(std::count(line.begin(), line.end(), '\n')),
+        outcome.lines);
     if (holds(line, "logged off at")) {
       std::string last15 = line.size() > 15 ? line.substr(line.size() - 15) : line;
       std::string date = last15.substr(0, 8);
@@ -677,6 +682,8 @@ TEST(CallerLogScan, DenseCandidatesGoByteWiseWithExactCounts) {
           EXPECT_EQ(outcome.startDate, expected.startDate);
           EXPECT_EQ(outcome.endDate, expected.endDate);
           EXPECT_EQ(outcome.events, expected.events);
+          EXPECT_EQ(outcome.lines, expected.lines);
+          EXPECT_EQ(outcome.lfLineEnds, expected.lfLineEnds);
           // Each chunk of the parallel scan meets the dense part on its own.
           if (path.kernel != nullptr && path.workers == 1 && cut.blockSize > 5000) {
             EXPECT_GE(report.paths.denseStretches, 1u);
@@ -694,6 +701,43 @@ TEST(CallerLogScan, DenseCandidatesGoByteWiseWithExactCounts) {
 // dense; a text that stands across that place, its fingerprint on either
 // side of it, is still found. The first buffer is plain text, so the line's
 // second piece starts where the log's second buffer does.
+// Every LF the reader keeps as text is counted, exactly, with the line that
+// holds the first, on every path and at every seam: a board that turned to
+// LF line ends part way, or only in its last lines, shows as many as it has.
+TEST(CallerLogScan, CountsEveryLineThatEndsWithLfAlone) {
+  std::string crLf, lfTail;
+  for (int n = 0; n < 3000; ++n) crLf += "Fred logged off at 06-12-93 22:45h\r\n";
+  for (int n = 0; n < 5; ++n) lfTail += "Ann logged off at 06-13-93 08:00h\n";
+  const struct {
+    const char* name;
+    std::string log;
+    std::uint64_t lines;
+    LfLineEnds lfLineEnds;
+  } cases[] = {
+      {"CR LF lines", crLf, 3000, {}},
+      {"CR lines and CR LF CR", "a\rb\r\n\rc\r", 4, {}},
+      {"LF lines", "a\nb\nc\n", 1, {3, 1}},
+      {"CR LF, then LF from line 3001 on", crLf + lfTail, 3001, {5, 3001}},
+      {"LF in the last line only", crLf + "x\ny", 3001, {1, 3001}},
+      {"an LF alone in the middle", crLf + "x\ny\r\n" + crLf, 6001, {1, 3001}},
+      {"LF CR line ends: a CR after a kept LF is text", "a\n\rb\n\r", 1, {2, 1}},
+      {"an LF after a CR kept as text", "a\r\nb\n\r\nc\r\n", 2, {2, 2}},
+      {"an LF after a NUL after a CR", "a\r\0\nb\r\n"s, 2, {1, 2}},
+      {"LFs after a Ctrl-Z are never read", "a\r\nb\x1a\nc\nd\n", 2, {}},
+      {"an empty log", "", 0, {}},
+  };
+  for (const auto& row : cases) {
+    for (const NamedScanPath& path : kPaths) {
+      for (const Seams& seams : seamsFor(path)) {
+        SCOPED_TRACE(std::string(row.name) + ", " + path.name + ", " + seamsName(seams));
+        Outcome outcome = scan(row.log, {{2, "Fred"}}, seams, path);
+        EXPECT_EQ(outcome.lines, row.lines);
+        EXPECT_EQ(outcome.lfLineEnds, row.lfLineEnds);
+      }
+    }
+  }
+}
+
 TEST(CallerLogScan, ATextAcrossTheSwitchToTheAutomatonIsFound) {
   const std::string text = "QZ1234567X";
   // The second door holds the text's first five windows, which steers its
@@ -773,6 +817,8 @@ TEST(CallerLogScan, AgreesWithANaiveModelOnRandomLogs) {
         ASSERT_EQ(outcome.startDate, expected.startDate);
         ASSERT_EQ(outcome.endDate, expected.endDate);
         ASSERT_EQ(outcome.events, expected.events);
+        ASSERT_EQ(outcome.lines, expected.lines);
+        ASSERT_EQ(outcome.lfLineEnds, expected.lfLineEnds);
       }
     }
   }

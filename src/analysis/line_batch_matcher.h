@@ -96,6 +96,10 @@ struct BatchKernel {
                       BatchResult& result);
   size_t (*scanText)(const LineBatchMatcher& matcher, std::string_view bytes,
                      TargetBits& found);
+  // Whether whole lines the batch consumed hold an LF with no CR right
+  // before it (LfLineEndsKernel::anyLoneLf); where they do not, the reader
+  // keeps none of their LFs as text.
+  bool (*anyLoneLf)(std::string_view bytes);
 };
 
 class LineBatchMatcher {
@@ -129,6 +133,8 @@ class LineBatchMatcher {
   size_t scanText(std::string_view bytes, TargetBits& found) const {
     return kernel_->scanText(*this, bytes, found);
   }
+  // BatchKernel::anyLoneLf, for `bytes` that scanLines consumed.
+  bool anyLoneLf(std::string_view bytes) const { return kernel_->anyLoneLf(bytes); }
 
   // One 64-byte stride: bit i of `cr` set where byte i is a CR; of
   // `special` where byte i is a NUL or a Ctrl-Z, or an LF with a CR after it

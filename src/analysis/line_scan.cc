@@ -64,6 +64,17 @@ void ScanMatchers::findIn(std::string_view bytes, TargetBits& found) const {
   }
 }
 
+void countLfLineEnds(const LineBatchMatcher& batch, std::string_view wholeLines,
+                     std::uint64_t linesBefore, LineScanState& state) {
+  // An LF the reader keeps as text either has no CR right before it, or
+  // has a CR kept as text before it, which has such an LF before it in
+  // turn: lines with no LF of the first kind keep none. Those with one are
+  // counted byte by byte (a log the board writes with CR LF never is).
+  if (!batch.anyLoneLf(wholeLines)) return;
+  LoneLfSpan span = loneLfInLines(wholeLines);
+  state.lfLineEnds.add(span.count, linesBefore + span.linesBeforeFirst + 1);
+}
+
 // A long piece goes through the batch kernel, which finds the texts that
 // stand wholly in it; a text that began before the piece ends within its
 // first automatonReach - 1 bytes, where the automaton goes on from where it
@@ -107,6 +118,12 @@ void streamLine(TextReader& log, const ScanMatchers& matchers, LineScanState& st
       byteWiseBudget -= std::min<std::uint64_t>(byteWiseBudget, bytes.size());
     }
     if (withLong) longTexts.feed(state.longLine, bytes, onTarget);
+    // Every LF of a line is one the reader keeps as text.
+    if (state.countLf) {
+      state.lfLineEnds.add(
+          static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), '\n')),
+          log.lineNumber());
+    }
     state.tail.add(bytes);
     if (head != nullptr && head->size() < headLimit) {
       head->append(bytes.substr(0, headLimit - head->size()));

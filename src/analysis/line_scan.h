@@ -13,6 +13,7 @@
 
 #include "analysis/caller_log_scan.h"
 #include "analysis/door_matcher.h"
+#include "analysis/lf_line_ends.h"
 #include "analysis/line_batch_matcher.h"
 #include "analysis/long_text_matcher.h"
 #include "config/door_table.h"
@@ -109,6 +110,10 @@ struct LineScanState {
   std::uint64_t byteWiseBudget = 0;
   // The bytes the batch path consumed.
   std::uint64_t scanned = 0;
+  // The LFs kept as text, by the reader's line numbers; counted unless
+  // `countLf` is false (to measure what counting costs).
+  LfLineEnds lfLineEnds;
+  bool countLf = true;
 
   // As new for the next part of a log, keeping the memory got so far.
   void startAgain() {
@@ -121,8 +126,14 @@ struct LineScanState {
     route = RouteCounts{};
     byteWiseBudget = 0;
     scanned = 0;
+    lfLineEnds = {};
   }
 };
+
+// Counts in `state.lfLineEnds` the LFs kept as text in `wholeLines`, the
+// whole lines the batch path consumed, which begin after line `linesBefore`.
+void countLfLineEnds(const LineBatchMatcher& batch, std::string_view wholeLines,
+                     std::uint64_t linesBefore, LineScanState& state);
 
 // One line, piece by piece, through the matchers: sets its targets in
 // `found` and keeps its last bytes in `state.tail`; with a `head`, also its
@@ -158,6 +169,8 @@ void scanLines(TextReader& log, const ScanMatchers& matchers, Outcome& outcome,
         done = line.index + 1;
       }
       outcome.plainLines(result.lines - done);
+      if (state.countLf)
+        countLfLineEnds(*batch, buffered.substr(0, consumed), log.lineNumber(), state);
       log.consumeLines(consumed, result.lines, result.endsAtCr);
       state.scanned += consumed;
       state.route.batchLines += result.lines;

@@ -123,6 +123,8 @@ struct ChunkSlot {
   LinePiece tail;
   bool ctrlZ = false;
   RouteCounts paths;
+  LfLineEnds lfLineEnds;         // by the chunk's own line numbers, its head line 1
+  std::uint64_t linesBegun = 0;  // the lines the chunk's reader began
   std::exception_ptr failure;
 };
 
@@ -216,8 +218,9 @@ class ParallelScan {
     return readyWorkers_;
   }
 
-  // Merges the chunks in order into `outcome`; returns their route counts.
-  RouteCounts merge(LineOutcome& outcome, ScanProgress& progress);
+  // Merges the chunks in order into `outcome`; returns their route counts,
+  // and the lines read and their LFs kept as text in `report`.
+  RouteCounts merge(LineOutcome& outcome, ScanProgress& progress, ScanReport& report);
 
   // For ChunkOutcome: hands a full batch of date changes to the merge,
   // waiting while the one before is not yet taken.
@@ -238,8 +241,9 @@ class ParallelScan {
   void takeChunks(WorkerMemory& memory);
   void scanChunk(std::uint64_t index, ChunkSlot& slot, WorkerMemory& memory);
   void publishHead(ChunkSlot& slot, LinePiece&& head, bool ended);
+  // `linesBegun`: the lines the chunk's reader began.
   void publishDone(ChunkSlot& slot, ChunkOutcome* outcome, const LineScanState* state,
-                   bool ctrlZ);
+                   bool ctrlZ, std::uint64_t linesBegun = 0);
   ChunkSlot& slotOf(std::uint64_t index) { return slots_[index % ahead_]; }
   // No buffer much larger than the chunk: tests split logs into chunks of a
   // few bytes.
@@ -269,6 +273,12 @@ class ParallelScan {
     OpenLine line;
     std::array<std::uint64_t, kTargetCount> linesWith{};
     RouteCounts paths;
+    LfLineEnds lfLineEnds;
+    // The lines of the log before the current chunk's first (its head line,
+    // which may be the one open from the chunk before), and whether the
+    // last chunk merged ends inside a line.
+    std::uint64_t linesBefore = 0;
+    bool inLine = false;
   };
   void takeHead(ChunkSlot& slot, std::unique_lock<std::mutex>& lock, MergeState& state,
                 LineOutcome& outcome, ScanProgress& progress);
@@ -439,6 +449,7 @@ void ParallelScan::scanChunk(std::uint64_t index, ChunkSlot& slot, WorkerMemory&
   } giveBack{reader, memory};
   LineScanState& state = memory.state;
   state.startAgain();
+  state.countLf = settings_.countLfLineEnds;
   ChunkOutcome outcome(*this, slot);
   if (index > 0) {
     reader.continueLine();
@@ -451,14 +462,14 @@ void ParallelScan::scanChunk(std::uint64_t index, ChunkSlot& slot, WorkerMemory&
     publishHead(slot, std::move(head), ended);
     if (!ended) {
       // The whole chunk lies inside one line.
-      publishDone(slot, &outcome, &state, false);
+      publishDone(slot, &outcome, &state, false, reader.lineNumber());
       return;
     }
   }
   // The fingerprints were chosen before the workers started.
   scanLines(reader, matchers_, outcome, state, nullptr, [](std::string_view) {});
   if (outcome.hasTail()) outcome.tail().length = state.tail.total();
-  publishDone(slot, &outcome, &state, reader.endedByCtrlZ());
+  publishDone(slot, &outcome, &state, reader.endedByCtrlZ(), reader.lineNumber());
 }
 
 void ParallelScan::publishHead(ChunkSlot& slot, LinePiece&& head, bool ended) {
@@ -472,7 +483,8 @@ void ParallelScan::publishHead(ChunkSlot& slot, LinePiece&& head, bool ended) {
 }
 
 void ParallelScan::publishDone(ChunkSlot& slot, ChunkOutcome* outcome,
-                               const LineScanState* state, bool ctrlZ) {
+                               const LineScanState* state, bool ctrlZ,
+                               std::uint64_t linesBegun) {
   if (outcome != nullptr && !outcome->changes().empty())
     handOver(slot, outcome->changes());
   std::lock_guard<std::mutex> lock(mutex_);
@@ -485,6 +497,8 @@ void ParallelScan::publishDone(ChunkSlot& slot, ChunkOutcome* outcome,
     slot.hasTail = outcome->hasTail();
     if (slot.hasTail) slot.tail = std::move(outcome->tail());
     slot.paths = state->route;
+    slot.lfLineEnds = state->lfLineEnds;
+    slot.linesBegun = linesBegun;
   }
   slot.ctrlZ = ctrlZ;
   slot.done = true;
@@ -570,6 +584,13 @@ bool ParallelScan::takeDone(ChunkSlot& slot, std::unique_lock<std::mutex>& lock,
     state.linesWith[target] += finished.linesWith[target];
   }
   state.paths += finished.paths;
+  // The chunk's line n is the log's line linesBefore + n; its last line,
+  // when it runs on, is the next chunk's first.
+  state.lfLineEnds.add(finished.lfLineEnds.count,
+                       state.linesBefore + finished.lfLineEnds.firstLine);
+  const bool runsOn = finished.hasTail || (finished.headReady && !finished.headEnded);
+  state.linesBefore += finished.linesBegun - (runsOn && finished.linesBegun > 0 ? 1 : 0);
+  if (finished.linesBegun > 0) state.inLine = runsOn;
   if (finished.ctrlZ) return false;
   if (finished.hasTail) {
     // The chunk's last line goes on into the next chunk.
@@ -581,7 +602,8 @@ bool ParallelScan::takeDone(ChunkSlot& slot, std::unique_lock<std::mutex>& lock,
   return true;
 }
 
-RouteCounts ParallelScan::merge(LineOutcome& outcome, ScanProgress& progress) {
+RouteCounts ParallelScan::merge(LineOutcome& outcome, ScanProgress& progress,
+                                ScanReport& report) {
   MergeState state;
   for (std::uint64_t index = 0; index < chunkCount_; ++index) {
     ChunkSlot& slot = slotOf(index);
@@ -594,6 +616,8 @@ RouteCounts ParallelScan::merge(LineOutcome& outcome, ScanProgress& progress) {
   endOpenLine(state.line, outcome);
   outcome.showProgress();
   outcome.countDoors(state.linesWith);
+  report.lfLineEnds = state.lfLineEnds;
+  report.lines = state.linesBefore + (state.inLine ? 1 : 0);
   return state.paths;
 }
 
@@ -654,7 +678,7 @@ bool scanInParallel(TextReader& log, ScanMatchers& matchers, LineOutcome& outcom
   // No worker at all, or none with its memory: the log, of which nothing is
   // consumed, is read in order after all.
   if (scan.start(progress) == 0) return false;
-  report.paths += scan.merge(outcome, progress);
+  report.paths += scan.merge(outcome, progress, report);
   report.chunks += scan.chunkCount();
   log.markEnded();
   return true;

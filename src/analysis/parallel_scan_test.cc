@@ -122,6 +122,8 @@ void expectSame(const Outcome& got, const Outcome& expected) {
   EXPECT_EQ(got.startDate, expected.startDate);
   EXPECT_EQ(got.endDate, expected.endDate);
   EXPECT_EQ(got.events, expected.events);
+  EXPECT_EQ(got.lines, expected.lines);
+  EXPECT_EQ(got.lfLineEnds, expected.lfLineEnds);
 }
 
 // Each case a seam may cut, in the middle of a log; the first chunk seam

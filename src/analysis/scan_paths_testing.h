@@ -41,12 +41,15 @@ class RecordingProgress : public ScanProgress {
 // Door numbers and their texts.
 using Doors = std::vector<std::pair<int, std::string>>;
 
-// What a scan gave: each door's count, the period and the progress.
+// What a scan gave: each door's count, the period and the progress, the
+// lines read and the LFs kept as text.
 struct Outcome {
   std::array<std::uint64_t, kDoorCount> counts{};
   std::string startDate;
   std::string endDate;
   std::vector<std::string> events;
+  std::uint64_t lines = 0;
+  LfLineEnds lfLineEnds;
   bool operator==(const Outcome&) const = default;
 };
 
@@ -87,6 +90,8 @@ inline Outcome scanLog(const std::string& log, const Doors& doors,
   outcome.startDate = period.startDate;
   outcome.endDate = period.endDate;
   outcome.events = std::move(progress.events);
+  outcome.lines = report.lines;
+  outcome.lfLineEnds = report.lfLineEnds;
   return outcome;
 }
 

@@ -6,6 +6,7 @@
 #include "check/board_check.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <optional>
 
@@ -13,9 +14,15 @@
 #include "analysis/door_matcher.h"
 #include "analysis/long_text_matcher.h"
 #include "analysis/target_bits.h"
+#include "bulletin/ansi_bulletin.h"
+#include "bulletin/bulletin_content.h"
+#include "bulletin/mono_bulletin.h"
 #include "bulletin/usage_text.h"
 #include "config/board_files.h"
 #include "config/board_warnings.h"
+#include "config/credit_line.h"
+#include "config/setting_refusal.h"
+#include "platform/bulletin_room.h"
 #include "platform/conventions.h"
 #include "platform/folders.h"
 #include "platform/out_of_memory.h"
@@ -24,6 +31,7 @@
 #include "run/failure_origin.h"
 #include "run/input_guard.h"
 #include "run/root_rule.h"
+#include "run/setting_files.h"
 #include "run/stop_run.h"
 
 namespace quenlark {
@@ -36,7 +44,8 @@ constexpr int kFixedTextsTarget = kDoorCount + 1;
 struct OpenText {
   // `settingFile`: a bare name in the working folder, which a failure names.
   explicit OpenText(const std::string& path, bool settingFile = false)
-      : file(InputFile::open(path, settingFile)), reader(file, path) {}
+      : file(settingFile ? openSettingFile(path) : InputFile::open(path)),
+        reader(file, path) {}
   InputFile file;
   TextReader reader;
 };
@@ -60,9 +69,10 @@ void readConfiguration(BoardReading& reading, Inputs& inputs) {
     try {
       reading.configuration = loadConfiguration(input.reader);
     } catch (const RunStopped&) {
-      addEncodingWarning(input.reader, reading.warnings);
+      refuseUnicodeSettingFile(input.reader);
       throw;
     }
+    refuseUnicodeSettingFile(input.reader);
     reading.configurationMark = input.reader.byteOrderMarkSkipped();
     reading.configurationRead = true;
     addConfigurationWarnings(reading.configuration, input.reader, reading.warnings);
@@ -76,6 +86,8 @@ void readDoors(BoardReading& reading, Inputs& inputs) {
     OpenText input(kDoorFile, true);
     keepIdentity(input.file, inputs);
     loadDoorTable(input.reader, reading.doors);
+    refuseUnicodeSettingFile(input.reader);
+    refuseLfDoorFile(reading.doors, input.reader);
     reading.doorMark = input.reader.byteOrderMarkSkipped();
     addDoorFileWarnings(reading.doors, input.reader, reading.warnings);
     reading.doorsRead = true;
@@ -237,9 +249,12 @@ void readCallerLog(BoardReading& reading, Inputs& inputs) {
     OpenText input(path);
     keepIdentity(input.file, inputs);
     NoProgress progress;
-    addCallerLogWarnings(input.reader, reading.warnings);
-    scanCallerLog(input.reader, reading.doors, reading.counts, reading.period, progress);
-    reading.logLines = input.reader.lineNumber();
+    ScanReport report = scanCallerLog(input.reader, reading.doors, reading.counts,
+                                      reading.period, progress, ScanSettings{});
+    reading.logLines = report.lines;
+    addCallerLogWarnings(path, report.lines, !reading.period.startDate.empty(),
+                         report.lfLineEnds.count, report.lfLineEnds.firstLine,
+                         reading.warnings);
   }
   reading.usageTexts = buildUsageTexts(reading.doors, reading.counts);
   reading.logRead = true;
@@ -259,7 +274,7 @@ void readWithMatchers(BoardReading& reading) {
 }
 
 BulletinReading readBulletin(const std::string& path, const Inputs& inputs) {
-  BulletinReading bulletin{path, {}};
+  BulletinReading bulletin{path, {}, {}};
   try {
     refuseBulletinOverInput(path, inputs);
   } catch (const RunStopped& stop) {
@@ -268,6 +283,37 @@ BulletinReading readBulletin(const std::string& path, const Inputs& inputs) {
   }
   bulletin.forecast = forecastOutputFile(path);
   return bulletin;
+}
+
+// A bulletin rewritten in place whose old file's blocks cannot take the new
+// one where nothing is reserved: on a file system known to reserve nothing
+// the run stops there; where that is not known, a note says so.
+void foretellRoom(BoardReading& reading) {
+  const BulletinContent content{reading.configuration.title, reading.doors,
+                                reading.usageTexts, reading.period, kCreditLine};
+  std::string bytes[2];
+  writeMonoBulletin(bytes[0], content);
+  writeAnsiBulletin(bytes[1], content);
+  for (int which = 0; which < 2; ++which) {
+    std::optional<BulletinReading>& bulletin = reading.bulletins[which];
+    if (!bulletin || bulletin->forecast.failure || !bulletin->forecast.oldBlocks)
+      continue;
+    const OutputForecast& forecast = bulletin->forecast;
+    const std::uint64_t size = bytes[which].size();
+    if (forecast.reservesRoom.value_or(false) ||
+        roomWithoutReserve(*forecast.oldBlocks, size) != RoomWithoutReserve::kCannot) {
+      continue;
+    }
+    std::string reason = noRoomReason(*forecast.oldBlocks, size);
+    if (forecast.reservesRoom.has_value()) {
+      bulletin->forecast.failure =
+          RunStopped::failure(describeFileFailure("Path/File access error",
+                                                  FileOperation::kWrite, bulletin->path) +
+                              ": " + reason);
+    } else {
+      bulletin->roomNote = reason;
+    }
+  }
 }
 
 void readAll(BoardReading& reading) {
@@ -308,6 +354,7 @@ void readAll(BoardReading& reading) {
   }
   reading.bulletins[0] = readBulletin(c.monoBulletinPath, inputs);
   reading.bulletins[1] = readBulletin(c.ansiBulletinPath, inputs);
+  if (reading.logRead) foretellRoom(reading);
   for (int which = 0; which < 2; ++which) {
     std::optional<RunStopped>& failure = reading.bulletins[which]->forecast.failure;
     if (!failure) continue;

@@ -32,6 +32,33 @@ std::string numberList(const std::vector<int>& numbers) {
   return list;
 }
 
+// A note folded at blanks into lines of the screen's width, "note: " before
+// the first and as many blanks before the others.
+std::string foldedNote(const std::string& text) {
+  constexpr size_t kIndent = 6;  // "note: "
+  std::string folded;
+  size_t column = kIndent;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    size_t word = end - start;
+    if (start > 0) {
+      if (column + 1 + word > kScreenColumns) {
+        folded += '\n' + std::string(kIndent, ' ');
+        column = kIndent;
+      } else {
+        folded += ' ';
+        ++column;
+      }
+    }
+    folded.append(text, start, word);
+    column += word;
+    start = end + 1;
+  }
+  return folded;
+}
+
 std::string doorName(int number, const DoorEntry& door) {
   return "door " + std::to_string(number) + " " + quotedShort(door.matchText);
 }
@@ -60,10 +87,13 @@ void doorNotes(const BoardReading& reading, std::vector<Finding>& notes) {
       idle.push_back(number);
   }
   if (!idle.empty()) {
+    bool one = idle.size() == 1;
     add(notes, Finding::Kind::kNote,
-        std::to_string(idle.size()) + (idle.size() == 1 ? " door" : " doors") +
-            " counted no line: " + numberList(idle) +
-            " (nobody may have played it; or its text has the wrong case)");
+        foldedNote(std::to_string(idle.size()) + (one ? " door" : " doors") +
+                   " counted no line: " + numberList(idle) +
+                   (one ? " (nobody may have played it; or its text has the wrong case)"
+                        : " (nobody may have played them; or their texts have the wrong "
+                          "case)")));
   }
   if (reading.doorOneFixedLines > 0) {
     add(notes, Finding::Kind::kNote,
@@ -116,10 +146,6 @@ void fileNotes(const BoardReading& reading, std::vector<Finding>& notes) {
   }
   if (reading.logRead) {
     std::string log = reportedPath(reading.configuration.callerLogPath);
-    if (reading.period.startDate.empty()) {
-      add(notes, Finding::Kind::kNote,
-          log + ": no line holds \"logged off at\", so the report period stays empty");
-    }
     if (reading.logReadOnce) {
       add(notes, Finding::Kind::kNote,
           log +
@@ -131,6 +157,14 @@ void fileNotes(const BoardReading& reading, std::vector<Finding>& notes) {
   for (int k = 0; k < 2; ++k) {
     const std::optional<BulletinReading>& bulletin = reading.bulletins[k];
     if (!bulletin || bulletin->forecast.failure || !bulletin->forecast.inPlace) continue;
+    if (!bulletin->roomNote.empty()) {
+      add(notes, Finding::Kind::kNote,
+          "quenlark.cfg line " + std::to_string(4 + k) + ": the " + names[k] +
+              " bulletin " + quotedPath(bulletin->path) +
+              ": where its file system reserves no room (ext2, NFSv3, some FUSE and "
+              "SMB mounts), a run stops: " +
+              bulletin->roomNote);
+    }
     add(notes, Finding::Kind::kNote,
         std::string(kConfigurationFile) + " line " + std::to_string(4 + k) + ": the " +
             names[k] + " bulletin " + quotedPath(bulletin->path) +

@@ -160,7 +160,16 @@ void writeCheckReport(const BoardReading& reading, const std::vector<Finding>& f
     size_t kind = static_cast<size_t>(finding.kind);
     ++counts[kind];
     if (quiet && finding.kind == Finding::Kind::kNote) continue;
-    out.line(std::string(kLabels[kind]) + finding.text);
+    // A long note comes folded into lines.
+    std::string_view text = finding.text;
+    std::string label(kLabels[kind]);
+    for (size_t end = text.find('\n'); end != std::string_view::npos;
+         end = text.find('\n')) {
+      out.line(label + std::string(text.substr(0, end)));
+      text.remove_prefix(end + 1);
+      label.clear();
+    }
+    out.line(label + std::string(text));
   }
   if (quiet) return;
   std::string summary;

@@ -32,6 +32,9 @@ inline constexpr std::size_t kSightingBytes = 4096;
 struct BulletinReading {
   std::string path;
   OutputForecast forecast;  // what a run's open would meet
+  // Rewritten in place where the file system may reserve no room, and the
+  // old file's blocks cannot take the new bulletin: why (else empty).
+  std::string roomNote;
 };
 
 // Everything the check read of a board, in the order a run reads it. Each
@@ -68,7 +71,9 @@ struct Finding {
     kNote,     // may be fine; the exit status stays 0
   };
   Kind kind;
-  std::string text;  // names the file and line, or the door
+  // Names the file and line, or the door; a long note comes folded, its
+  // lines joined by LF bytes.
+  std::string text;
 };
 
 // The failures, findings and notes about what was read, in that order.

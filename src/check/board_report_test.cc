@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace quenlark {
@@ -26,8 +27,8 @@ BoardReading goodBoard() {
   }
   reading.period = {"12-01-94", "12-02-94"};
   reading.logLines = 40;
-  reading.bulletins[0] = BulletinReading{"out/M.BBS", {}};
-  reading.bulletins[1] = BulletinReading{"out/A.BBS", {}};
+  reading.bulletins[0] = BulletinReading{"out/M.BBS", {}, {}};
+  reading.bulletins[1] = BulletinReading{"out/A.BBS", {}, {}};
   return reading;
 }
 
@@ -37,6 +38,47 @@ struct Case {
   Kind kind;
   std::string text;  // the one failure, finding or note it adds
 };
+
+// Sixty doors that counted nothing: the note is folded at blanks into lines
+// of 80 columns at most, "note: " before the first and blanks before the
+// others, and says the same words.
+TEST(BoardReport, ALongListOfIdleDoorsIsFoldedToTheScreen) {
+  BoardReading reading = goodBoard();
+  std::string list;
+  for (int number = 1; number <= 60; ++number) {
+    reading.doors.door(number).matchText = "DOOR" + std::to_string(number);
+    reading.counts.door(number) = 0;
+    list += (number > 1 ? ", " : "") + std::to_string(number);
+  }
+  const std::string words =
+      "60 doors counted no line: " + list +
+      " (nobody may have played them; or their texts have the wrong "
+      "case)";
+  std::vector<Finding> findings = findingsOf(reading);
+  auto idle = std::find_if(findings.begin(), findings.end(), [](const Finding& f) {
+    return f.text.starts_with("60 doors counted no line: ");
+  });
+  ASSERT_NE(idle, findings.end());
+  std::string report = checkReport(reading, findings, "\n", false);
+  std::string shown = "note: " + idle->text;
+  std::string joined;
+  size_t lines = 0;
+  for (size_t start = 0; start <= shown.size(); ++lines) {
+    size_t end = std::min(shown.find('\n', start), shown.size());
+    std::string line = shown.substr(start, end - start);
+    EXPECT_LE(line.size(), 80u) << line;
+    EXPECT_NE(report.find("\n" + line + "\n"), std::string::npos) << line;
+    if (lines > 0) {
+      EXPECT_TRUE(line.starts_with("      ") && line[6] != ' ') << line;
+      joined += ' ' + line.substr(6);
+    } else {
+      joined = line.substr(6);
+    }
+    start = end + 1;
+  }
+  EXPECT_GT(lines, 2u);
+  EXPECT_EQ(joined, words);
+}
 
 TEST(BoardReport, EachFailureFindingAndNoteNamesItsPlace) {
   const Case cases[] = {
@@ -50,7 +92,8 @@ TEST(BoardReport, EachFailureFindingAndNoteNamesItsPlace) {
        Kind::kFailure, "Path not found (writing x/A)"},
       {"a warning",
        [](BoardReading& r) {
-         r.warnings = {{BoardWarning::Kind::kLfLineEnds, "doors.cfg", 0, "", 0, 0}};
+         r.warnings = {
+             {BoardWarning::Kind::kLfLineEnds, "doors.cfg", 0, "", 0, 0, 0, {}}};
        },
        Kind::kWarning,
        "doors.cfg: its lines end with LF alone, so it reads as one line: save it with CR "
@@ -63,8 +106,8 @@ TEST(BoardReport, EachFailureFindingAndNoteNamesItsPlace) {
          r.counts.door(2) = 0;
        },
        Kind::kNote,
-       "2 doors counted no line: 2, 3 (nobody may have played it; or its text has the "
-       "wrong case)"},
+       "2 doors counted no line: 2, 3 (nobody may have played them; or their texts\n"
+       "      have the wrong case)"},
       {"a one-character door counts nothing without a note",
        [](BoardReading& r) {
          r.doors.door(5).matchText.assign(
@@ -73,8 +116,8 @@ TEST(BoardReport, EachFailureFindingAndNoteNamesItsPlace) {
          r.counts.door(4) = 0;
        },
        Kind::kNote,
-       "1 door counted no line: 4 (nobody may have played it; or its text has the wrong "
-       "case)"},
+       "1 door counted no line: 4 (nobody may have played it; or its text has the\n"
+       "      wrong case)"},
       {"inside another", [](BoardReading& r) { r.insideOf[1] = {3}; }, Kind::kNote,
        "door 2 \"LORD\": stands inside the text of door 3, so the lines of door 3 count "
        "for door 2 too"},
@@ -92,8 +135,6 @@ TEST(BoardReport, EachFailureFindingAndNoteNamesItsPlace) {
        Kind::kNote,
        "door 1 \"MESST\": counted 2 lines through its two fixed texts (Executed door: "
        "C:\\WELKAN\\MESST.BAT, and the same on D:)"},
-      {"no log-off line", [](BoardReading& r) { r.period = {}; }, Kind::kNote,
-       "CALLER.LOG: no line holds \"logged off at\", so the report period stays empty"},
       {"a log read once", [](BoardReading& r) { r.logReadOnce = true; }, Kind::kNote,
        "CALLER.LOG: not a regular file, so it was read once: the first lines that "
        "counted "
@@ -141,7 +182,8 @@ TEST(BoardReport, AGoodBoardHasNoFindingAndTheTitleAtItsWidestFits) {
 TEST(BoardReport, FailuresComeFirstThenFindingsThenNotes) {
   BoardReading reading = goodBoard();
   reading.doorMark = true;
-  reading.warnings = {{BoardWarning::Kind::kLinesPastLimit, "doors.cfg", 0, "", 0, 2}};
+  reading.warnings = {
+      {BoardWarning::Kind::kLinesPastLimit, "doors.cfg", 0, "", 0, 2, 0, {}}};
   reading.failures = {"Path not found (writing out/M.BBS)"};
   std::vector<Finding> findings = findingsOf(reading);
   ASSERT_EQ(findings.size(), 3u);

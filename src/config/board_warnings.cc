@@ -1,11 +1,12 @@
 // The warnings' texts, and the door table's own warnings.
 #include "config/board_warnings.h"
 
-#include <cstring>
+#include <optional>
 
 #include "config/board_files.h"
-#include "platform/conventions.h"
 #include "platform/file_messages.h"
+#include "platform/file_system.h"
+#include "platform/folders.h"
 
 namespace quenlark {
 
@@ -20,29 +21,47 @@ std::string doorText(const BoardWarning& warning) {
 
 BoardWarning fileWarning(BoardWarning::Kind kind, std::string_view file,
                          std::uint64_t count = 0) {
-  return {kind, std::string(file), 0, "", 0, count};
+  return {kind, std::string(file), 0, "", 0, count, 0, {}};
 }
 
-// Adds the encoding warning; true when the file is UTF-16 or UTF-32, whose
-// other warnings would only be echoes of its encoding.
-bool addedEncodingWarning(const TextReader& file, BoardWarnings& warnings) {
-  int bits = unicodeWidth(file.leadingBytes());
-  if (bits == 0) return false;
-  warnings.push_back(fileWarning(BoardWarning::Kind::kUtf16, file.name(),
-                                 static_cast<std::uint64_t>(bits)));
-  return true;
+// What each path of quenlark.cfg names, by its line.
+constexpr const char* kPathOrigins[] = {"the caller log", "the MONO bulletin",
+                                        "the ANSI bulletin"};
+
+std::string lines(std::uint64_t count) {
+  return std::to_string(count) + (count == 1 ? " line" : " lines");
 }
 
 }  // namespace
 
-void addEncodingWarning(const TextReader& settingFile, BoardWarnings& warnings) {
-  addedEncodingWarning(settingFile, warnings);
-}
-
 void addConfigurationWarnings(const Configuration& configuration,
                               const TextReader& configurationFile,
                               BoardWarnings& warnings) {
-  if (addedEncodingWarning(configurationFile, warnings)) return;
+  const std::string* paths[] = {&configuration.callerLogPath,
+                                &configuration.monoBulletinPath,
+                                &configuration.ansiBulletinPath};
+  for (int k = 0; k < 3; ++k) {
+    std::string advice = foreignPathAdvice(*paths[k]);
+    if (advice.empty()) continue;
+    BoardWarning warning =
+        fileWarning(BoardWarning::Kind::kPathElsewhere, kConfigurationFile);
+    warning.text = *paths[k];
+    warning.line = static_cast<std::uint64_t>(k + 3);
+    warning.detail = std::move(advice);
+    warnings.push_back(std::move(warning));
+  }
+  // The run writes the MONO bulletin, then the ANSI one over it.
+  const std::string& mono = configuration.monoBulletinPath;
+  const std::string& ansi = configuration.ansiBulletinPath;
+  if (!mono.empty() && !ansi.empty()) {
+    std::optional<FileIdentity> monoFile = identifyFile(mono);
+    if (mono == ansi || (monoFile && monoFile == identifyFile(ansi))) {
+      BoardWarning warning =
+          fileWarning(BoardWarning::Kind::kSameBulletin, kConfigurationFile);
+      warning.text = ansi;
+      warnings.push_back(std::move(warning));
+    }
+  }
   for (const std::string* line :
        {&configuration.title, &configuration.reservedLine, &configuration.callerLogPath,
         &configuration.monoBulletinPath, &configuration.ansiBulletinPath}) {
@@ -55,12 +74,6 @@ void addConfigurationWarnings(const Configuration& configuration,
 
 void addDoorFileWarnings(const DoorTable& doors, TextReader& doorFile,
                          BoardWarnings& warnings, bool regularFile) {
-  if (addedEncodingWarning(doorFile, warnings)) return;
-  for (const DoorEntry& door : doors.entries) {
-    if (door.matchText.find('\n') == std::string::npos) continue;
-    warnings.push_back(fileWarning(BoardWarning::Kind::kLfLineEnds, doorFile.name()));
-    break;
-  }
   addDoorTableWarnings(doors, warnings);
   // Counted piece by piece, so however long, they take no memory; not in a
   // FIFO or a device, whose end may never come.
@@ -77,17 +90,17 @@ void addDoorFileWarnings(const DoorTable& doors, TextReader& doorFile,
   }
 }
 
-void addCallerLogWarnings(TextReader& callerLog, BoardWarnings& warnings) {
-  std::string_view bytes = callerLog.bufferedLineBytes();
-  // The first line ends at its first CR, or sooner at a Ctrl-Z.
-  for (char ending : {'\r', '\x1A'}) {
-    if (bytes.empty()) return;
-    const void* at = std::memchr(bytes.data(), ending, bytes.size());
-    if (at != nullptr)
-      bytes = bytes.substr(0, static_cast<const char*>(at) - bytes.data());
+void addCallerLogWarnings(const std::string& log, std::uint64_t lines, bool periodFound,
+                          std::uint64_t lfLineEnds, std::uint64_t firstLfLine,
+                          BoardWarnings& warnings) {
+  if (!periodFound)
+    warnings.push_back(fileWarning(BoardWarning::Kind::kNoReportPeriod, log, lines));
+  if (lfLineEnds > 0) {
+    BoardWarning warning =
+        fileWarning(BoardWarning::Kind::kLogLfLineEnds, log, lfLineEnds);
+    warning.line = firstLfLine;
+    warnings.push_back(std::move(warning));
   }
-  if (bytes.empty() || std::memchr(bytes.data(), '\n', bytes.size()) == nullptr) return;
-  warnings.push_back(fileWarning(BoardWarning::Kind::kLfLineEnds, callerLog.name()));
 }
 
 std::string warningText(const BoardWarning& warning) {
@@ -96,11 +109,41 @@ std::string warningText(const BoardWarning& warning) {
       return reportedPath(warning.file) +
              ": its lines end with LF alone, so it reads as one line: save it with CR LF "
              "line ends";
-    case BoardWarning::Kind::kUtf16:
-      return reportedPath(warning.file) + ": saved as UTF-" +
-             std::to_string(warning.count == 32 ? 32 : 16) +
-             " (\"Unicode\"): save it as plain text (ANSI), " +
-             std::string(kPlainTextAdvice);
+    case BoardWarning::Kind::kLogLfLineEnds:
+      return reportedPath(warning.file) + ": " + lines(warning.count) +
+             (warning.count == 1 ? " ends" : " end") +
+             " with LF alone, the first of them line " + std::to_string(warning.line) +
+             ", and LF is no line end to a run, so each runs on into the next line and "
+             "the counts are too low: save it with CR LF line ends";
+    case BoardWarning::Kind::kNoReportPeriod:
+      return reportedPath(warning.file) +
+             (warning.count == 0
+                  ? std::string(": empty")
+                  : ": " + lines(warning.count) + " and none holds \"logged off at\"") +
+             ", so the bulletins show no report period: the log may have been emptied "
+             "before the run; run Quenlark before the board's own maintenance empties "
+             "or rotates it";
+    case BoardWarning::Kind::kPathElsewhere:
+      return std::string(kConfigurationFile) + " line " + std::to_string(warning.line) +
+             " (" + kPathOrigins[(warning.line - 3) % 3] + "): the path " +
+             quotedValue(warning.text) + " " + warning.detail;
+    case BoardWarning::Kind::kSameBulletin:
+      return std::string(kConfigurationFile) +
+             " lines 4 and 5: the MONO and the ANSI bulletin are one file, " +
+             quotedValue(warning.text) +
+             ", which ends up holding the ANSI bulletin, so MONO callers get its escape "
+             "codes: give each bulletin a path of its own";
+    case BoardWarning::Kind::kNoDoorText:
+      return std::string(kDoorFile) +
+             ": no door text at all (the file is empty, or holds only blank lines or "
+             "NULs), so the bulletins list no door: write one door text on each line";
+    case BoardWarning::Kind::kDoorLeftOut:
+      return std::string(kDoorFile) + " line " + std::to_string(warning.door) +
+             " is blank, so door " + std::to_string(warning.firstDoor) + " " +
+             quotedValue(warning.text) +
+             " beside it is not shown (a bulletin row shows only when its left door, an "
+             "odd line, has a text): put a door text on line " +
+             std::to_string(warning.door) + ", or move the door there";
     case BoardWarning::Kind::kDoorTextBlank: {
       bool first = isBlank(warning.text.front()), last = isBlank(warning.text.back());
       std::string where = first && last ? "begins and ends" : first ? "begins" : "ends";
@@ -121,6 +164,10 @@ std::string warningText(const BoardWarning& warning) {
                   ? " line past the 100th, so no door is read from it"
                   : " lines past the 100th, so no door is read from them") +
              ": keep to 100 lines";
+    case BoardWarning::Kind::kLogReplaced:
+      return reportedPath(warning.file) +
+             ": replaced by another file while it was read (rotated, perhaps), so the "
+             "bulletins count the log as it was when the run began";
   }
   return reportedPath(warning.file);
 }
@@ -154,12 +201,29 @@ int unicodeWidth(std::string_view head) {
 }
 
 void addDoorTableWarnings(const DoorTable& doors, BoardWarnings& warnings) {
+  bool anyText = false;
+  for (const DoorEntry& door : doors.entries)
+    anyText = anyText || !door.matchText.empty();
+  if (!anyText) {
+    warnings.push_back(fileWarning(BoardWarning::Kind::kNoDoorText, kDoorFile));
+    return;
+  }
   for (int number = 1; number <= kDoorCount; ++number) {
     const std::string& text = doors.door(number).matchText;
     if (text.empty()) continue;
     auto warn = [&](BoardWarning::Kind kind, int firstDoor = 0) {
-      warnings.push_back({kind, kDoorFile, number, text, firstDoor, 0});
+      warnings.push_back({kind, kDoorFile, number, text, firstDoor, 0, 0, {}});
     };
+    // Row 1 always stands; a later row only when its left door has a text.
+    if (number % 2 == 0 && number > 2 && doors.door(number - 1).matchText.empty())
+      warnings.push_back({BoardWarning::Kind::kDoorLeftOut,
+                          kDoorFile,
+                          number - 1,
+                          text,
+                          number,
+                          0,
+                          0,
+                          {}});
     if (text.size() == 1) warn(BoardWarning::Kind::kDoorTextOneByte);
     if (isBlank(text.front()) || isBlank(text.back()))
       warn(BoardWarning::Kind::kDoorTextBlank);

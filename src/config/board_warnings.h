@@ -17,12 +17,18 @@ namespace quenlark {
 
 struct BoardWarning {
   enum class Kind {
-    kLfLineEnds,        // `file`'s lines end with LF alone, so it reads as one line
-    kUtf16,             // `file` is saved as UTF-16 or UTF-32 ("Unicode")
+    kLfLineEnds,        // a line of quenlark.cfg holds an LF, so it reads as one line
+    kLogLfLineEnds,     // `count` lines of the caller log end with LF alone, from `line`
+    kNoReportPeriod,    // the caller log (of `count` lines) holds no "logged off at"
+    kPathElsewhere,     // quenlark.cfg line `line`'s path `text` names another file
+    kSameBulletin,      // both bulletins are the one file `text`
+    kNoDoorText,        // doors.cfg holds no door text at all
+    kDoorLeftOut,       // line `door` is blank, so door `firstDoor` (`text`) is not shown
     kDoorTextBlank,     // door `door`'s text begins or ends with a blank or a tab
     kDoorTextOneByte,   // door `door`'s text is one character, which counts nothing
     kDoorTextRepeated,  // door `door`'s text is door `firstDoor`'s too
     kLinesPastLimit,    // doors.cfg holds `count` lines past the 100th, never read
+    kLogReplaced,       // the caller log `file` was replaced while it was read
   };
   Kind kind;
   // The file as configured: "quenlark.cfg", "doors.cfg", or the caller log's
@@ -31,7 +37,9 @@ struct BoardWarning {
   int door = 0;
   std::string text;  // the door's text
   int firstDoor = 0;
-  std::uint64_t count = 0;  // kUtf16: 16 or 32; kLinesPastLimit: the lines
+  std::uint64_t count = 0;  // kLinesPastLimit, kLogLfLineEnds, kNoReportPeriod: lines
+  std::uint64_t line = 0;   // kLogLfLineEnds, kPathElsewhere: a line of `file`
+  std::string detail;       // kPathElsewhere: why, and how to write it here
   bool operator==(const BoardWarning&) const = default;
 };
 
@@ -48,28 +56,33 @@ std::string warningText(const BoardWarning& warning);
 // 32 or 0. A file saved so warns of that alone, not of its LF bytes too.
 int unicodeWidth(std::string_view head);
 
-// The door table's own warnings, door by door in order: a text with a blank
-// at either end, of one character, or the same as an earlier door's.
+// The door table's own warnings: no door text at all; then door by door in
+// order, a door that a blank line before it leaves out of the bulletins, a
+// text with a blank at either end, of one character, or the same as an
+// earlier door's.
 void addDoorTableWarnings(const DoorTable& doors, BoardWarnings& warnings);
 
-// quenlark.cfg as loadConfiguration left it: saved as UTF-16 or UTF-32, or
-// else a line holding an LF.
+// quenlark.cfg as loadConfiguration left it (a file refused for its
+// encoding never gets here): a line holding an LF; a path on lines 3 to 5
+// that names another file on this system than a DOS sysop means (a drive,
+// a backslash, a blank at either end; see foreignPathAdvice); both
+// bulletins one file, by their paths or as existing files.
 void addConfigurationWarnings(const Configuration& configuration,
                               const TextReader& configurationFile,
                               BoardWarnings& warnings);
-// The encoding alone, for a setting file whose load stopped the run.
-void addEncodingWarning(const TextReader& settingFile, BoardWarnings& warnings);
 
-// doors.cfg as loadDoorTable left it: saved as UTF-16 or UTF-32 (and then
-// nothing more), else a door text holding an LF, the door table's own
-// warnings, and the lines past the 100th, which this reads to count when
-// `regularFile` (a FIFO's or a device's end may never come).
+// doors.cfg as loadDoorTable left it (a file refused for its encoding or its
+// LF line ends never gets here): the door table's own warnings, and the
+// lines past the 100th, which this reads to count when `regularFile` (a
+// FIFO's or a device's end may never come).
 void addDoorFileWarnings(const DoorTable& doors, TextReader& doorFile,
                          BoardWarnings& warnings, bool regularFile = true);
 
-// The caller log before the scan: its first line, as far as the first
-// buffer holds it, holding an LF. Only looks at that buffer: the scan then
-// reads the log from its start as before.
-void addCallerLogWarnings(TextReader& callerLog, BoardWarnings& warnings);
+// The caller log `log` as the scan read it, `lines` lines: no line with
+// "logged off at" (`periodFound` false), so the bulletins show no period;
+// `lfLineEnds` lines that end with LF alone, the first of them `firstLfLine`.
+void addCallerLogWarnings(const std::string& log, std::uint64_t lines, bool periodFound,
+                          std::uint64_t lfLineEnds, std::uint64_t firstLfLine,
+                          BoardWarnings& warnings);
 
 }  // namespace quenlark

@@ -18,8 +18,10 @@ namespace {
 using Kind = BoardWarning::Kind;
 
 BoardWarning warning(Kind kind, std::string file, int door = 0, std::string text = "",
-                     int firstDoor = 0, std::uint64_t count = 0) {
-  return {kind, std::move(file), door, std::move(text), firstDoor, count};
+                     int firstDoor = 0, std::uint64_t count = 0, std::uint64_t line = 0,
+                     std::string detail = "") {
+  return {kind,      std::move(file), door, std::move(text),
+          firstDoor, count,           line, std::move(detail)};
 }
 
 TEST(BoardWarnings, EachKindReadsAsItsLine) {
@@ -34,12 +36,39 @@ TEST(BoardWarnings, EachKindReadsAsItsLine) {
       {warning(Kind::kLfLineEnds, "logs/CALLER.LOG "),
        "\"logs/CALLER.LOG \": its lines end with LF alone, so it reads as one line: save "
        "it with CR LF line ends"},
-      {warning(Kind::kUtf16, "quenlark.cfg", 0, "", 0, 16),
-       "quenlark.cfg: saved as UTF-16 (\"Unicode\"): save it as plain text (ANSI), " +
-           std::string(kPlainTextAdvice)},
-      {warning(Kind::kUtf16, "doors.cfg", 0, "", 0, 32),
-       "doors.cfg: saved as UTF-32 (\"Unicode\"): save it as plain text (ANSI), " +
-           std::string(kPlainTextAdvice)},
+      {warning(Kind::kLogLfLineEnds, "CALLER.LOG", 0, "", 0, 25002, 25003),
+       "CALLER.LOG: 25002 lines end with LF alone, the first of them line 25003, and LF "
+       "is no line end to a run, so each runs on into the next line and the counts are "
+       "too low: save it with CR LF line ends"},
+      {warning(Kind::kLogLfLineEnds, "CALLER.LOG", 0, "", 0, 1, 7),
+       "CALLER.LOG: 1 line ends with LF alone, the first of them line 7, and LF is no "
+       "line end to a run, so each runs on into the next line and the counts are too "
+       "low: save it with CR LF line ends"},
+      {warning(Kind::kNoReportPeriod, "CALLER.LOG", 0, "", 0, 0),
+       "CALLER.LOG: empty, so the bulletins show no report period: the log may have "
+       "been emptied before the run; run Quenlark before the board's own maintenance "
+       "empties or rotates it"},
+      {warning(Kind::kNoReportPeriod, "CALLER.LOG", 0, "", 0, 3),
+       "CALLER.LOG: 3 lines and none holds \"logged off at\", so the bulletins show no "
+       "report period: the log may have been emptied before the run; run Quenlark "
+       "before the board's own maintenance empties or rotates it"},
+      {warning(Kind::kPathElsewhere, "quenlark.cfg", 0, "display\\DOORMONO.BBS", 0, 0, 4,
+               "holds a backslash, which here is part of a file name, not a folder "
+               "separator, so it names another file: write it as display/DOORMONO.BBS"),
+       "quenlark.cfg line 4 (the MONO bulletin): the path \"display\\DOORMONO.BBS\" "
+       "holds a backslash, which here is part of a file name, not a folder separator, "
+       "so it names another file: write it as display/DOORMONO.BBS"},
+      {warning(Kind::kSameBulletin, "quenlark.cfg", 0, "BULL.BBS"),
+       "quenlark.cfg lines 4 and 5: the MONO and the ANSI bulletin are one file, "
+       "\"BULL.BBS\", which ends up holding the ANSI bulletin, so MONO callers get its "
+       "escape codes: give each bulletin a path of its own"},
+      {warning(Kind::kNoDoorText, "doors.cfg"),
+       "doors.cfg: no door text at all (the file is empty, or holds only blank lines or "
+       "NULs), so the bulletins list no door: write one door text on each line"},
+      {warning(Kind::kDoorLeftOut, "doors.cfg", 5, "LORD", 6),
+       "doors.cfg line 5 is blank, so door 6 \"LORD\" beside it is not shown (a bulletin "
+       "row shows only when its left door, an odd line, has a text): put a door text on "
+       "line 5, or move the door there"},
       {warning(Kind::kDoorTextBlank, "doors.cfg", 2, "LORD "),
        "doors.cfg line 2 (door 2): the text \"LORD \" ends with a blank, so it counts "
        "only lines that hold the blank too: remove the blank"},
@@ -88,31 +117,16 @@ TEST(BoardWarnings, TheDoorTableWarnsDoorByDoor) {
   };
   EXPECT_EQ(warnings, expected);
 
-  BoardWarnings none;
-  addDoorTableWarnings(DoorTable{}, none);
-  EXPECT_TRUE(none.empty());
+  // A table with no door text at all warns of that alone.
+  BoardWarnings empty;
+  addDoorTableWarnings(DoorTable{}, empty);
+  EXPECT_EQ(empty, BoardWarnings{warning(Kind::kNoDoorText, "doors.cfg")});
 }
 
 using namespace std::string_literals;
 
 // Block seams: one byte at a time, a few, and all at once.
 constexpr size_t kBlockSizes[] = {1, 3, 256 * 1024};
-
-std::string utf16le(std::string_view text) {
-  std::string wide;
-  for (char c : text) wide += std::string(1, c) + "\0"s;
-  return wide;
-}
-std::string utf16be(std::string_view text) {
-  std::string wide;
-  for (char c : text) wide += "\0"s + c;
-  return wide;
-}
-std::string utf32le(std::string_view text) {
-  std::string wide;
-  for (char c : text) wide += std::string(1, c) + "\0\0\0"s;
-  return wide;
-}
 
 TEST(BoardWarnings, QuenlarkCfgAsLoaded) {
   const std::string kFile = "quenlark.cfg";
@@ -132,15 +146,41 @@ TEST(BoardWarnings, QuenlarkCfgAsLoaded) {
       {"LF line ends from the fifth line",
        "T\r\nR\r\nlog\r\nmono\r\nansi\nsix\n",
        {warning(Kind::kLfLineEnds, kFile)}},
-      {"UTF-16 with its mark",
-       "\xFF\xFE"s + utf16le("T\r\nR\r\nlog\r\nmono\r\nansi\r\n"),
-       {warning(Kind::kUtf16, kFile, 0, "", 0, 16)}},
-      {"UTF-16 big-endian without a mark",
-       utf16be("T\r\nR\r\nlog\r\nmono\r\nansi\r\n"),
-       {warning(Kind::kUtf16, kFile, 0, "", 0, 16)}},
-      {"UTF-32 without a mark",
-       utf32le("T\r\nR\r\nlog\r\nmono\r\nansi\r\n"),
-       {warning(Kind::kUtf16, kFile, 0, "", 0, 32)}},
+      {"both bulletins one path",
+       "T\r\nR\r\nlog\r\nBULL\r\nBULL\r\n",
+       {warning(Kind::kSameBulletin, kFile, 0, "BULL")}},
+      {"a path this system reads otherwise on each of lines 3 to 5",
+       "T\r\nR\r\nC:\\BBS\\CALLER.LOG\r\nout\\MONO.BBS\r\n ANSI.BBS \r\n",
+       kSlashHelp
+           ? BoardWarnings{}
+           : BoardWarnings{warning(Kind::kPathElsewhere, kFile, 0, "C:\\BBS\\CALLER.LOG",
+                                   0, 0, 3,
+                                   "begins with a drive letter, and there are no drives "
+                                   "here: "
+                                   "write the path of the file on this system, absolute "
+                                   "from / "
+                                   "or relative to the board folder (CALLER.LOG for a "
+                                   "file in "
+                                   "the board folder)"),
+                           warning(Kind::kPathElsewhere, kFile, 0, "out\\MONO.BBS", 0, 0,
+                                   4,
+                                   "holds a backslash, which here is part of a file "
+                                   "name, not "
+                                   "a folder separator, so it names another file: write "
+                                   "it as "
+                                   "out/MONO.BBS"),
+                           warning(
+                               Kind::kPathElsewhere, kFile, 0, " ANSI.BBS ", 0, 0, 5,
+                               "has blanks at both ends, which here are part of the file "
+                               "name, so it names another file: write it as ANSI.BBS")}},
+      {"a backslash and a trailing blank", "T\r\nR\r\nlogs\\CALLER.LOG \r\nm\r\na\r\n",
+       kSlashHelp
+           ? BoardWarnings{}
+           : BoardWarnings{warning(
+                 Kind::kPathElsewhere, kFile, 0, "logs\\CALLER.LOG ", 0, 0, 3,
+                 "holds a backslash and a blank at its end, which here are part of "
+                 "the file name, so it names another file: write it as "
+                 "logs/CALLER.LOG")}},
   };
   for (const auto& c : cases) {
     for (size_t blockSize : kBlockSizes) {
@@ -153,17 +193,6 @@ TEST(BoardWarnings, QuenlarkCfgAsLoaded) {
       EXPECT_EQ(warnings, c.warnings);
     }
   }
-}
-
-// A quenlark.cfg in UTF-16 whose load stopped the run still says why.
-TEST(BoardWarnings, EncodingOfAStoppedLoad) {
-  std::string bytes = "\xFF\xFE"s + utf16le("T\r\n");
-  MemoryByteSource source(bytes);
-  TextReader reader(source, "quenlark.cfg");
-  EXPECT_THROW(loadConfiguration(reader), RunStopped);
-  BoardWarnings warnings;
-  addEncodingWarning(reader, warnings);
-  EXPECT_EQ(warnings, BoardWarnings{warning(Kind::kUtf16, "quenlark.cfg", 0, "", 0, 16)});
 }
 
 std::string numberedLines(int count) {
@@ -179,8 +208,14 @@ TEST(BoardWarnings, DoorsCfgAsLoaded) {
     std::string bytes;
     BoardWarnings warnings;
   } cases[] = {
-      {"an empty file", "", {}},
+      {"an empty file", "", {warning(Kind::kNoDoorText, kFile)}},
+      {"blank lines and NULs alone",
+       "\r\n\0\r\n\r\n"s,
+       {warning(Kind::kNoDoorText, kFile)}},
       {"three good doors and a gap", "CHESS\r\n\r\nLORD\r\nBRE", {}},
+      {"a gap on the left of a row",
+       "CHESS\r\nTW\r\n\r\nLORD\r\n",
+       {warning(Kind::kDoorLeftOut, kFile, 3, "LORD", 4)}},
       {"exactly 100 lines", numberedLines(100), {}},
       {"100 lines, then Ctrl-Z and more", numberedLines(100) + "\x1A" + "X\r\n", {}},
       {"an empty 101st line",
@@ -189,18 +224,13 @@ TEST(BoardWarnings, DoorsCfgAsLoaded) {
       {"103 lines, the last without a line end",
        numberedLines(102) + "LAST",
        {warning(Kind::kLinesPastLimit, kFile, 0, "", 0, 3)}},
-      {"LF line ends", "CHESS\nTRADEWARS\nLORD\n", {warning(Kind::kLfLineEnds, kFile)}},
-      {"an LF in door 2 and a trailing blank in door 3",
-       "CHESS\r\nA\nB\r\nLORD \r\n",
-       {warning(Kind::kLfLineEnds, kFile),
-        warning(Kind::kDoorTextBlank, kFile, 3, "LORD ")}},
+      {"a trailing blank in door 3",
+       "CHESS\r\nAB\r\nLORD \r\n",
+       {warning(Kind::kDoorTextBlank, kFile, 3, "LORD ")}},
       {"the door table's warnings",
        "CHESS\r\nC\r\nCHESS\r\n",
        {warning(Kind::kDoorTextOneByte, kFile, 2, "C"),
         warning(Kind::kDoorTextRepeated, kFile, 3, "CHESS", 1)}},
-      {"UTF-16: the encoding alone",
-       "\xFF\xFE"s + utf16le("CHESS\r\nL\r\nL\r\n" + numberedLines(100)),
-       {warning(Kind::kUtf16, kFile, 0, "", 0, 16)}},
   };
   for (const auto& c : cases) {
     for (size_t blockSize : kBlockSizes) {
@@ -216,47 +246,19 @@ TEST(BoardWarnings, DoorsCfgAsLoaded) {
   }
 }
 
-std::string allLines(TextReader& reader) {
-  std::string lines;
-  while (!atEndOfText(reader)) lines += readTextLine(reader) + "|";
-  return lines;
-}
-
-TEST(BoardWarnings, CallerLogStart) {
+TEST(BoardWarnings, CallerLogAsScanned) {
   const std::string kLog = "logs/CALLERS.LOG";
-  const struct {
-    const char* name;
-    std::string bytes;
-    bool warned;
-  } cases[] = {
-      {"empty", "", false},
-      {"CR LF lines", "a\r\nb\r\n", false},
-      {"CR lines", "a\rb\r", false},
-      {"LF lines", "a\nb\nc\n", true},
-      {"one line, no line end", "abc", false},
-      {"an LF in the first line", "a\nb\r\nc\r\n", true},
-      {"an LF in the second line only", "a\r\nb\nc\r\n", false},
-      {"an LF after a Ctrl-Z", "ab\x1A\nc\n", false},
-      {"an LF after a NUL", "a\0\nb\n"s, true},
+  BoardWarnings warnings;
+  addCallerLogWarnings(kLog, 12, true, 0, 0, warnings);
+  EXPECT_EQ(warnings, BoardWarnings{});
+  addCallerLogWarnings(kLog, 0, false, 0, 0, warnings);
+  addCallerLogWarnings(kLog, 40, false, 3, 38, warnings);
+  const BoardWarnings expected = {
+      warning(Kind::kNoReportPeriod, kLog, 0, "", 0, 0),
+      warning(Kind::kNoReportPeriod, kLog, 0, "", 0, 40),
+      warning(Kind::kLogLfLineEnds, kLog, 0, "", 0, 3, 38),
   };
-  for (const auto& c : cases) {
-    for (size_t blockSize : kBlockSizes) {
-      SCOPED_TRACE(std::string(c.name) + " / blockSize " + std::to_string(blockSize));
-      MemoryByteSource source(c.bytes);
-      TextReader reader(source, kLog, blockSize);
-      BoardWarnings warnings;
-      addCallerLogWarnings(reader, warnings);
-      // A buffer smaller than the first line shows only its start.
-      BoardWarnings want;
-      if (c.warned && c.bytes.find('\n') < blockSize)
-        want.push_back(warning(Kind::kLfLineEnds, kLog));
-      EXPECT_EQ(warnings, want);
-      // What the scan reads next is still the whole log, from its first line.
-      MemoryByteSource again(c.bytes);
-      TextReader untouched(again, kLog, blockSize);
-      EXPECT_EQ(allLines(reader), allLines(untouched));
-    }
-  }
+  EXPECT_EQ(warnings, expected);
 }
 
 TEST(BoardWarnings, UnicodeTextIsToldByItsMarkOrItsNuls) {

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -78,7 +79,9 @@ InputFile::InputFile(InputFile&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, -1)),
       path_(std::move(other.path_)),
       waits_(other.waits_),
-      size_(other.size_) {}
+      size_(other.size_),
+      modified_(other.modified_),
+      consumed_(other.consumed_) {}
 
 InputFile::~InputFile() { close(); }
 
@@ -98,6 +101,11 @@ std::string_view kindRefused(mode_t mode) {
                                                 FileOperation::kOpenForReading, path,
                                                 folder) +
                             ": " + std::string(kindRefused(mode)));
+}
+
+std::uint64_t modificationTime(const struct stat& info) {
+  return static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000000000u +
+         static_cast<std::uint64_t>(info.st_mtim.tv_nsec);
 }
 
 }  // namespace
@@ -175,14 +183,23 @@ InputFile InputFile::opened(int descriptor, const std::string& path) {
   // break key ends, until its writer has written or gone.
   file.waits_ = !regular;
   file.size_ = size;
+  file.modified_ = modificationTime(info);
   return file;
 }
 
 size_t InputFile::readBlock(char* buffer, size_t capacity) {
   if (waits_) waitReadyOrBreak(descriptor_, POLLIN, FileOperation::kRead, path_);
+  // A regular file ends where it ended at the open: what a board appends
+  // meanwhile is the next run's.
+  if (size_)
+    capacity = static_cast<size_t>(std::min<std::uint64_t>(capacity, *size_ - consumed_));
+  if (capacity == 0) return 0;
   for (;;) {
     ssize_t got = ::read(descriptor_, buffer, capacity);
-    if (got >= 0) return static_cast<size_t>(got);
+    if (got >= 0) {
+      consumed_ += static_cast<std::uint64_t>(got);
+      return static_cast<size_t>(got);
+    }
     if (errno == EINTR) {
       checkBreakKey();
       continue;
@@ -197,10 +214,24 @@ size_t InputFile::readBlock(char* buffer, size_t capacity) {
 }
 
 std::optional<std::uint64_t> InputFile::sizeForReadsAt() {
-  struct stat info;
-  if (waits_ || descriptor_ < 0 || fstat(descriptor_, &info) != 0) return std::nullopt;
-  if (!S_ISREG(info.st_mode)) return std::nullopt;
-  return static_cast<std::uint64_t>(info.st_size);
+  if (waits_ || descriptor_ < 0) return std::nullopt;
+  return size_;
+}
+
+InputChange InputFile::changeSinceOpen() const {
+  struct stat now;
+  if (!size_ || descriptor_ < 0 || fstat(descriptor_, &now) != 0)
+    return InputChange::kNone;
+  auto size = static_cast<std::uint64_t>(now.st_size);
+  if (size < *size_) return InputChange::kShrank;
+  if (size == *size_ && modificationTime(now) != modified_)
+    return InputChange::kRewritten;
+  struct stat named;
+  if (stat(path_.c_str(), &named) != 0 || named.st_dev != now.st_dev ||
+      named.st_ino != now.st_ino) {
+    return InputChange::kReplaced;
+  }
+  return size > *size_ ? InputChange::kGrew : InputChange::kNone;
 }
 
 size_t InputFile::readAt(std::uint64_t offset, char* buffer, size_t capacity) {

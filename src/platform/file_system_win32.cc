@@ -97,6 +97,14 @@ std::optional<FileIdentity> identityOf(HANDLE handle) {
                       (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
+// The last-write time of an open file, in 100-nanosecond steps; 0 where it
+// cannot be read.
+std::uint64_t lastWriteTime(HANDLE handle) {
+  FILETIME written;
+  if (!GetFileTime(handle, nullptr, nullptr, &written)) return 0;
+  return (std::uint64_t{written.dwHighDateTime} << 32) | written.dwLowDateTime;
+}
+
 // The file a bulletin path finally names when it is a symbolic link (or
 // another reparse point); the path itself otherwise.
 std::string resolveTarget(const std::string& path, HANDLE opened) {
@@ -198,7 +206,9 @@ InputFile::InputFile(int descriptor, std::string path)
 InputFile::InputFile(InputFile&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, kNoHandle)),
       path_(std::move(other.path_)),
-      size_(other.size_) {}
+      size_(other.size_),
+      modified_(other.modified_),
+      consumed_(other.consumed_) {}
 
 InputFile::~InputFile() { close(); }
 
@@ -217,15 +227,25 @@ InputFile InputFile::open(const std::string& path, bool nameFolder) {
   InputFile opened(toDescriptor(file), path);
   LARGE_INTEGER size;
   if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) &&
-      size.QuadPart >= 0)
+      size.QuadPart >= 0) {
     opened.size_ = static_cast<std::uint64_t>(size.QuadPart);
+    opened.modified_ = lastWriteTime(file);
+  }
   return opened;
 }
 
 size_t InputFile::readBlock(char* buffer, size_t capacity) {
+  // A file on disk ends where it ended at the open: what a board appends
+  // meanwhile is the next run's.
+  if (size_)
+    capacity = static_cast<size_t>(std::min<std::uint64_t>(capacity, *size_ - consumed_));
+  if (capacity == 0) return 0;
   DWORD got = 0;
   DWORD wanted = static_cast<DWORD>(std::min(capacity, kLargestTransfer));
-  if (ReadFile(toHandle(descriptor_), buffer, wanted, &got, nullptr)) return got;
+  if (ReadFile(toHandle(descriptor_), buffer, wanted, &got, nullptr)) {
+    consumed_ += got;
+    return got;
+  }
   DWORD error = GetLastError();
   // The end of a file, or of a pipe whose writer has gone.
   if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return 0;
@@ -234,23 +254,39 @@ size_t InputFile::readBlock(char* buffer, size_t capacity) {
 
 std::optional<std::uint64_t> InputFile::sizeForReadsAt() {
   if (descriptor_ == kNoHandle) return std::nullopt;
+  return size_;
+}
+
+InputChange InputFile::changeSinceOpen() const {
+  if (!size_ || descriptor_ == kNoHandle) return InputChange::kNone;
   HANDLE file = toHandle(descriptor_);
-  LARGE_INTEGER size;
-  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size))
-    return std::nullopt;
-  return static_cast<std::uint64_t>(size.QuadPart);
+  LARGE_INTEGER now;
+  if (!GetFileSizeEx(file, &now) || now.QuadPart < 0) return InputChange::kNone;
+  auto size = static_cast<std::uint64_t>(now.QuadPart);
+  if (size < *size_) return InputChange::kShrank;
+  if (size == *size_ && lastWriteTime(file) != modified_) return InputChange::kRewritten;
+  if (identifyFile(path_) != identityOf(file)) return InputChange::kReplaced;
+  return size > *size_ ? InputChange::kGrew : InputChange::kNone;
 }
 
 // A read at an offset on a handle opened for synchronous reads: the offset
-// in the OVERLAPPED, which several threads may each give their own.
+// in the OVERLAPPED, which several threads may each give their own. Such a
+// read moves the handle's file pointer too, which is put back, so a log
+// sampled at its start and then read in order is read from where it was
+// (its start), not from after the sample.
 size_t InputFile::readAt(std::uint64_t offset, char* buffer, size_t capacity) {
   OVERLAPPED at = {};
   at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
   at.OffsetHigh = static_cast<DWORD>(offset >> 32);
   DWORD got = 0;
   DWORD wanted = static_cast<DWORD>(std::min(capacity, kLargestTransfer));
-  if (ReadFile(toHandle(descriptor_), buffer, wanted, &got, &at)) return got;
-  DWORD error = GetLastError();
+  HANDLE file = toHandle(descriptor_);
+  LARGE_INTEGER here = {};
+  const bool placed = SetFilePointerEx(file, LARGE_INTEGER{}, &here, FILE_CURRENT) != 0;
+  const bool done = ReadFile(file, buffer, wanted, &got, &at) != 0;
+  const DWORD error = done ? 0 : GetLastError();
+  if (placed) SetFilePointerEx(file, here, nullptr, FILE_BEGIN);
+  if (done) return got;
   if (error == ERROR_HANDLE_EOF) return 0;
   failWith(error, FileOperation::kRead, path_);
 }
@@ -272,7 +308,8 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       path_(std::move(other.path_)),
       targetPath_(std::move(other.targetPath_)),
       temporaryPath_(std::exchange(other.temporaryPath_, std::string())),
-      buffer_(std::move(other.buffer_)) {}
+      buffer_(std::move(other.buffer_)),
+      prepared_(other.prepared_) {}
 
 OutputFile::~OutputFile() { discard(); }
 
@@ -351,7 +388,9 @@ OutputForecast forecastOutputFile(const std::string& path) {
   return forecast;
 }
 
-void OutputFile::flush() {
+// With `breakable`, a device or a pipe that takes the bytes slowly still
+// lets the break key stop the run between two pieces.
+void OutputFile::flush(bool breakable) {
   const char* next = buffer_.data();
   size_t left = buffer_.size();
   while (left > 0) {
@@ -364,27 +403,40 @@ void OutputFile::flush() {
     if (put == 0) failWith(ERROR_DISK_FULL, FileOperation::kWrite, path_);
     next += put;
     left -= put;
-    // A device or a pipe that takes the bytes slowly: the break key still
-    // stops the run between two pieces.
-    if (left > 0) checkBreakKey();
+    if (left > 0 && breakable) checkBreakKey();
   }
   buffer_.clear();
 }
 
-void OutputFile::commit() {
-  flush();
+// The new file written whole, flushed to the disk and closed under its
+// temporary name; a device takes its bytes now.
+void OutputFile::prepare() {
+  if (prepared_) return;
+  flush(true);
   HANDLE file = toHandle(descriptor_);
   if (!temporaryPath_.empty() && !FlushFileBuffers(file)) {
     failWith(GetLastError(), FileOperation::kWrite, path_);
   }
   descriptor_ = kNoHandle;
   if (!CloseHandle(file)) failWith(GetLastError(), FileOperation::kWrite, path_);
+  prepared_ = true;
+}
+
+void OutputFile::commit() {
+  prepare();
   if (temporaryPath_.empty()) return;
   // On a failure the destructor removes the temporary file.
   if (DWORD error = putInPlace(temporaryPath_, targetPath_)) {
     failWith(error, FileOperation::kWrite, path_);
   }
   temporaryPath_.clear();
+}
+
+bool OutputFile::sameTarget(const OutputFile& other) const {
+  if (temporaryPath_.empty() || other.temporaryPath_.empty()) return false;
+  std::wstring mine = fullWidePath(targetPath_), theirs = fullWidePath(other.targetPath_);
+  return CompareStringOrdinal(mine.data(), static_cast<int>(mine.size()), theirs.data(),
+                              static_cast<int>(theirs.size()), TRUE) == CSTR_EQUAL;
 }
 
 void OutputFile::discard() noexcept {

@@ -236,6 +236,51 @@ TEST(FileSystemWin32, ReplacesABulletinOnlyWhenCommitted) {
   }
 }
 
+// A prepared bulletin is written whole beside the old one, which stays as
+// it is until commit(); one not committed leaves nothing behind.
+TEST(FileSystemWin32, APreparedBulletinChangesNothingUntilCommitted) {
+  ScratchDirectory scratch;
+  const std::string bulletin = scratch / "DOORMONO.BBS";
+  const std::string fresh = scratch / "DOORANSI.BBS";
+  writeFile(bulletin, "yesterday\r\n");
+  for (bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "committed" : "dropped after prepare()");
+    {
+      OutputFile old = OutputFile::open(bulletin);
+      OutputFile made = OutputFile::open(fresh);
+      old.write("today\r\n");
+      made.write("\x1b[2J");
+      old.prepare();
+      made.prepare();
+      EXPECT_EQ(fileBytes(bulletin), "yesterday\r\n");
+      EXPECT_EQ(fileBytes(fresh), "<missing>");
+      if (commit) {
+        old.commit();
+        made.commit();
+      }
+    }
+    EXPECT_EQ(fileBytes(bulletin), commit ? "today\r\n" : "yesterday\r\n");
+    EXPECT_EQ(fileBytes(fresh), commit ? "\x1b[2J" : "<missing>");
+    std::vector<std::string> names = scratch.names();
+    std::sort(names.begin(), names.end());
+    const std::vector<std::string> expected =
+        commit ? std::vector<std::string>{"DOORANSI.BBS", "DOORMONO.BBS"}
+               : std::vector<std::string>{"DOORMONO.BBS"};
+    EXPECT_EQ(names, expected);
+  }
+}
+
+// Two bulletins that name one file: only the later one's bytes remain.
+TEST(FileSystemWin32, TellsTwoNamesOfOneTarget) {
+  ScratchDirectory scratch;
+  const std::string bulletin = scratch / "BULLETIN.BBS";
+  OutputFile first = OutputFile::open(bulletin);
+  OutputFile second = OutputFile::open(scratch / "bulletin.bbs");
+  OutputFile other = OutputFile::open(scratch / "OTHER.BBS");
+  EXPECT_TRUE(second.sameTarget(first));
+  EXPECT_FALSE(other.sameTarget(first));
+}
+
 TEST(FileSystemWin32, CreatesANewBulletinAndWritesDevicesInPlace) {
   ScratchDirectory scratch;
   const std::string fresh = scratch / "DOORANSI.BBS";

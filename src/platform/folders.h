@@ -25,6 +25,25 @@ std::string missingPathHint(const std::string& path);
 // allow it, or empty: a read-only file, or one this user may not write.
 std::string writeRefusalHint(const std::string& path);
 
+// The first folder on the way to `path` that does not exist ("logs" of
+// "logs/old/CALLER.LOG"), or empty when every folder before its last name
+// is there.
+std::string missingFolder(const std::string& path);
+
+// Why a configured path names another file on this system than a DOS sysop
+// means, and how to write it, or empty. On POSIX: a drive letter ("C:"),
+// where there are no drives; a backslash, which is part of a name here; a
+// blank at either end, which is part of the name. Nothing on Windows.
+std::string foreignPathAdvice(const std::string& path);
+
+// True when `path` names a folder (links followed).
+bool isFolder(const std::string& path);
+
+// A name in the working folder that is `name` in other capitals
+// ("DOORS.CFG" for "doors.cfg"), or empty: always empty where names are
+// the same in any capitals.
+std::string nameInOtherCapitals(const std::string& name);
+
 // True when `path` names a regular file (links followed), which reads the
 // same when opened again; a FIFO or a device may not.
 bool isRegularFile(const std::string& path);

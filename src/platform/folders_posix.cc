@@ -1,5 +1,6 @@
 // POSIX folders: chdir, stat for what a path names, and the words for a path
 // not found or a bulletin refused.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,6 +65,85 @@ std::string enterFolder(const std::string& path) {
     default:
       return std::strerror(errno);
   }
+}
+
+std::string missingFolder(const std::string& path) {
+  // Each folder on the way, from the first: the one that is not there.
+  for (size_t end = path.find('/', 1); end != std::string::npos;
+       end = path.find('/', end + 1)) {
+    std::string folder = path.substr(0, end);
+    struct stat info;
+    if (stat(folder.c_str(), &info) == 0) continue;
+    return errno == ENOENT ? folder : std::string();
+  }
+  return "";
+}
+
+std::string foreignPathAdvice(const std::string& path) {
+  bool drive = path.size() >= 2 && path[1] == ':' &&
+               ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  if (drive) {
+    // The name after the last separator, as a DOS board folder holds it.
+    size_t last = path.find_last_of("\\/");
+    std::string name = path.substr(last == std::string::npos ? 2 : last + 1);
+    std::string example =
+        name.empty() ? ""
+                     : " (" + printablePath(name) + " for a file in the board folder)";
+    return "begins with a drive letter, and there are no drives here: write the path "
+           "of the file on this system, absolute from / or relative to the board "
+           "folder" +
+           example;
+  }
+  bool backslash = path.find('\\') != std::string::npos;
+  bool blank = !path.empty() && (path.front() == ' ' || path.back() == ' ');
+  if (!backslash && !blank) return "";
+  std::string meant = path;
+  for (char& c : meant) {
+    if (c == '\\') c = '/';
+  }
+  size_t first = meant.find_first_not_of(' ');
+  meant = first == std::string::npos
+              ? std::string()
+              : meant.substr(first, meant.find_last_not_of(' ') - first + 1);
+  bool leading = blank && path.front() == ' ', trailing = blank && path.back() == ' ';
+  std::string blanks = leading && trailing ? "blanks at both ends"
+                       : leading           ? "a blank at its start"
+                                           : "a blank at its end";
+  std::string why =
+      backslash && blank
+          ? "holds a backslash and " + blanks + ", which here are part of the file name"
+      : backslash ? std::string(
+                        "holds a backslash, which here is part of a file name, "
+                        "not a folder separator")
+                  : "has " + blanks + ", which here " +
+                        (leading && trailing ? "are" : "is") + " part of the file name";
+  return why + ", so it names another file: write it as " + printablePath(meant);
+}
+
+bool isFolder(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string nameInOtherCapitals(const std::string& name) {
+  DIR* folder = opendir(".");
+  if (folder == nullptr) return "";
+  auto lower = [](std::string text) {
+    for (char& c : text) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+  };
+  std::string found;
+  while (const dirent* entry = readdir(folder)) {
+    std::string entryName = entry->d_name;
+    if (entryName != name && lower(entryName) == lower(name)) {
+      found = entryName;
+      break;
+    }
+  }
+  closedir(folder);
+  return found;
 }
 
 bool isRegularFile(const std::string& path) {

@@ -49,6 +49,33 @@ std::string enterFolder(const std::string& path) {
   }
 }
 
+std::string missingFolder(const std::string& path) {
+  // Each folder on the way, from the first after a drive or a root.
+  size_t start = path.size() >= 2 && path[1] == ':' ? 2 : 0;
+  while (start < path.size() && (path[start] == '\\' || path[start] == '/')) ++start;
+  for (size_t end = path.find_first_of("\\/", start); end != std::string::npos;
+       end = path.find_first_of("\\/", end + 1)) {
+    std::string folder = path.substr(0, end);
+    if (GetFileAttributesA(folder.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+    DWORD error = GetLastError();
+    bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    return missing ? folder : std::string();
+  }
+  return "";
+}
+
+// A drive, a backslash and a blank mean here what a DOS sysop means by them.
+std::string foreignPathAdvice(const std::string&) { return ""; }
+
+bool isFolder(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Names are the same in any capitals here.
+std::string nameInOtherCapitals(const std::string&) { return ""; }
+
 bool isRegularFile(const std::string& path) {
   DWORD attributes = GetFileAttributesA(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES &&

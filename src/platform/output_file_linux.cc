@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <linux/magic.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -17,6 +18,7 @@
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,10 +28,12 @@
 #include <ctime>
 #include <utility>
 
+#include "platform/bulletin_room.h"
 #include "platform/file_identity_linux.h"
 #include "platform/file_messages.h"
 #include "platform/file_system.h"
 #include "platform/file_system_posix.h"
+#include "platform/held_signals.h"
 #include "platform/keyboard.h"
 #include "platform/path_walk_linux.h"
 #include "platform/root_guard_linux.h"
@@ -47,6 +51,9 @@ constexpr const char kTemporaryPrefix[] = ".quenlark-";
 struct NewFile {
   int descriptor = -1;
   std::string name;
+  // A named one: the signals that would end the run at once are held from
+  // its making until it is renamed or removed.
+  bool holdsSignals = false;
 };
 
 // An unnamed file is linked in through its /proc/self/fd entry (linkat with
@@ -122,8 +129,18 @@ NewFile createNewFile(int folder, mode_t mode) {
   } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
     return made;  // a real failure; the others: no O_TMPFILE (EISDIR: older kernels)
   }
+  // Held from before the name exists: a SIGQUIT or SIGALRM just after the
+  // open would leave it behind.
+  holdSignals(SignalHold::kAllButBreak);
   made.descriptor = createTemporary(folder, mode, made.name);
-  if (made.descriptor >= 0) flock(made.descriptor, LOCK_EX | LOCK_NB);
+  if (made.descriptor < 0) {
+    int error = errno;
+    releaseSignals(SignalHold::kAllButBreak);
+    errno = error;
+    return made;
+  }
+  made.holdsSignals = true;
+  flock(made.descriptor, LOCK_EX | LOCK_NB);
   return made;
 }
 
@@ -141,14 +158,25 @@ bool olderThanTheRun(const struct stat& info) {
           info.st_mtim.tv_nsec < kRunStart.tv_nsec);
 }
 
-// Removes the `.quenlark-*` files in `folder` that a run of this user left
-// behind (killed by a signal no program can catch, or a power cut): regular
-// files this user owns, older than this run, that no open file holds
-// locked. Nothing else is touched, and a folder that cannot be listed is
-// left as it is.
+// Whether only root may add or remove names in the open folder `listing`:
+// every name in it was made by a run as root, whoever owns the file now (a
+// new file takes the owner of the bulletin it replaces).
+bool onlyRootWrites(int listing) {
+  struct stat info;
+  if (fstat(listing, &info) != 0 || info.st_uid != 0) return false;
+  return otherWriter(info.st_uid, info.st_gid, info.st_mode, accessListOf(listing))
+             .kind == OtherWriter::Kind::kNone;
+}
+
+// Removes the `.quenlark-*` files in `folder` that a run left behind (killed
+// by a signal no program can catch, or a power cut): regular files older
+// than this run that no open file holds locked, and that this user owns or
+// that lie in a folder only root may write. Nothing else is touched, and a
+// folder that cannot be listed is left as it is.
 void removeLeftTemporaries(int folder) {
   int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listing < 0) return;
+  const bool anyOwner = geteuid() == 0 && onlyRootWrites(listing);
   DIR* entries = fdopendir(listing);
   if (entries == nullptr) {
     close(listing);
@@ -166,7 +194,7 @@ void removeLeftTemporaries(int folder) {
     if (candidate < 0) continue;
     struct stat info;
     if (fstat(candidate, &info) == 0 && S_ISREG(info.st_mode) &&
-        info.st_uid == geteuid() && olderThanTheRun(info) &&
+        (anyOwner || info.st_uid == geteuid()) && olderThanTheRun(info) &&
         flock(candidate, LOCK_EX | LOCK_NB) == 0) {
       unlinkat(listing, entry->d_name, 0);
     }
@@ -187,27 +215,10 @@ bool appendOnlyFolder(int folder) {
   return appendOnly;
 }
 
-// The catchable signals held back while a new file has a temporary name,
-// so none of them (SIGQUIT, SIGUSR1, SIGALRM, ...) can end the run between
-// naming it and renaming it; they arrive once it is in place.
-class HeldSignals {
- public:
-  HeldSignals() {
-    sigset_t all;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &saved_);
-  }
-  ~HeldSignals() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-  HeldSignals(const HeldSignals&) = delete;
-  HeldSignals& operator=(const HeldSignals&) = delete;
-
- private:
-  sigset_t saved_;
-};
-
 void dropNewFile(NewFile& made, int folder) {
   if (made.descriptor >= 0) close(made.descriptor);
   if (!made.name.empty()) unlinkat(folder, made.name.c_str(), 0);
+  if (made.holdsSignals) releaseSignals(SignalHold::kAllButBreak);
   made = NewFile{};
 }
 
@@ -243,41 +254,108 @@ int sizeAllowed(size_t size) {
   return 0;
 }
 
-// The bytes from the start of an open file that are stored in blocks it
-// already holds: its allocated blocks (st_blocks), no further than its
-// first hole and than its size rounded up to a whole block.
-std::uint64_t allocatedRoom(int descriptor) {
+// What fstat and SEEK_HOLE tell of the open old file. The look for a hole
+// moves the file's offset: back to the start, where the write goes.
+OldFileBlocks oldFileBlocks(int descriptor, const std::string& path) {
   struct stat info;
-  if (fstat(descriptor, &info) != 0 || info.st_blocks <= 0) return 0;
-  auto room = static_cast<std::uint64_t>(info.st_blocks) * 512;
-  auto size = static_cast<std::uint64_t>(info.st_size);
-  auto block = static_cast<std::uint64_t>(info.st_blksize > 0 ? info.st_blksize : 512);
+  if (fstat(descriptor, &info) != 0) failWith(errno, kWrite, path);
+  OldFileBlocks old;
+  old.size = static_cast<std::uint64_t>(info.st_size);
+  old.allocatedBytes =
+      info.st_blocks > 0 ? static_cast<std::uint64_t>(info.st_blocks) * 512 : 0;
+  old.blockSize = static_cast<std::uint64_t>(info.st_blksize > 0 ? info.st_blksize : 512);
   off_t hole = lseek(descriptor, 0, SEEK_HOLE);
-  // The look moved the file's offset: back to the start, where the write goes.
-  if (lseek(descriptor, 0, SEEK_SET) != 0) return 0;
-  if (hole >= 0 && static_cast<std::uint64_t>(hole) < size) {
-    room = std::min(room, static_cast<std::uint64_t>(hole));
-  } else {
-    room = std::min(room, (size + block - 1) / block * block);
-  }
-  return room;
+  if (hole >= 0) old.firstHole = static_cast<std::uint64_t>(hole);
+  if (lseek(descriptor, 0, SEEK_SET) != 0) failWith(errno, kWrite, path);
+  return old;
 }
 
-// Room for the whole bulletin before any byte of the old one changes, so a
-// full disk leaves it as it was. Where the file system reserves nothing
-// (EOPNOTSUPP: ext2, NFSv3, some FUSE and SMB mounts), the new bytes must
-// fit in the blocks the old file already holds; else the disk counts as
-// full, as it may be, and nothing is written.
-int reserveSpace(int descriptor, size_t size) {
-  if (size == 0 ||
-      fallocate(descriptor, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0) {
-    return 0;
+// Whether the file system of the open file `descriptor` reserves room
+// (fallocate): on the ext4 driver, only a file with extents (not one of an
+// ext2 or ext3 file system); tmpfs, XFS and Btrfs do. Of others (NFS,
+// FUSE, SMB) it cannot be told without trying.
+std::optional<bool> reservesRoom(int descriptor) {
+  struct statfs info;
+  if (fstatfs(descriptor, &info) != 0) return std::nullopt;
+  switch (info.f_type) {
+    case EXT4_SUPER_MAGIC: {
+      int flags = 0;
+      if (ioctl(descriptor, FS_IOC_GETFLAGS, &flags) != 0) return std::nullopt;
+      return (flags & FS_EXTENT_FL) != 0;
+    }
+    case TMPFS_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+      return true;
+    default:
+      return std::nullopt;
   }
-  if (errno == ENOSPC || errno == EDQUOT) return errno;
-  if (errno == EOPNOTSUPP || errno == ENOSYS) {
-    return size <= allocatedRoom(descriptor) ? 0 : ENOSPC;
+}
+
+// fallocate's answer that the file system reserves nothing (ext2, NFSv3,
+// some FUSE and SMB mounts), rather than that the room is not there.
+bool reservesNothing(int error) {
+  return error == EOPNOTSUPP || error == ENOSYS || error == EINVAL || error == ENODEV;
+}
+
+// ftruncate(2), started again when a signal cuts it short.
+int truncateTo(int descriptor, std::uint64_t size) {
+  while (ftruncate(descriptor, static_cast<off_t>(size)) != 0) {
+    if (errno != EINTR) return errno;
   }
   return 0;
+}
+
+[[noreturn]] void failNoReserve(const std::string& path, const OldFileBlocks& old,
+                                std::uint64_t size) {
+  throw RunStopped::failure(describeFileFailure("Path/File access error", kWrite, path) +
+                            ": " + noRoomReason(old, size));
+}
+
+// Room for the whole bulletin `bytes` before any byte of the old one
+// changes, so a full disk leaves it as it was. Only a reservation that
+// succeeds counts. Where the file system reserves nothing, new bytes that
+// do not fit in the old file's blocks are written past its old end first,
+// which takes their blocks; a full disk then cuts the file back to its old
+// size. `grownFrom` is that size while the file is longer than it was.
+void makeRoom(int descriptor, const std::string& bytes, const std::string& path,
+              std::int64_t& grownFrom, bool breakable) {
+  const std::uint64_t size = bytes.size();
+  if (size == 0) return;
+  int error = 0;
+  do {
+    error = fallocate(descriptor, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0
+                ? 0
+                : errno;
+  } while (error == EINTR);
+  if (error == 0) return;
+  if (!reservesNothing(error)) failWith(error, kWrite, path);
+  const OldFileBlocks old = oldFileBlocks(descriptor, path);
+  switch (roomWithoutReserve(old, size)) {
+    case RoomWithoutReserve::kFits:
+      return;
+    case RoomWithoutReserve::kCannot:
+      failNoReserve(path, old, size);
+    case RoomWithoutReserve::kGrow:
+      break;
+  }
+  grownFrom = static_cast<std::int64_t>(old.size);
+  std::uint64_t at = old.size;
+  while (at < size) {
+    ssize_t put = pwrite(descriptor, bytes.data() + at, static_cast<size_t>(size - at),
+                         static_cast<off_t>(at));
+    if (put < 0 && errno == EINTR) {
+      if (breakable) checkBreakKey();
+      continue;
+    }
+    if (put <= 0) {
+      // A disk that stores nothing more is full; the old bytes are untouched.
+      error = put < 0 ? errno : ENOSPC;
+      if (truncateTo(descriptor, old.size) == 0) grownFrom = -1;
+      failWith(error, kWrite, path);
+    }
+    at += static_cast<std::uint64_t>(put);
+  }
 }
 
 // Whether a refused link or rename leaves rewriting in place to try: the
@@ -354,14 +432,16 @@ bool nameNewFile(int descriptor, bool replacing, int folder, const std::string& 
                             ": " + std::string(why));
 }
 
-void syncOrFail(int descriptor, const std::string& path) {
+// With `breakable`, a sync a signal cuts short looks for the break key
+// before it starts again.
+void syncOrFail(int descriptor, const std::string& path, bool breakable) {
   while (fsync(descriptor) != 0) {
     // EINVAL: a file system that cannot sync at all. Not a bad name (the
     // table's EINVAL row, for names): the nearest row is a device's own
     // failure, as the bytes cannot be made to last.
     if (errno == EINVAL) failWith(EIO, kWrite, path);
     if (errno != EINTR) failWith(errno, kWrite, path);
-    checkBreakKey();
+    if (breakable) checkBreakKey();
   }
 }
 
@@ -374,8 +454,11 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       temporaryPath_(std::exchange(other.temporaryPath_, std::string())),
       buffer_(std::move(other.buffer_)),
       placement_(other.placement_),
+      prepared_(other.prepared_),
       folder_(std::exchange(other.folder_, -1)),
       keptMode_(other.keptMode_),
+      grownFrom_(std::exchange(other.grownFrom_, -1)),
+      holdsSignals_(std::exchange(other.holdsSignals_, false)),
       judged_(other.judged_) {}
 
 OutputFile::~OutputFile() { discard(); }
@@ -430,6 +513,7 @@ OutputFile OutputFile::open(const std::string& path) {
     if (made.descriptor < 0) failWith(errno == EEXIST ? EACCES : errno, kOpen, path);
     file.descriptor_ = made.descriptor;
     file.temporaryPath_ = std::move(made.name);
+    file.holdsSignals_ = made.holdsSignals;
     file.placement_ = Placement::kNewFile;
     file.folder_ = walked.releaseFolder();
     return file;
@@ -458,6 +542,7 @@ OutputFile OutputFile::open(const std::string& path) {
                               static_cast<std::uint64_t>(info.st_ino)};
   file.descriptor_ = made.descriptor;
   file.temporaryPath_ = std::move(made.name);
+  file.holdsSignals_ = made.holdsSignals;
   file.folder_ = walked.releaseFolder();
   return file;
 }
@@ -484,13 +569,29 @@ OutputForecast forecastOutputFile(const std::string& path) {
         (info.st_nlink != 1 || !owned ||
          faccessat(walked.folder, ".", W_OK | X_OK, AT_EACCESS) != 0 ||
          faccessat(walked.folder, walked.name.c_str(), R_OK, AT_EACCESS) != 0);
+    if (forecast.inPlace) {
+      int old = openat(walked.folder, walked.name.c_str(),
+                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      if (old >= 0) {
+        try {
+          forecast.oldBlocks = oldFileBlocks(old, path);
+          forecast.reservesRoom = reservesRoom(old);
+        } catch (const RunStopped&) {
+          // Its blocks cannot be told: nothing is foretold of them.
+        }
+        close(old);
+      }
+    }
   } catch (const RunStopped& stop) {
     forecast.failure = stop;
   }
   return forecast;
 }
 
-void OutputFile::flush() {
+// With `breakable`, the break key cuts a write blocked on a FIFO or a slow
+// device short rather than failing it; a write that puts a bulletin in
+// place goes on to its end.
+void OutputFile::flush(bool breakable) {
   const char* next = buffer_.data();
   size_t left = buffer_.size();
   while (left > 0) {
@@ -501,7 +602,7 @@ void OutputFile::flush() {
     ssize_t put = ::write(descriptor_, next, left);
     if (put < 0) {
       if (errno == EINTR) {
-        checkBreakKey();
+        if (breakable) checkBreakKey();
         continue;
       }
       failWith(errno, kWrite, path_);
@@ -510,24 +611,30 @@ void OutputFile::flush() {
     if (put == 0) failWith(ENOSPC, kWrite, path_);
     next += put;
     left -= static_cast<size_t>(put);
-    // The break key cuts a write blocked on a FIFO or a slow device short
-    // rather than failing it; the next write would block again.
-    if (left > 0) checkBreakKey();
+    if (left > 0 && breakable) checkBreakKey();
   }
 }
 
 // The old file itself (or, where no new file could be named, the bulletin
 // made under its own name), opened for writing only now that every byte is
-// ready: room reserved, one write, one cut of the old tail, one sync.
-void OutputFile::rewriteInPlace() {
-  size_t size = buffer_.size();
-  bool create = placement_ == Placement::kNewFile;
+// ready, and room made for the new bytes; nothing of the old ones changes.
+// Without `breakable` (the bulletin already being put in place), the break
+// key is left for later.
+void OutputFile::prepareInPlace(bool breakable) {
+  const bool create = placement_ == Placement::kNewFile;
   placement_ = Placement::kInPlace;
-  if (int error = sizeAllowed(size)) failWith(error, kWrite, path_);
+  if (int error = sizeAllowed(buffer_.size())) failWith(error, kWrite, path_);
   int flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  descriptor_ = openOrBreak(folder_, targetPath_.c_str(),
-                            create ? flags | O_CREAT | O_EXCL : flags, 0666);
+  if (create) flags |= O_CREAT | O_EXCL;
+  if (breakable) {
+    descriptor_ = openOrBreak(folder_, targetPath_.c_str(), flags, 0666);
+  } else {
+    do {
+      descriptor_ = openat(folder_, targetPath_.c_str(), flags, 0666);
+    } while (descriptor_ < 0 && errno == EINTR);
+  }
   if (descriptor_ < 0) failWith(errno == EEXIST ? EACCES : errno, kOpen, path_);
+  // The name may have been given to another file since the walk judged it.
   struct stat now;
   if (!create && judged_ &&
       (fstat(descriptor_, &now) != 0 ||
@@ -535,30 +642,49 @@ void OutputFile::rewriteInPlace() {
                     static_cast<std::uint64_t>(now.st_ino)} != *judged_)) {
     refuseBulletin(path_, "another file took its name while it was opened; run again");
   }
-  if (int error = reserveSpace(descriptor_, size)) failWith(error, kWrite, path_);
-  flush();
-  if (ftruncate(descriptor_, static_cast<off_t>(size)) != 0)
-    failWith(errno, kWrite, path_);
-  syncOrFail(descriptor_, path_);
+  makeRoom(descriptor_, buffer_, path_, grownFrom_, breakable);
+}
+
+// One write over the old bytes, one cut of the old tail, one sync.
+void OutputFile::rewriteInPlace() {
+  flush(false);
+  grownFrom_ = -1;
+  if (int error = truncateTo(descriptor_, buffer_.size())) failWith(error, kWrite, path_);
+  syncOrFail(descriptor_, path_, false);
   int descriptor = std::exchange(descriptor_, -1);
   if (::close(descriptor) != 0 && errno != EINTR) failWith(errno, kWrite, path_);
 }
 
+void OutputFile::prepare() {
+  if (prepared_) return;
+  switch (placement_) {
+    case Placement::kStream:
+      // A device or a FIFO takes the bytes as they come: now.
+      flush(true);
+      break;
+    case Placement::kInPlace:
+      prepareInPlace(true);
+      break;
+    case Placement::kNewFile:
+    case Placement::kReplace:
+      flush(true);
+      if (placement_ == Placement::kReplace &&
+          fchmod(descriptor_, static_cast<mode_t>(keptMode_)) != 0) {
+        failWith(errno, kWrite, path_);
+      }
+      syncOrFail(descriptor_, path_, true);
+      break;
+  }
+  prepared_ = true;
+}
+
 void OutputFile::commit() {
+  prepare();
   if (placement_ == Placement::kInPlace) {
     rewriteInPlace();
     discard();
     return;
   }
-  flush();
-  if (placement_ == Placement::kReplace &&
-      fchmod(descriptor_, static_cast<mode_t>(keptMode_)) != 0) {
-    failWith(errno, kWrite, path_);
-  }
-  if (placement_ != Placement::kStream) syncOrFail(descriptor_, path_);
-  // The last moment the old bulletin can still stay as it was.
-  checkBreakKey();
-
   bool newFile = placement_ == Placement::kNewFile || placement_ == Placement::kReplace;
   if (newFile) {
     bool replacing = placement_ == Placement::kReplace;
@@ -567,6 +693,7 @@ void OutputFile::commit() {
       // The name cannot be given (a bind-mounted bulletin, another mount):
       // the same bytes are written over the old ones instead.
       ::close(std::exchange(descriptor_, -1));
+      prepareInPlace(false);
       rewriteInPlace();
       discard();
       return;
@@ -585,11 +712,27 @@ void OutputFile::commit() {
   discard();
 }
 
+bool OutputFile::sameTarget(const OutputFile& other) const {
+  if (folder_ < 0 || other.folder_ < 0 || targetPath_ != other.targetPath_) return false;
+  struct stat mine, theirs;
+  return fstat(folder_, &mine) == 0 && fstat(other.folder_, &theirs) == 0 &&
+         mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
+}
+
 void OutputFile::discard() noexcept {
+  // New bytes written past the old end, the bulletin not put in place: the
+  // old file as it was.
+  if (grownFrom_ >= 0 && descriptor_ >= 0) {
+    truncateTo(descriptor_, static_cast<std::uint64_t>(grownFrom_));
+    fsync(descriptor_);
+  }
+  grownFrom_ = -1;
   if (descriptor_ >= 0) ::close(descriptor_);
   descriptor_ = -1;
   if (!temporaryPath_.empty()) unlinkat(folder_, temporaryPath_.c_str(), 0);
   temporaryPath_.clear();
+  if (holdsSignals_) releaseSignals(SignalHold::kAllButBreak);
+  holdsSignals_ = false;
   if (folder_ >= 0) ::close(folder_);
   folder_ = -1;
 }

@@ -168,12 +168,11 @@ std::string versionText(std::string_view newline, bool slashHelp) {
   text += newline;
   text += "Copyright (c) 2026 The Quenlark developers";
   text += newline;
-  // The Windows zip holds LICENSE.txt; a Debian package or an install holds
-  // the licence as its documentation's copyright file.
-  text += slashHelp
-              ? "MIT License: free to use, change and pass on; see LICENSE.txt."
-              : "MIT License: free to use, change and pass on; see the copyright file "
-                "that came with it.";
+  // The Windows zip holds LICENSE.txt; a source tree holds LICENSE, and a
+  // Debian package or an install the licence as its copyright file.
+  text += slashHelp ? "MIT License: free to use, change and pass on; see LICENSE.txt."
+                    : "MIT License: free to use, change and pass on; see LICENSE in the "
+                      "source, or the copyright file of a package.";
   text += newline;
   text += "There is NO WARRANTY, to the extent permitted by law.";
   text += newline;

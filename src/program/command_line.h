@@ -43,7 +43,7 @@ LongOptionMatch matchLongOption(std::string_view written,
 // gives the Windows text ("/?", the manual as MANUAL.txt, no SIGTERM).
 std::string helpText(std::string_view newline, bool slashHelp);
 // The name, version and licence for --version; `slashHelp` names the
-// Windows zip's LICENSE.txt, else the copyright file every other form has.
+// Windows zip's LICENSE.txt, else the source's LICENSE and a package's copyright file.
 std::string versionText(std::string_view newline, bool slashHelp);
 // The two lines that report a mistake on the command line: the one naming
 // it, then kTryHelpLine.

@@ -165,13 +165,13 @@ TEST(CommandLine, VersionNamesTheBuildsVersionAndTheLicence) {
     EXPECT_NE(text.find("Copyright (c) 2026 The Quenlark developers\n"),
               std::string::npos);
     // The licence is named by a file each package form has: LICENSE.txt in
-    // the Windows zip, the documentation's copyright file elsewhere.
-    EXPECT_NE(
-        text.find(slashHelp ? "MIT License: free to use, change and pass on; see "
-                              "LICENSE.txt.\n"
-                            : "MIT License: free to use, change and pass on; see the "
-                              "copyright file that came with it.\n"),
-        std::string::npos)
+    // the Windows zip, LICENSE in the source, a package's copyright file.
+    EXPECT_NE(text.find(slashHelp ? "MIT License: free to use, change and pass on; see "
+                                    "LICENSE.txt.\n"
+                                  : "MIT License: free to use, change and pass on; see "
+                                    "LICENSE in the source, or the copyright file of a "
+                                    "package.\n"),
+              std::string::npos)
         << text;
   }
 }

@@ -44,11 +44,11 @@ int runProgram(std::span<const std::string_view> arguments) {
   if (commandLine.folderGiven) {
     std::string reason = enterFolder(commandLine.folder);
     if (!reason.empty()) {
-      // "/check" on Windows: a missing folder there, an option elsewhere.
+      // "/check": a DOS-style option, taken for a folder that is missing.
       const std::string& folder = commandLine.folder;
       bool optionLike =
           folder.starts_with('/') && folder.find_first_of("/\\", 1) == std::string::npos;
-      if (kSlashHelp && optionLike && reason == "no such folder") {
+      if (optionLike && reason == "no such folder") {
         reason += " (options begin with --, as in quenlark --check)";
       }
       writeErrorLine("quenlark: cannot enter the board folder '" +

@@ -12,8 +12,11 @@
 namespace quenlark {
 namespace {
 
+// The folders named here (logs, out) are none of the test's working folder.
 TEST(FailureOrigin, AddsTheLineOfQuenlarkCfgAndTheFolder) {
   const std::string folder = workingFolder();
+  const std::string noFolders =
+      ", and Quenlark makes no folders: make it, or correct the path";
   const std::string log = "logs/CALLERS.LOG", mono = "out/DOORMONO.BBS";
   const std::string absolute = kSlashHelp ? "C:\\BBS\\CALLER.LOG" : "/var/bbs/CALLER.LOG";
   const std::string spaced = " log";
@@ -28,18 +31,19 @@ TEST(FailureOrigin, AddsTheLineOfQuenlarkCfgAndTheFolder) {
        {3, "the caller log", log},
        "File not found (reading logs/CALLERS.LOG, the caller log named on line 3 of "
        "quenlark.cfg, in " +
-           folder + ")"},
+           folder + "): the folder logs does not exist" + noFolders},
       {"a bulletin's folder missing",
        "Path not found (writing out/DOORMONO.BBS)",
        {4, "the MONO bulletin", mono},
        "Path not found (writing out/DOORMONO.BBS, the MONO bulletin named on line 4 of "
        "quenlark.cfg, in " +
-           folder + ")"},
+           folder + "): the folder out does not exist" + noFolders},
       {"an absolute path names no folder",
        "File not found (reading " + absolute + ")",
        {3, "the caller log", absolute},
        "File not found (reading " + absolute +
-           ", the caller log named on line 3 of quenlark.cfg)"},
+           ", the caller log named on line 3 of quenlark.cfg): the folder " +
+           absolute.substr(0, absolute.size() - 11) + " does not exist" + noFolders},
       {"a path shown in quotes",
        "File not found (reading \" log\")",
        {3, "the caller log", spaced},
@@ -61,6 +65,27 @@ TEST(FailureOrigin, AddsTheLineOfQuenlarkCfgAndTheFolder) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(locatedFailure(c.message, c.origin), c.located);
   }
+}
+
+// An empty line of quenlark.cfg is named as one; a folder where a file
+// belongs is named as a folder.
+TEST(FailureOrigin, AnEmptyLineAndAFolderAreSaidToBeSo) {
+  const std::string empty, here = ".";
+  EXPECT_EQ(
+      locatedFailure("Bad file name or number (reading )", {3, "the caller log", empty}),
+      "Bad file name or number: line 3 of quenlark.cfg is empty; write the path of the "
+      "caller log there");
+  EXPECT_EQ(locatedFailure("Bad file name or number (writing )",
+                           {5, "the ANSI bulletin", empty}),
+            "Bad file name or number: line 5 of quenlark.cfg is empty; write the path of "
+            "the ANSI "
+            "bulletin there");
+  EXPECT_TRUE(
+      locatedFailure("Path/File access error (reading .)", {3, "the caller log", here})
+          .ends_with("): a folder, not a file: name the file in it"));
+  EXPECT_TRUE(
+      locatedFailure("Path/File access error (writing .)", {4, "the MONO bulletin", here})
+          .ends_with("): a folder, not a file: name the bulletin in it"));
 }
 
 // On POSIX a backslash is part of a name; on Windows it separates folders.

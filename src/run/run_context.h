@@ -21,9 +21,12 @@ struct RunContext {
   DoorCounts counts;
   ReportPeriod period;
   std::string_view creditLine = kCreditLine;
-  // The one open file: at most one of these holds a file at any moment.
+  // The input being read, one at a time.
   std::optional<InputFile> inputFile;
-  std::optional<OutputFile> outputFile;
+  // The bulletins, made ready one after the other and then put in place
+  // back to back.
+  std::optional<OutputFile> monoBulletin;
+  std::optional<OutputFile> ansiBulletin;
   // The files read so far, which no bulletin may overwrite.
   std::vector<FileIdentity> inputs;
   // What the run met on its way that makes a bulletin surely wrong.

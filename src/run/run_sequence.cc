@@ -14,9 +14,12 @@
 #include "bulletin/mono_bulletin.h"
 #include "bulletin/usage_text.h"
 #include "config/board_files.h"
+#include "config/setting_refusal.h"
 #include "platform/console.h"
+#include "platform/debug_setting.h"
 #include "platform/file_messages.h"
 #include "platform/folders.h"
+#include "platform/held_signals.h"
 #include "platform/keyboard.h"
 #include "platform/out_of_memory.h"
 #include "platform/processors.h"
@@ -25,6 +28,7 @@
 #include "run/input_guard.h"
 #include "run/root_rule.h"
 #include "run/run_context.h"
+#include "run/setting_files.h"
 #include "run/stop_run.h"
 #include "screen/status_screen.h"
 
@@ -57,22 +61,45 @@ class ScanStatus : public ScanProgress {
 // `settingFile`: a bare name in the working folder, which a failure names.
 TextReader& openForReading(RunContext& context, const std::string& path,
                            std::optional<TextReader>& reader, bool settingFile = false) {
-  context.inputFile.emplace(InputFile::open(path, settingFile));
+  context.inputFile.emplace(settingFile ? openSettingFile(path) : InputFile::open(path));
   if (auto identity = context.inputFile->identity()) context.inputs.push_back(*identity);
   return reader.emplace(*context.inputFile, path);
 }
 
 // Opens a bulletin, unless its path names a file this run reads.
-void openBulletin(RunContext& context, const std::string& path) {
+void openBulletin(RunContext& context, std::optional<OutputFile>& bulletin,
+                  const std::string& path) {
   refuseBulletinOverInput(path, context.inputs);
-  context.outputFile.emplace(OutputFile::open(path));
+  bulletin.emplace(OutputFile::open(path));
 }
 
-void writeAndClose(RunContext& context, const std::string& bytes) {
-  context.outputFile->write(bytes);
+// The bulletin's bytes made ready beside the old one, which stays as it is.
+void prepareBulletin(OutputFile& bulletin, const std::string& bytes) {
+  bulletin.write(bytes);
   checkBreakKey();
-  context.outputFile->commit();
-  context.outputFile.reset();
+  bulletin.prepare();
+}
+
+// Both bulletins put in place, the MONO one and at once the ANSI one. No
+// signal and no break comes between them: from here on the run finishes,
+// unless putting one in place fails.
+void commitBulletins(RunContext& context, const ConfiguredPath& mono,
+                     const ConfiguredPath& ansi) {
+  HeldSignals held;
+  // Both paths name one file: it ends up holding the ANSI bulletin.
+  const bool oneFile = context.ansiBulletin->sameTarget(*context.monoBulletin);
+  if (!oneFile) withOrigin(mono, [&] { context.monoBulletin->commit(); });
+  context.monoBulletin.reset();
+  try {
+    withOrigin(ansi, [&] { context.ansiBulletin->commit(); });
+  } catch (const RunStopped& stop) {
+    if (oneFile || stop.kind != RunStopped::Kind::kFailure) throw;
+    RunStopped halfDone = stop;
+    halfDone.message +=
+        ": the MONO bulletin is new, but the ANSI bulletin is yesterday's";
+    throw halfDone;
+  }
+  context.ansiBulletin.reset();
 }
 
 StopReportPlaces stopReportPlaces(bool quiet) {
@@ -98,9 +125,11 @@ void readSettings(RunContext& context) {
   try {
     context.configuration = loadConfiguration(configurationFile);
   } catch (const RunStopped&) {
-    addEncodingWarning(configurationFile, context.warnings);
+    // A file saved as UTF-16 or UTF-32 is refused as that, not as short.
+    refuseUnicodeSettingFile(configurationFile);
     throw;
   }
+  refuseUnicodeSettingFile(configurationFile);
   addConfigurationWarnings(context.configuration, configurationFile, context.warnings);
   context.inputFile.reset();
   checkBreakKey();
@@ -111,6 +140,8 @@ void readDoorList(RunContext& context) {
   std::optional<TextReader> reader;
   TextReader& doorFile = openForReading(context, kDoorFile, reader, true);
   loadDoorTable(doorFile, context.doors);
+  refuseUnicodeSettingFile(doorFile);
+  refuseLfDoorFile(context.doors, doorFile);
   addDoorFileWarnings(context.doors, doorFile, context.warnings,
                       isRegularFile(kDoorFile));
   context.inputFile.reset();
@@ -126,6 +157,36 @@ void showIdentification(StatusScreen& screen) {
   checkBreakKey();
 }
 
+// The caller log as it stands after the scan. One cut short or written over
+// while it was read gives counts that no reading of it gives: the run stops
+// before a bulletin changes. One rotated away was read whole, as it was at
+// the start; one that only grew was read up to its size at the start.
+void judgeLogChange(const InputFile& log, const std::string& path,
+                    BoardWarnings& warnings) {
+  std::string what;
+  switch (log.changeSinceOpen()) {
+    case InputChange::kShrank:
+      what = "it shrank while it was read";
+      break;
+    case InputChange::kRewritten:
+      what = "it was written over while it was read";
+      break;
+    case InputChange::kReplaced: {
+      BoardWarning replaced;
+      replaced.kind = BoardWarning::Kind::kLogReplaced;
+      replaced.file = path;
+      warnings.push_back(replaced);
+      return;
+    }
+    case InputChange::kNone:
+    case InputChange::kGrew:
+      return;
+  }
+  throw RunStopped::failure(
+      describeFileFailure("Path/File access error", FileOperation::kRead, path) + ": " +
+      what + ", so its counts would be wrong; both bulletins are left as they were");
+}
+
 // 6. The caller log, read to its end.
 void scanLog(RunContext& context, StatusScreen& screen) {
   ScanStatus scanStatus(screen);
@@ -133,11 +194,16 @@ void scanLog(RunContext& context, StatusScreen& screen) {
   const Configuration& settings = context.configuration;
   withOrigin({3, "the caller log", settings.callerLogPath}, [&] {
     TextReader& callerLog = openForReading(context, settings.callerLogPath, reader);
-    addCallerLogWarnings(callerLog, context.warnings);
     ScanSettings scan;
     scan.workers = std::min(usableProcessorCount(), kMostScanWorkers);
-    scanCallerLog(callerLog, context.doors, context.counts, context.period, scanStatus,
-                  scan);
+    // QUENLARK_LF_COUNT=off: to measure what counting the LF line ends costs.
+    scan.countLfLineEnds = debugSetting("QUENLARK_LF_COUNT") != "off";
+    ScanReport report = scanCallerLog(callerLog, context.doors, context.counts,
+                                      context.period, scanStatus, scan);
+    addCallerLogWarnings(settings.callerLogPath, report.lines,
+                         !context.period.startDate.empty(), report.lfLineEnds.count,
+                         report.lfLineEnds.firstLine, context.warnings);
+    judgeLogChange(*context.inputFile, settings.callerLogPath, context.warnings);
   });
   // The last dates shown go out now: opening a bulletin may take long.
   screen.flush();
@@ -146,12 +212,16 @@ void scanLog(RunContext& context, StatusScreen& screen) {
   checkBreakKey();
 }
 
-// 7-13. The MONO bulletin, then the ANSI one, each opened, made and put in
-// place before the next is opened.
+// 7-13. The MONO bulletin, then the ANSI one, each opened and made ready
+// (written beside the old one, or room made for it) in the order of the
+// status lines; then both put in place, so that a run that fails on either
+// leaves both as they were.
 void writeBulletins(RunContext& context, StatusScreen& screen) {
   const Configuration& settings = context.configuration;
   const ConfiguredPath mono{4, "the MONO bulletin", settings.monoBulletinPath};
-  withOrigin(mono, [&] { openBulletin(context, settings.monoBulletinPath); });
+  withOrigin(mono, [&] {
+    openBulletin(context, context.monoBulletin, settings.monoBulletinPath);
+  });
   checkBreakKey();
   const UsageTexts usageTexts = buildUsageTexts(context.doors, context.counts);
   const BulletinContent content{context.configuration.title, context.doors, usageTexts,
@@ -159,17 +229,21 @@ void writeBulletins(RunContext& context, StatusScreen& screen) {
   screen.showStatus(StatusLine::kCreatingMono);
   std::string bulletin;
   writeMonoBulletin(bulletin, content);
-  withOrigin(mono, [&] { writeAndClose(context, bulletin); });
+  withOrigin(mono, [&] { prepareBulletin(*context.monoBulletin, bulletin); });
   checkBreakKey();
 
   const ConfiguredPath ansi{5, "the ANSI bulletin", settings.ansiBulletinPath};
-  withOrigin(ansi, [&] { openBulletin(context, settings.ansiBulletinPath); });
+  withOrigin(ansi, [&] {
+    openBulletin(context, context.ansiBulletin, settings.ansiBulletinPath);
+  });
   checkBreakKey();
   screen.showStatus(StatusLine::kCreatingAnsi);
   bulletin.clear();
   writeAnsiBulletin(bulletin, content);
-  withOrigin(ansi, [&] { writeAndClose(context, bulletin); });
+  withOrigin(ansi, [&] { prepareBulletin(*context.ansiBulletin, bulletin); });
+  // The last moment both old bulletins can still stay as they were.
   checkBreakKey();
+  commitBulletins(context, mono, ansi);
 }
 
 void runSteps(RunContext& context, StatusScreen& screen) {
@@ -186,7 +260,7 @@ void runSteps(RunContext& context, StatusScreen& screen) {
   showIdentification(screen);
   scanLog(context, screen);
   writeBulletins(context, screen);
-  // 14. Done.
+  // 14. Done: both bulletins are in place, so a break now stops nothing.
   screen.showStatus(StatusLine::kFinished);
 }
 
@@ -201,8 +275,12 @@ void writeWarnings(const RunContext& context, bool quiet) {
   if (context.warnings.empty()) return;
   if (!quiet && errorStreamIsStandardOutput()) return;
   if (!quiet && standardOutputIsConsole() && standardErrorIsConsole()) return;
+  // Each names the board folder, as a failure does: one crontab may run
+  // several boards, and mails their lines together.
+  std::string folder = workingFolder();
+  std::string board = folder.empty() ? "" : " (in " + reportedPath(folder) + ")";
   for (const BoardWarning& warning : context.warnings)
-    writeErrorLine(kWarningPrefix, warningText(warning));
+    writeErrorLine(kWarningPrefix, warningText(warning) + board);
 }
 
 int stopRunAndClose(RunContext& context, StatusScreen& screen, const RunStopped& stop,
@@ -211,7 +289,8 @@ int stopRunAndClose(RunContext& context, StatusScreen& screen, const RunStopped&
   screen.flush();
   // Close first: an unfinished bulletin's new file goes now.
   context.inputFile.reset();
-  context.outputFile.reset();
+  context.monoBulletin.reset();
+  context.ansiBulletin.reset();
   writeWarnings(context, quiet);
   int status = stopRun(screen, stop, stopReportPlaces(quiet));
   // The screen's "*Break*" went nowhere: the error stream says it instead.

@@ -12,6 +12,10 @@ namespace quenlark {
 
 namespace {
 
+// Named in full: root's crontab, with the usual PATH of /usr/local/bin,
+// /usr/bin and /bin, finds no runuser of its own.
+constexpr const char* kRunUserCommand = "/usr/sbin/runuser";
+
 // The board folder as the suggested command must name it: the run may have
 // been started elsewhere with the folder on its command line. Quoted for the
 // shell unless it holds only characters no shell treats specially.
@@ -38,11 +42,12 @@ std::string stopMessage(const RunStopped& stop) {
   const std::string command = " -- quenlark " + boardFolderWord();
   const std::string& user = stop.steeringUser;
   if (user.empty()) {
-    return stop.message + "; run Quenlark as the board's user: runuser -u USER" +
-           command + ", or from that user's crontab";
+    return stop.message +
+           "; run Quenlark from the board user's own crontab, or as that user: " +
+           kRunUserCommand + " -u USER" + command;
   }
-  return stop.message + "; run Quenlark as that user: runuser -u " + user + command +
-         ", or from that user's crontab";
+  return stop.message + "; run Quenlark from that user's own crontab, or as that user: " +
+         kRunUserCommand + " -u " + user + command;
 }
 
 int stopRun(StatusScreen& screen, const RunStopped& stop, StopReportPlaces places) {
