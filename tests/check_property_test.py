@@ -15,7 +15,6 @@ import concurrent.futures
 import os
 import random
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest
@@ -277,20 +276,10 @@ def make_board(seed):
 
 
 def run_in(folder, args, unprivileged):
-    # The Windows build copies a failure to standard error only where it shows
-    # apart from the stream, a console or a file of its own, never a pipe that
-    # might take both: a file there, outside the board.
-    with tempfile.TemporaryFile(prefix="quenlark-prop-errors-") as errors:
-        result = subprocess.run(testlib.command(unprivileged) + args, cwd=folder,
-                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                stderr=errors if testlib.WINDOWS else subprocess.PIPE,
-                                timeout=testlib.GUARD_SECONDS)
-        if testlib.WINDOWS:
-            errors.seek(0)
-            result.stderr = errors.read()
+    result = testlib.run_apart(folder, args, unprivileged)
     # The folder's own name, where a message names it, as in the other copy.
     shown = testlib.shown_folder(folder)
-    return testlib.Run(result.returncode, result.stdout.replace(shown, b"BOARD"),
+    return testlib.Run(result.returncode, result.output.replace(shown, b"BOARD"),
                        result.stderr.replace(shown, b"BOARD"))
 
 

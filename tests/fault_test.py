@@ -14,8 +14,10 @@ root and, where it matters, as the unprivileged user nobody.
 
 import fcntl
 import grp
+import concurrent.futures
 import os
 import pwd
+import queue
 import re
 import resource
 import shutil
@@ -1379,8 +1381,18 @@ class HeldRun:
 
 @testlib.not_on_windows("POSIX signals and a failing fsync")
 class SignalsWhileWriting(IdentityCase):
+    # Each case holds a bulletin's sync for HeldRun.HOLD_SECONDS, so the runs
+    # as root and as nobody are two cases, which ctest runs side by side.
     def test_signal_while_a_bulletin_is_written(self):
-        # Row 8: SIGTERM, SIGQUIT and SIGKILL used to leave a temporary file.
+        self.signal_while_a_bulletin_is_written(unprivileged=False)
+
+    def test_signal_while_a_bulletin_is_written_as_nobody(self):
+        if True not in self.users():
+            self.skipTest(self.reason or "not root: this user is the only one")
+        self.signal_while_a_bulletin_is_written(unprivileged=True)
+
+    def signal_while_a_bulletin_is_written(self, unprivileged):
+        # SIGTERM, SIGQUIT and SIGKILL leave no temporary file.
         # Until both bulletins are made, a signal changes neither; once they
         # are being put in place, a catchable one waits for the last of them,
         # and a break or SIGTERM then stops nothing: the run finishes.
@@ -1401,22 +1413,21 @@ class SignalsWhileWriting(IdentityCase):
             ("SIGQUIT, MONO put in place", signal.SIGQUIT, MONO_FOLDER_SYNC, -signal.SIGQUIT,
              killed, True),
         ]
-        for unprivileged in self.users():
-            for name, number, nth, status, report, both_new in cases:
-                with self.subTest(as_user(unprivileged), case=name):
-                    board = self.board_for(unprivileged)
-                    before = identities(board.dir)
-                    held = HeldRun(self, board, nth, unprivileged)
-                    held.signal_when_held(number)
-                    result = held.finish()
-                    # strace ends as its program did: the same status or signal.
-                    self.assertIn(result.returncode, (status, 128 - status) if status else (0,),
-                                  result.output[-300:])
-                    if report is not None:
-                        self.assertTrue(result.output.endswith(report), result.output[-200:])
-                    self.assertKeptBut(board, before, {"mono.bbs": board.mono(),
-                                                       "ansi.bbs": board.ansi()}
-                                       if both_new else {})
+        for name, number, nth, status, report, both_new in cases:
+            with self.subTest(as_user(unprivileged), case=name):
+                board = self.board_for(unprivileged)
+                before = identities(board.dir)
+                held = HeldRun(self, board, nth, unprivileged)
+                held.signal_when_held(number)
+                result = held.finish()
+                # strace ends as its program did: the same status or signal.
+                self.assertIn(result.returncode, (status, 128 - status) if status else (0,),
+                              result.output[-300:])
+                if report is not None:
+                    self.assertTrue(result.output.endswith(report), result.output[-200:])
+                self.assertKeptBut(board, before, {"mono.bbs": board.mono(),
+                                                   "ansi.bbs": board.ansi()}
+                                   if both_new else {})
 
     def test_hang_up_is_ignored(self):
         board = Board(self)
@@ -1545,15 +1556,36 @@ class Limits(IdentityCase):
         call = testlib.lines(b"Fred Smith logged on", b"Executed door: CHESS.BAT",
                      b"Executed door: TW2002", b"Fred Smith logged off at 06-12-93 22:45h")
         log = call * ((20 << 20) // len(call) + 1)
+        # The runs of one form are independent but for the bulletins they
+        # replace, so they go side by side, each on a board of its own (the
+        # same log, linked), and are judged in the order of their limits.
+        boards = queue.SimpleQueue()
+        first = None
+        for _ in range(os.cpu_count() or 2):
+            board = Board(self)
+            if first is None:
+                board.write("caller.log", log)
+                first = board
+            else:
+                os.unlink(board.path(b"caller.log"))
+                os.link(first.path(b"caller.log"), board.path(b"caller.log"))
+            boards.put(board)
+
+        def run_at(args, kibibytes):
+            board = boards.get()
+            try:
+                return testlib.finish(board, testlib.start(
+                    board, args=args, preexec_fn=with_limits(address_space=kibibytes << 10)))
+            finally:
+                boards.put(board)
+
         for args in ((), ("--quiet",), ("--check",)):
             with self.subTest(form=" ".join(args) or "plain"):
-                board = Board(self)
-                board.write("caller.log", log)
                 finished_at = None
-                for kilobytes in range(1024, 64 * 1024 + 1, 256):
-                    process = testlib.start(board, args=args, preexec_fn=with_limits(
-                        address_space=kilobytes << 10))
-                    result = testlib.finish(board, process)
+                limits = range(1024, 64 * 1024 + 1, 256)
+                with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 2) as pool:
+                    results = list(pool.map(lambda kibibytes: run_at(args, kibibytes), limits))
+                for kilobytes, result in zip(limits, results):
                     if result.returncode == 127 and b"loading shared libraries" in result.stderr:
                         continue
                     self.assertIn(result.returncode, (0, 1), (kilobytes, result.stderr[-300:]))

@@ -948,7 +948,9 @@ class AddressSpaceSweep(IdentityCase):
                         continue
                     outcomes.add("out of memory")
                     self.assertEqual(result.stderr, b"quenlark: Out of memory\n")
-                    # The MONO bulletin, made first, is as it was or whole.
+                    # Both bulletins are made before either is put in place:
+                    # the MONO one is as it was, or whole where memory ran
+                    # out only as the ANSI one was being put in place.
                     changed = {}
                     if snapshot(board.dir).get("mono.bbs") != before.get("mono.bbs"):
                         changed = {b"mono.bbs": board.mono()}

@@ -253,34 +253,88 @@ def finish(board, process, timeout=GUARD_SECONDS):
     return Run(process.returncode, output or b"", stderr or b"")
 
 
+def quiet_run(args):
+    """Whether `args` ask for a quiet run (-q, --quiet or a prefix of it)."""
+    return any(arg == "-q" or (arg.startswith("--q") and "quiet".startswith(arg[2:]))
+               for arg in args)
+
+
+# Under Wine, now and then on a busy machine, a run comes back in a shape the
+# program cannot give: both streams empty (seen in the first cases of a
+# suite), a failure (exit 1; for --check, a report with a failure row) with
+# nothing on a standard error that is a file of its own, where the Windows
+# build always copies the failure, or Wine's own "wine client error:" on
+# standard error. A case run on its own never shows any of them. A build
+# that traced each console call showed, for such runs, the right handles and
+# every write done, then the process cut off before it returned from main:
+# Wine lost its process (its server connection reset), not the program its
+# streams; prepare_windows() keeps the server up, which makes that rare, and
+# .ci/cross does the same. Such a run is made again, at most WINE_RETRIES times, and each
+# retry is said on standard error; any other shape, and a third such run, is
+# the case's to judge.
+WINE_RETRIES = 2
+
+
+def wine_lost_a_stream(result, args, error_apart):
+    """The shape of a run Wine gave back without its streams (see above).
+    error_apart: standard error was a file of its own, not the output's."""
+    if not WINDOWS:
+        return None
+    if result.stderr.startswith(b"wine client error:"):
+        return "its own client error (%r)" % result.stderr.splitlines()[0]
+    if result.output == b"" and not result.stderr and not (quiet_run(args)
+                                                           and result.returncode == 0):
+        return "nothing of a run (exit %d)" % result.returncode
+    # A check exits 1 for a finding too, and copies only a failure.
+    checking = any(arg.startswith("--c") and "--check".startswith(arg) for arg in args)
+    failed = not checking or b"\r\nfailure: " in result.output
+    if error_apart and result.returncode == 1 and failed and not result.stderr:
+        return "a failed run without its standard error"
+    return None
+
+
+def retried(once, args, error_apart=False):
+    """`once()` made again while Wine gives back a run it lost a stream of."""
+    result = once()
+    for _ in range(WINE_RETRIES):
+        lost = wine_lost_a_stream(result, args, error_apart)
+        if lost is None:
+            break
+        print("testlib: Wine gave back %s; running it once more" % lost, file=sys.stderr)
+        result = once()
+    return result
+
+
 def run(board, stdout=subprocess.PIPE, unprivileged=False, timeout=GUARD_SECONDS, args=(),
         cwd=None):
+    # A run always writes to one of its streams, but for a quiet run that
+    # finishes: that one says nothing at all, its silence the program's answer.
     def once():
         return finish(board, start(board, stdout=stdout, unprivileged=unprivileged,
                                    args=args, cwd=cwd),
                       timeout=timeout)
-    result = once()
-    # A run always writes to one of its streams, but for a quiet run that
-    # finishes: that one says nothing at all. Under Wine, now and then on a
-    # busy machine, a run comes back with both streams empty where the program
-    # cannot give that (seen in the first cases of a suite, never when a case
-    # was run on its own): that is Wine's, so such a run is made once more, and
-    # said. A quiet run that finished is not made again: its silence is the
-    # program's answer, and a second run would test something else.
-    quiet = any(arg == "-q" or (arg.startswith("--q") and "quiet".startswith(arg[2:]))
-                for arg in args)
+    if stdout is not subprocess.PIPE:
+        return once()
+    return retried(once, args)
 
-    def impossible(result):
-        silent = result.output == b"" and not result.stderr
-        return silent and not (quiet and result.returncode == 0)
 
-    for _ in range(2):
-        if not (WINDOWS and stdout is subprocess.PIPE and impossible(result)):
-            break
-        print("testlib: Wine gave back nothing of a run (exit %d); running it once more"
-              % result.returncode, file=sys.stderr)
-        result = once()
-    return result
+def run_apart(folder, args=(), unprivileged=False, timeout=GUARD_SECONDS):
+    """A run in `folder` with its output on a pipe and its standard error
+    apart from it: a pipe of its own, but under Wine a file, since the
+    Windows build copies a failure to standard error only where that shows
+    apart from the output (a console, a file of its own), never a pipe that
+    might take both. Returns a Run."""
+    def once():
+        with tempfile.TemporaryFile(prefix="quenlark-errors-") as errors:
+            result = subprocess.run(command(unprivileged) + list(args), cwd=folder,
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                    stderr=errors if WINDOWS else subprocess.PIPE,
+                                    timeout=timeout)
+            if WINDOWS:
+                errors.seek(0)
+                result.stderr = errors.read()
+        return Run(result.returncode, result.stdout or b"", result.stderr or b"")
+    return retried(once, args, error_apart=True)
 
 
 class UnprivilegedProgram:
@@ -661,6 +715,14 @@ def prepare_windows():
         target.__unittest_skip_why__ = "not on Windows: " + reason
     # Wine's own notes would otherwise join the program's standard error.
     os.environ.setdefault("WINEDEBUG", "-all")
+    # A Wine server that ends as soon as it is idle can end just as the next
+    # run connects, which cuts that run off: where none runs yet, one is
+    # started that stays a minute after its last program (CI starts its own,
+    # kept to the end, and this does nothing).
+    server = shutil.which("wineserver")
+    if server is not None:
+        subprocess.run([server, "-p60"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=GUARD_SECONDS)
     with tempfile.TemporaryDirectory(prefix="quenlark-wine-") as empty:
         subprocess.run([PROGRAM], cwd=empty, stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
@@ -698,13 +760,45 @@ class CountingResult(unittest.TextTestResult):
             self.failed_ids.add(test.id())
 
 
+def cases(suite):
+    """The single cases of a suite, however deeply nested."""
+    for item in suite:
+        if isinstance(item, unittest.TestSuite):
+            yield from cases(item)
+        else:
+            yield item
+
+
+def without(suite, names, strict):
+    """`suite` less the cases that `names` (TestClass or TestClass.test_name)
+    pick: the rest of a script whose slow cases run as ctest entries of their
+    own. Strict, a name that picks nothing is a mistake, not a quiet no-op."""
+    picked = {name: 0 for name in names}
+    kept = unittest.TestSuite()
+    for case in cases(suite):
+        class_name = type(case).__name__
+        whole = "%s.%s" % (class_name, getattr(case, "_testMethodName", ""))
+        hits = [name for name in names if name in (class_name, whole)]
+        for name in hits:
+            picked[name] += 1
+        if not hits:
+            kept.addTest(case)
+    unknown = [name for name, count in picked.items() if count == 0]
+    if strict and unknown:
+        raise SystemExit("--except names no case: " + ", ".join(unknown))
+    return kept
+
+
 def main(name):
-    """Runs the calling script's cases: SCRIPT PROGRAM [TestClass[.test_name] ...]."""
+    """Runs the calling script's cases: SCRIPT PROGRAM [TestClass[.test_name] ...],
+    or all of them but those named with --except=TestClass[.test_name]."""
     global PROGRAM, WINDOWS
     script = os.path.basename(sys.argv[0])
+    excepted = [arg[len("--except="):] for arg in sys.argv[2:] if arg.startswith("--except=")]
+    sys.argv[2:] = [arg for arg in sys.argv[2:] if not arg.startswith("--except=")]
     if len(sys.argv) < 2:
-        print("usage: %s PATH_TO_QUENLARK [TestClass[.test_name] ...]" % script,
-              file=sys.stderr)
+        print("usage: %s PATH_TO_QUENLARK [TestClass[.test_name] ... | --except=TestClass"
+              "[.test_name] ...]" % script, file=sys.stderr)
         return 2
     PROGRAM = os.path.abspath(sys.argv[1])
     if not os.access(PROGRAM, os.X_OK):
@@ -720,6 +814,8 @@ def main(name):
         suite = loader.loadTestsFromNames(sys.argv[2:], module)
     else:
         suite = loader.loadTestsFromModule(module)
+    if excepted:
+        suite = without(suite, excepted, strict=len(sys.argv) == 2)
     result = unittest.TextTestRunner(verbosity=2, resultclass=CountingResult).run(suite)
     failed = len(result.failed_ids)
     skipped = len(result.skipped_ids - result.failed_ids)

@@ -765,11 +765,23 @@ TEST(CallerLogScan, ATextAcrossTheSwitchToTheAutomatonIsFound) {
 // door texts (whole and split by NULs), the phrase and its near misses, the
 // fixed door 1 texts, long runs; door texts from small alphabets so they
 // overlap and share prefixes.
-TEST(CallerLogScan, AgreesWithANaiveModelOnRandomLogs) {
+//
+// The rounds are checked in parts, each a test of its own, so a sharded run
+// (under an emulator, the longest test by far) spreads them over the
+// processors. Each part makes the logs of the rounds before its own too, to
+// go on with the one random sequence, and scans only its own.
+constexpr int kRandomLogRounds = 240;
+constexpr int kRandomLogParts = 24;
+
+class CallerLogScanRandomLogs : public testing::TestWithParam<int> {};
+
+TEST_P(CallerLogScanRandomLogs, AgreeWithANaiveModel) {
+  const int firstRound = GetParam() * kRandomLogRounds / kRandomLogParts;
+  const int endRound = (GetParam() + 1) * kRandomLogRounds / kRandomLogParts;
   RandomLogs logs(19930612);
   auto pick = [&](size_t count) { return logs.pick(count); };
   const std::string alphabets[] = {"ab", "abc", "ab \n", "logd fat"};
-  for (int round = 0; round < 240; ++round) {
+  for (int round = 0; round < endRound; ++round) {
     const std::string& alphabet = alphabets[round % 4];
     auto randomText = [&](size_t length) { return logs.text(alphabet, length); };
     std::array<std::string, kDoorCount> texts;
@@ -804,6 +816,7 @@ TEST(CallerLogScan, AgreesWithANaiveModelOnRandomLogs) {
     const bool fewStops = round % 3 == 2;
     const std::string log =
         logs.log(alphabet, used, pick(fewStops ? 3000 : 400), fewStops);
+    if (round < firstRound) continue;
     Outcome expected = naiveScan(log, texts);
     Doors doors;
     for (int number = 1; number <= kDoorCount; ++number)
@@ -823,6 +836,9 @@ TEST(CallerLogScan, AgreesWithANaiveModelOnRandomLogs) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Rounds, CallerLogScanRandomLogs,
+                         testing::Range(0, kRandomLogParts));
 
 }  // namespace
 }  // namespace quenlark

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,10 @@ class ScanStatus : public ScanProgress {
   explicit ScanStatus(StatusScreen& screen) : screen_(screen) {}
   void showReadingLines(std::string_view endDate, std::uint64_t count) override {
     screen_.showReadingRow(endDate, count);
+    checkBreakKey();
+  }
+  void showReadingBatch(std::span<const ReadingLines> batch) override {
+    screen_.showReadingRows(batch);
     checkBreakKey();
   }
   void lookForBreak() override { checkBreakKey(); }
