@@ -1474,6 +1474,18 @@ class SignalsWhileWriting(IdentityCase):
                     self.assertKeptBut(board, kept, {})
 
 
+def loader_failed(result, program_started):
+    """Whether a run under `ulimit -v` ended before the program's own code
+    ran: the loader's 127, or, at a limit just above what the loader needs
+    and below every limit at which the program has started, the C library's
+    start-up dying of SIGSEGV having written nothing (its margin moves with
+    the program's size, which differs from build to build)."""
+    if result.returncode == 127 and b"loading shared libraries" in result.stderr:
+        return True
+    return (not program_started and result.returncode == -signal.SIGSEGV and
+            result.output == b"" and result.stderr == b"")
+
+
 @testlib.not_on_windows("POSIX resource limits (file size, address space)")
 class Limits(IdentityCase):
     def test_file_size_limit_is_a_full_disk(self):
@@ -1518,6 +1530,7 @@ class Limits(IdentityCase):
         for doors in (DOORS, big_doors):
             with self.subTest(doors="%d doors of %d bytes" % (len(doors), len(doors[0]))):
                 outcomes = set()
+                started = False
                 # In steps of 256 KiB: the limits that leave the loader room
                 # but the run too little may span less than 1 MiB.
                 for kibibytes in range(1024, 65 * 1024, 256):
@@ -1526,8 +1539,9 @@ class Limits(IdentityCase):
                     board.set_doors(doors)
                     before = snapshot(board.dir)
                     result = run_with(board, address_space=kibibytes << 10)
-                    if result.returncode == 127 and b"loading shared libraries" in result.stderr:
-                        continue  # too little for the loader, before the program runs
+                    if loader_failed(result, started):
+                        continue  # too little to start, before the program runs
+                    started = True
                     self.assertIn(result.returncode, (0, 1), (megabytes, result.output[-300:],
                                                               result.stderr[-300:]))
                     if result.returncode == 0:
@@ -1582,12 +1596,14 @@ class Limits(IdentityCase):
         for args in ((), ("--quiet",), ("--check",)):
             with self.subTest(form=" ".join(args) or "plain"):
                 finished_at = None
+                started = False
                 limits = range(1024, 64 * 1024 + 1, 256)
                 with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 2) as pool:
                     results = list(pool.map(lambda kibibytes: run_at(args, kibibytes), limits))
                 for kilobytes, result in zip(limits, results):
-                    if result.returncode == 127 and b"loading shared libraries" in result.stderr:
+                    if loader_failed(result, started):
                         continue
+                    started = True
                     self.assertIn(result.returncode, (0, 1), (kilobytes, result.stderr[-300:]))
                     finished = b"Out of memory" not in result.output + result.stderr
                     if finished:
