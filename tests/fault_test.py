@@ -14,8 +14,10 @@ root and, where it matters, as the unprivileged user nobody.
 
 import fcntl
 import grp
+import concurrent.futures
 import os
 import pwd
+import queue
 import re
 import resource
 import shutil
@@ -1472,6 +1474,18 @@ class SignalsWhileWriting(IdentityCase):
                     self.assertKeptBut(board, kept, {})
 
 
+def loader_failed(result, program_started):
+    """Whether a run under `ulimit -v` ended before the program's own code
+    ran: the loader's 127, or, at a limit just above what the loader needs
+    and below every limit at which the program has started, the C library's
+    start-up dying of SIGSEGV having written nothing (its margin moves with
+    the program's size, which differs from build to build)."""
+    if result.returncode == 127 and b"loading shared libraries" in result.stderr:
+        return True
+    return (not program_started and result.returncode == -signal.SIGSEGV and
+            result.output == b"" and result.stderr == b"")
+
+
 @testlib.not_on_windows("POSIX resource limits (file size, address space)")
 class Limits(IdentityCase):
     def test_file_size_limit_is_a_full_disk(self):
@@ -1516,6 +1530,7 @@ class Limits(IdentityCase):
         for doors in (DOORS, big_doors):
             with self.subTest(doors="%d doors of %d bytes" % (len(doors), len(doors[0]))):
                 outcomes = set()
+                started = False
                 # In steps of 256 KiB: the limits that leave the loader room
                 # but the run too little may span less than 1 MiB.
                 for kibibytes in range(1024, 65 * 1024, 256):
@@ -1524,8 +1539,9 @@ class Limits(IdentityCase):
                     board.set_doors(doors)
                     before = snapshot(board.dir)
                     result = run_with(board, address_space=kibibytes << 10)
-                    if result.returncode == 127 and b"loading shared libraries" in result.stderr:
-                        continue  # too little for the loader, before the program runs
+                    if loader_failed(result, started):
+                        continue  # too little to start, before the program runs
+                    started = True
                     self.assertIn(result.returncode, (0, 1), (megabytes, result.output[-300:],
                                                               result.stderr[-300:]))
                     if result.returncode == 0:
@@ -1554,17 +1570,40 @@ class Limits(IdentityCase):
         call = testlib.lines(b"Fred Smith logged on", b"Executed door: CHESS.BAT",
                      b"Executed door: TW2002", b"Fred Smith logged off at 06-12-93 22:45h")
         log = call * ((20 << 20) // len(call) + 1)
+        # The runs of one form are independent but for the bulletins they
+        # replace, so they go side by side, each on a board of its own (the
+        # same log, linked), and are judged in the order of their limits.
+        boards = queue.SimpleQueue()
+        first = None
+        for _ in range(os.cpu_count() or 2):
+            board = Board(self)
+            if first is None:
+                board.write("caller.log", log)
+                first = board
+            else:
+                os.unlink(board.path(b"caller.log"))
+                os.link(first.path(b"caller.log"), board.path(b"caller.log"))
+            boards.put(board)
+
+        def run_at(args, kibibytes):
+            board = boards.get()
+            try:
+                return testlib.finish(board, testlib.start(
+                    board, args=args, preexec_fn=with_limits(address_space=kibibytes << 10)))
+            finally:
+                boards.put(board)
+
         for args in ((), ("--quiet",), ("--check",)):
             with self.subTest(form=" ".join(args) or "plain"):
-                board = Board(self)
-                board.write("caller.log", log)
                 finished_at = None
-                for kilobytes in range(1024, 64 * 1024 + 1, 256):
-                    process = testlib.start(board, args=args, preexec_fn=with_limits(
-                        address_space=kilobytes << 10))
-                    result = testlib.finish(board, process)
-                    if result.returncode == 127 and b"loading shared libraries" in result.stderr:
+                started = False
+                limits = range(1024, 64 * 1024 + 1, 256)
+                with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 2) as pool:
+                    results = list(pool.map(lambda kibibytes: run_at(args, kibibytes), limits))
+                for kilobytes, result in zip(limits, results):
+                    if loader_failed(result, started):
                         continue
+                    started = True
                     self.assertIn(result.returncode, (0, 1), (kilobytes, result.stderr[-300:]))
                     finished = b"Out of memory" not in result.output + result.stderr
                     if finished:

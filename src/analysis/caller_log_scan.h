@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "analysis/door_matcher.h"
 #include "analysis/lf_line_ends.h"
 #include "analysis/line_batch_matcher.h"
+#include "analysis/reading_lines.h"
 #include "analysis/report_period.h"
 #include "config/door_table.h"
 #include "text/text_reader.h"
@@ -48,6 +50,11 @@ class ScanProgress {
   // each buffer of whole lines, after each line read piece by piece, and
   // before the end date changes.
   virtual void showReadingLines(std::string_view endDate, std::uint64_t count) = 0;
+  // Several such calls in a row at once, in order: the parallel scan's merge
+  // hands a worker's date changes over this way, one call for many.
+  virtual void showReadingBatch(std::span<const ReadingLines> batch) {
+    for (const ReadingLines& lines : batch) showReadingLines(lines.endDate, lines.count);
+  }
   // Once, when the start date is taken.
   virtual void showStartDate(std::string_view /*startDate*/) {}
   // Now and then inside a long line (after each piece of it the reader
@@ -75,11 +82,14 @@ inline constexpr std::uint64_t kParallelScanThreshold = std::uint64_t{6} << 20;
 // The most worker threads a scan starts.
 inline constexpr unsigned kMostScanWorkers = 8;
 // Each change of the end date costs the run a transcript line, which the
-// parallel scan's merge writes on one thread as the one-thread scan does;
-// where the first bytes of a log change it more often than once in this
-// many bytes, those lines are most of the run, and the workers only add
-// their own cost to it (bench/README.md).
+// parallel scan's merge writes on one thread; each chunk's changes wait in
+// its slot until the merge comes to it. Where the first bytes of a log change
+// the date more often than once in this many bytes, the log is cut into
+// chunks of kDenseDateChunkBytes at most, whose changes a slot holds whole,
+// so no worker waits for the merge before its chunk is scanned
+// (bench/README.md).
 inline constexpr size_t kBytesPerDateChange = 256;
+inline constexpr std::uint64_t kDenseDateChunkBytes = std::uint64_t{512} << 10;
 
 // The path lines take: the batch path with `kernel` (one of batchKernels()),
 // or, when it is null, the byte-wise path for every line; and, for a log
@@ -92,8 +102,9 @@ struct ScanSettings {
   std::uint64_t parallelFrom = kParallelScanThreshold;
   std::uint64_t chunkBytes = std::uint64_t{2} << 20;
   // Whether a log whose first bytes change the end date more often than
-  // once in kBytesPerDateChange is read on one thread after all.
-  bool oneThreadForDenseDates = true;
+  // once in kBytesPerDateChange is cut into chunks of kDenseDateChunkBytes
+  // at most.
+  bool smallChunksForDenseDates = true;
   size_t workerBlockSize = 128 * 1024;  // each worker's read buffer
   // For tests, the system's refusals as a `ulimit -u` or `-v` makes them:
   // the workers past the first `threadsGiven` fail to start, and those past

@@ -32,9 +32,13 @@ struct LineBatchKernel {
   }
 
   // One 64-byte stride at `at` (see LineBatchMatcher::StrideBits); each
-  // byte's bucket bits go to `buckets`.
+  // byte's bucket bits go to `buckets`. With `kLoneLf`, each of the bytes
+  // at + 1 to at + 64 that is an LF with no CR right before it sets its
+  // byte in `loneLf` (kParts vectors, OR'd into): the bytes are loaded for
+  // the fingerprints anyway, so the test costs three operations a vector.
+  template <bool kLoneLf = false>
   static StrideBits strideBits(const LineBatchMatcher::Tables& tables, const char* at,
-                               std::uint8_t* buckets) {
+                               std::uint8_t* buckets, Vector* loneLf = nullptr) {
     const Vector zero = V::broadcast(0);
     const Vector cr = V::broadcast(13);
     const Vector lf = V::broadcast(10);
@@ -53,6 +57,8 @@ struct LineBatchKernel {
       isCr[part] = V::equal(b0, cr);
       special[part] = V::bitOr(V::bitOr(V::equal(b0, zero), V::equal(b0, ctrlZ)),
                                V::bitAnd(V::equal(b0, lf), V::equal(b1, cr)));
+      if constexpr (kLoneLf)
+        loneLf[part] = V::bitOr(loneLf[part], V::bitAndNot(V::equal(b1, lf), isCr[part]));
     }
     return {V::mask(isCr), V::mask(special), ~V::mask(none)};
   }
@@ -71,8 +77,22 @@ struct LineBatchKernel {
   // How a stride's walk ended.
   enum class StrideEnd { kGoOn, kBatchDone, kStopped };
 
+  // Also sets result.loneLf (see BatchResult).
   static size_t scanLines(const LineBatchMatcher& m, std::string_view bytes,
                           BatchResult& result);
+  // Whether `bytes` may hold an LF with no CR right before it, by the bits
+  // that the full strides before the last set in `loneLf` (the bytes 1 to
+  // `lastStride`) and by the bytes from there, one by one: false means that
+  // none does.
+  static bool mayHoldLoneLf(std::string_view bytes, const Vector (&loneLf)[kParts],
+                            size_t lastStride) {
+    if (bytes.empty()) return false;
+    if (bytes[0] == kLf || V::mask(loneLf) != 0) return true;
+    for (size_t at = lastStride + 1; at < bytes.size(); ++at) {
+      if (bytes[at] == kLf && bytes[at - 1] != '\r') return true;
+    }
+    return false;
+  }
   // The text of one line: every candidate checked, no byte a line end.
   static size_t scanText(const LineBatchMatcher& m, std::string_view bytes,
                          TargetBits& found);
@@ -260,15 +280,29 @@ inline size_t LineBatchKernel<V>::scanLines(const LineBatchMatcher& m,
   // away the kernel's work on the next stride. Its bucket bits alternate
   // between the two halves of `bucketsOf`.
   alignas(64) std::uint8_t bucketsOf[128];
+  // The LF test rides on the stride kernel. The strides that lie wholly
+  // before the data's last byte OR into `loneLf`; the last one, which looks
+  // at bytes past the data, into `lastLoneLf`, which is never read: its
+  // bytes are tested one by one at the end.
+  Vector loneLf[kParts], lastLoneLf[kParts];
+  for (int part = 0; part < kParts; ++part)
+    loneLf[part] = lastLoneLf[part] = V::broadcast(0);
+  const size_t lastStride = size > 0 ? (size - 1) & ~size_t{63} : 0;
+  auto strideAt = [&](size_t at, std::uint8_t* buckets) {
+    return strideBits<true>(m.tables(), s.data + at, buckets,
+                            at < lastStride ? loneLf : lastLoneLf);
+  };
+  auto finish = [&](size_t consumed) {
+    result.loneLf = mayHoldLoneLf(bytes, loneLf, lastStride);
+    return consumed;
+  };
 
   StrideBits next{};
-  if (size > 0) next = strideBits(m.tables(), s.data, bucketsOf);
+  if (size > 0) next = strideAt(0, bucketsOf);
   for (size_t stride = 0; stride < size; stride += 64) {
     StrideBits bits = next;
     const std::uint8_t* buckets = bucketsOf + (stride & 64);
-    if (size - stride > 64) {
-      next = strideBits(m.tables(), s.data + stride + 64, bucketsOf + (~stride & 64));
-    }
+    if (size - stride > 64) next = strideAt(stride + 64, bucketsOf + (~stride & 64));
     if (size - stride < 64) {
       std::uint64_t inside = (std::uint64_t{1} << (size - stride)) - 1;
       bits.cr &= inside;
@@ -284,10 +318,10 @@ inline size_t LineBatchKernel<V>::scanLines(const LineBatchMatcher& m,
 
     StrideEnd end = plain ? walkPlainStride(index, s, stride, bits, buckets)
                           : walkInOrder(index, s, stride, bits, buckets);
-    if (end == StrideEnd::kBatchDone) return size;
+    if (end == StrideEnd::kBatchDone) return finish(size);
     if (end == StrideEnd::kStopped) break;
   }
-  return stopInLine(s);
+  return finish(stopInLine(s));
 }
 
 // A piece of a line too long for the buffer: its targets are counted by the

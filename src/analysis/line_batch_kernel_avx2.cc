@@ -13,15 +13,13 @@
 #include "analysis/x86_target.h"
 
 QUENLARK_TARGET_BEGIN(QUENLARK_AVX2_TARGET)
-#include "analysis/lf_line_ends_kernel.h"
 #include "analysis/line_batch_kernel.h"
 #include "analysis/vector_ops_avx2.h"
 
 namespace quenlark {
 
 const BatchKernel kAvx2Kernel = {"avx2", LineBatchKernel<Avx2Vectors>::scanLines,
-                                 LineBatchKernel<Avx2Vectors>::scanText,
-                                 LfLineEndsKernel<Avx2Vectors>::anyLoneLf};
+                                 LineBatchKernel<Avx2Vectors>::scanText};
 
 }  // namespace quenlark
 

@@ -13,15 +13,13 @@
 #include "analysis/x86_target.h"
 
 QUENLARK_TARGET_BEGIN(QUENLARK_AVX512_TARGET)
-#include "analysis/lf_line_ends_kernel.h"
 #include "analysis/line_batch_kernel.h"
 #include "analysis/vector_ops_avx512.h"
 
 namespace quenlark {
 
 const BatchKernel kAvx512Kernel = {"avx512", LineBatchKernel<Avx512Vectors>::scanLines,
-                                   LineBatchKernel<Avx512Vectors>::scanText,
-                                   LfLineEndsKernel<Avx512Vectors>::anyLoneLf};
+                                   LineBatchKernel<Avx512Vectors>::scanText};
 
 }  // namespace quenlark
 

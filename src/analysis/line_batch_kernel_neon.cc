@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "analysis/lf_line_ends_kernel.h"
 #include "analysis/line_batch_kernel.h"
 #include "analysis/line_batch_matcher.h"
 #include "analysis/vector_ops_neon.h"
@@ -15,8 +14,7 @@ namespace quenlark {
 
 std::span<const BatchKernel> batchKernels() {
   static const BatchKernel kNeon[] = {{"neon", LineBatchKernel<NeonVectors>::scanLines,
-                                       LineBatchKernel<NeonVectors>::scanText,
-                                       LfLineEndsKernel<NeonVectors>::anyLoneLf}};
+                                       LineBatchKernel<NeonVectors>::scanText}};
   return kNeon;
 }
 

@@ -13,15 +13,13 @@
 #include "analysis/x86_target.h"
 
 QUENLARK_TARGET_BEGIN(QUENLARK_SSSE3_TARGET)
-#include "analysis/lf_line_ends_kernel.h"
 #include "analysis/line_batch_kernel.h"
 #include "analysis/vector_ops_ssse3.h"
 
 namespace quenlark {
 
 const BatchKernel kSsse3Kernel = {"ssse3", LineBatchKernel<Ssse3Vectors>::scanLines,
-                                  LineBatchKernel<Ssse3Vectors>::scanText,
-                                  LfLineEndsKernel<Ssse3Vectors>::anyLoneLf};
+                                  LineBatchKernel<Ssse3Vectors>::scanText};
 
 }  // namespace quenlark
 

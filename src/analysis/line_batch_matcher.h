@@ -32,6 +32,9 @@ struct BatchResult {
   // The batch stopped where its candidates came too thick (see
   // kDenseCandidates): the lines from there are the byte-wise path's.
   bool dense = false;
+  // Whether the bytes consumed may hold an LF with no CR right before it. False means
+  // that they hold none, so the reader keeps none of their LFs as text.
+  bool loneLf = false;
 };
 
 // Where the fingerprints pass more than this many candidates and checks in
@@ -92,14 +95,12 @@ class LineBatchMatcher;
 // over the text of one line.
 struct BatchKernel {
   const char* name;
+  // The walk over whole lines, which also tests them for an LF with no CR
+  // right before it (BatchResult::loneLf).
   size_t (*scanLines)(const LineBatchMatcher& matcher, std::string_view bytes,
                       BatchResult& result);
   size_t (*scanText)(const LineBatchMatcher& matcher, std::string_view bytes,
                      TargetBits& found);
-  // Whether whole lines the batch consumed hold an LF with no CR right
-  // before it (LfLineEndsKernel::anyLoneLf); where they do not, the reader
-  // keeps none of their LFs as text.
-  bool (*anyLoneLf)(std::string_view bytes);
 };
 
 class LineBatchMatcher {
@@ -119,7 +120,8 @@ class LineBatchMatcher {
   // to the last line end before the data runs out or a NUL or Ctrl-Z
   // stands: clears and fills `result.listed`, adds to `result.linesWith`,
   // and returns the bytes consumed, with `result.lines` and
-  // `result.endsAtCr` as TextReader::consumeLines takes them.
+  // `result.endsAtCr` as TextReader::consumeLines takes them, and
+  // `result.loneLf`.
   size_t scanLines(std::string_view bytes, BatchResult& result) const {
     return kernel_->scanLines(*this, bytes, result);
   }
@@ -133,8 +135,6 @@ class LineBatchMatcher {
   size_t scanText(std::string_view bytes, TargetBits& found) const {
     return kernel_->scanText(*this, bytes, found);
   }
-  // BatchKernel::anyLoneLf, for `bytes` that scanLines consumed.
-  bool anyLoneLf(std::string_view bytes) const { return kernel_->anyLoneLf(bytes); }
 
   // One 64-byte stride: bit i of `cr` set where byte i is a CR; of
   // `special` where byte i is a NUL or a Ctrl-Z, or an LF with a CR after it

@@ -126,6 +126,41 @@ TEST(LineBatchMatcher, TheBatchPathIsTakenWhereAKernelIsBuilt) {
   }
 }
 
+// The batch's LF test (BatchResult::loneLf), which decides whether a buffer
+// is counted byte by byte: for every length of data around the strides'
+// seams, true wherever an LF with no CR right before it stands in the bytes
+// consumed (at the first byte, at a stride's seam, in the last stride), and
+// false for CR LF lines however the data ends, though the bytes in memory
+// past it are LFs with no CR before them.
+TEST(LineBatchMatcher, TheLfTestFindsEveryLfWithNoCrBeforeIt) {
+  const std::vector<DoorMatcher::Pattern> patterns = {{"logged off at", 0}, {"LORD", 1}};
+  std::string crLf;
+  for (int n = 0; crLf.size() < 400; ++n) {
+    crLf += "LORD " + std::string(static_cast<size_t>(n % 7), 'x') + "\r\n";
+  }
+  for (const BatchKernel& kernel : batchKernels()) {
+    SCOPED_TRACE(kernel.name);
+    LineBatchMatcher matcher(patterns, crLf, &kernel);
+    for (size_t size = 1; size <= 300; ++size) {
+      SCOPED_TRACE("data of " + std::to_string(size) + " bytes");
+      std::string memory = crLf.substr(0, size) + std::string(200, '\n');
+      BatchResult result;
+      matcher.scanLines(std::string_view(memory).substr(0, size), result);
+      EXPECT_FALSE(result.loneLf);
+      for (size_t at = 0; at < size; ++at) {
+        if (memory[at] == '\r' || memory[at] == '\n') continue;
+        std::string withLf = memory;
+        withLf[at] = '\n';
+        const size_t consumed =
+            matcher.scanLines(std::string_view(withLf).substr(0, size), result);
+        if (at < consumed) {
+          EXPECT_TRUE(result.loneLf) << "an LF at " << at;
+        }
+      }
+    }
+  }
+}
+
 std::uint32_t fingerprintOffset(const FingerprintPlan& plan, std::uint32_t pattern) {
   for (const FingerprintPlan::Fingerprint& fingerprint : plan.fingerprints) {
     for (const FingerprintPlan::Placement& placement : fingerprint.placements) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 #include "analysis/caller_log_scan.h"
@@ -72,6 +73,44 @@ class LineOutcome {
     ++unshownLines_;
   }
 
+  // For each of `changes` in order, its `linesBefore` lines without the
+  // phrase and then its line with the phrase and the date `view()`: as
+  // plainLines() and dateLineEnded() would take them, with the progress
+  // handed over in batches rather than a call for each change of the date.
+  template <class Changes>
+  void dateChanges(const Changes& changes) {
+    auto change = changes.begin();
+    if (change != changes.end() && period_.startDate.empty()) {
+      // The start date is shown once, before any batch.
+      plainLines(change->linesBefore);
+      dateLineEnded(change->view());
+      ++change;
+    }
+    // The views stay valid until the end: into `changes`, or into the end
+    // date, which is set last.
+    std::array<ReadingLines, kShownAtOnce> shown;
+    size_t count = 0;
+    std::string_view endDate = period_.endDate;
+    for (; change != changes.end(); ++change) {
+      unshownLines_ += change->linesBefore;
+      std::string_view date = change->view();
+      if (!sameDate(date, endDate)) {
+        if (unshownLines_ != 0) {
+          shown[count++] = ReadingLines{endDate, unshownLines_};
+          unshownLines_ = 0;
+          if (count == shown.size()) {
+            progress_.showReadingBatch(shown);
+            count = 0;
+          }
+        }
+        endDate = date;
+      }
+      ++unshownLines_;
+    }
+    if (count != 0) progress_.showReadingBatch(std::span(shown.data(), count));
+    if (endDate.data() != period_.endDate.data()) period_.endDate.assign(endDate);
+  }
+
   // A line read piece by piece; `ranOut` does not matter here: the end of
   // the data ends a line like a line end.
   void streamedLine(const TargetBits& found, std::string_view lastBytes,
@@ -93,6 +132,8 @@ class LineOutcome {
   const std::string& endDate() const { return period_.endDate; }
 
  private:
+  static constexpr size_t kShownAtOnce = 256;
+
   DoorCounts& counts_;
   ReportPeriod& period_;
   ScanProgress& progress_;

@@ -64,13 +64,13 @@ void ScanMatchers::findIn(std::string_view bytes, TargetBits& found) const {
   }
 }
 
-void countLfLineEnds(const LineBatchMatcher& batch, std::string_view wholeLines,
+void countLfLineEnds(const BatchResult& result, std::string_view wholeLines,
                      std::uint64_t linesBefore, LineScanState& state) {
   // An LF the reader keeps as text either has no CR right before it, or
   // has a CR kept as text before it, which has such an LF before it in
   // turn: lines with no LF of the first kind keep none. Those with one are
   // counted byte by byte (a log the board writes with CR LF never is).
-  if (!batch.anyLoneLf(wholeLines)) return;
+  if (!result.loneLf) return;
   LoneLfSpan span = loneLfInLines(wholeLines);
   state.lfLineEnds.add(span.count, linesBefore + span.linesBeforeFirst + 1);
 }

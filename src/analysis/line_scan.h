@@ -131,8 +131,9 @@ struct LineScanState {
 };
 
 // Counts in `state.lfLineEnds` the LFs kept as text in `wholeLines`, the
-// whole lines the batch path consumed, which begin after line `linesBefore`.
-void countLfLineEnds(const LineBatchMatcher& batch, std::string_view wholeLines,
+// whole lines the batch path consumed, which begin after line `linesBefore`;
+// `result` is the batch's, which tested them.
+void countLfLineEnds(const BatchResult& result, std::string_view wholeLines,
                      std::uint64_t linesBefore, LineScanState& state);
 
 // One line, piece by piece, through the matchers: sets its targets in
@@ -170,7 +171,7 @@ void scanLines(TextReader& log, const ScanMatchers& matchers, Outcome& outcome,
       }
       outcome.plainLines(result.lines - done);
       if (state.countLf)
-        countLfLineEnds(*batch, buffered.substr(0, consumed), log.lineNumber(), state);
+        countLfLineEnds(result, buffered.substr(0, consumed), log.lineNumber(), state);
       log.consumeLines(consumed, result.lines, result.endsAtCr);
       state.scanned += consumed;
       state.route.batchLines += result.lines;

@@ -37,6 +37,11 @@ namespace {
 
 // Date changes a chunk holds before it hands them over.
 constexpr size_t kChangeBatch = 1024;
+// The date changes handed over that a slot holds before its worker waits for
+// the merge to take them: enough that a worker goes on with its chunk while
+// the merge is still on the chunks before, few enough that all the slots
+// together keep a few megabytes.
+constexpr size_t kMostHeldChanges = 16 * 1024;
 // How often the merge looks for the break key while it waits.
 constexpr auto kWaitSlice = std::chrono::milliseconds(10);
 // The first bytes of the log, as the one-thread scan's first buffer, choose
@@ -94,10 +99,11 @@ struct LinePiece {
 //   head      (chunks after the first, unless their bytes belong to the
 //             chunk before) the worker set `head` and `headReady`: the
 //             merge joins it to the line open before it;
-//   changes   the worker set `changes` and `changesReady` and scans on; the
-//             merge takes the batch, clears `changesReady` and notifies the
-//             slot's batchTaken_, on which a worker with its next batch full
-//             waits (any number of times);
+//   changes   the worker added a batch to `changes`, set `changesReady`
+//             and scans on; the merge takes all the batches held, clears
+//             `changesReady` and notifies the slot's batchTaken_, on which a
+//             worker with its next batch full waits while the slot holds
+//             kMostHeldChanges or more (any number of times);
 //   done      the worker handed over its last batch (which the merge may
 //             not have taken yet), set the rest or `failure`, then `done`,
 //             and never touches the slot again;
@@ -107,7 +113,7 @@ struct ChunkSlot {
   bool headReady = false;  // `head` is set (chunks after the first)
   bool headEnded = false;  // a line end or a Ctrl-Z ended it in this chunk
   LinePiece head;
-  std::vector<DateChange> changes;  // a batch handed over, not yet taken
+  std::vector<DateChange> changes;  // batches handed over, not yet taken
   bool changesReady = false;
   bool done = false;
   // Once done:
@@ -349,12 +355,19 @@ void ChunkOutcome::streamedLine(const TargetBits& found, std::string_view lastBy
 
 void ParallelScan::handOver(ChunkSlot& slot, std::vector<DateChange>& changes) {
   std::unique_lock<std::mutex> lock(mutex_);
-  batchTakenOf(slot).wait(lock, [&] { return stop_.load() || !slot.changesReady; });
+  batchTakenOf(slot).wait(
+      lock, [&] { return stop_.load() || slot.changes.size() < kMostHeldChanges; });
   if (stop_.load()) {
     changes.clear();
     return;
   }
-  slot.changes.swap(changes);
+  if (slot.changes.empty()) {
+    slot.changes.swap(changes);
+  } else {
+    // Room for all the slot may hold at once, so it never grows by doubling.
+    slot.changes.reserve(kMostHeldChanges + kChangeBatch);
+    slot.changes.insert(slot.changes.end(), changes.begin(), changes.end());
+  }
   slot.changesReady = true;
   changes.clear();
   lock.unlock();
@@ -551,10 +564,7 @@ void ParallelScan::takeChanges(ChunkSlot& slot, std::unique_lock<std::mutex>& lo
     slot.changesReady = false;
     lock.unlock();
     batchTakenOf(slot).notify_one();
-    for (const DateChange& change : changes) {
-      outcome.plainLines(change.linesBefore);
-      outcome.dateLineEnded(change.view());
-    }
+    outcome.dateChanges(changes);
     outcome.showProgress();
     lock.lock();
   }
@@ -613,8 +623,7 @@ RouteCounts ParallelScan::merge(LineOutcome& outcome, ScanProgress& progress,
 
 // Whether the phrase lines of `sample` (followed in memory by the reader's
 // padding) change the date more often than once in kBytesPerDateChange
-// bytes; as the batch path finds them, and so never without a kernel, where
-// the scan's own cost outweighs any transcript.
+// bytes; as the batch path finds them, and so never without a kernel.
 bool datesChangeDensely(const ScanMatchers& matchers, std::string_view sample) {
   const LineBatchMatcher* batch = matchers.batch();
   if (batch == nullptr) return false;
@@ -640,6 +649,7 @@ bool scanInParallel(TextReader& log, ScanMatchers& matchers, LineOutcome& outcom
   if (source == nullptr) return false;
   std::optional<std::uint64_t> size = source->sizeForReadsAt();
   if (!size || *size < settings.parallelFrom || *size == 0) return false;
+  ScanSettings chunked = settings;
 
   // The fingerprints are chosen by the log's first bytes, as the one-thread
   // scan chooses them by its first buffer.
@@ -658,13 +668,13 @@ bool scanInParallel(TextReader& log, ScanMatchers& matchers, LineOutcome& outcom
     matchers.planBatch(std::string_view(sample.data(), length), settings.kernel,
                        report.samplePlaces);
     ++report.plans;
-    if (settings.oneThreadForDenseDates &&
+    if (settings.smallChunksForDenseDates &&
         datesChangeDensely(matchers, std::string_view(sample.data(), length))) {
-      return false;
+      chunked.chunkBytes = std::min(chunked.chunkBytes, kDenseDateChunkBytes);
     }
   }
 
-  ParallelScan scan(*source, *size, log.name(), matchers, settings);
+  ParallelScan scan(*source, *size, log.name(), matchers, chunked);
   // No worker at all, or none with its memory: the log, of which nothing is
   // consumed, is read in order after all.
   if (scan.start(progress) == 0) return false;

@@ -112,8 +112,8 @@ Outcome scanWith(const std::string& log, const Doors& doors, unsigned workers,
   settings.parallelFrom = 0;
   settings.chunkBytes = chunkBytes;
   settings.workerBlockSize = blockSize;
-  // However often its dates change, the log goes to the workers.
-  settings.oneThreadForDenseDates = false;
+  // However often its dates change, the log goes in the chunks asked for.
+  settings.smallChunksForDenseDates = false;
   return scanLog(log, doors, settings, blockSize, blockSize);
 }
 
@@ -241,38 +241,43 @@ TEST(ParallelScan, OneTwoThreeAndEightWorkersGiveTheSameOutcome) {
 }
 
 // A date that changes on every line: each chunk hands its changes over in
-// batches and waits while one is not yet taken; none is lost or repeated.
+// batches, and waits while its slot holds 16 K changes not yet taken (33
+// bytes a line: the two chunks of 1 MiB hold about 32 K each); none is lost
+// or repeated.
 TEST(ParallelScan, DatesThatChangeOnEveryLine) {
   std::string log;
-  for (int i = 0; i < 30000; ++i) {
+  for (int i = 0; i < 60000; ++i) {
     log += "x logged off at " + std::to_string(10000000 + i) + " 10:00h\r\n";
   }
   const Outcome one = scanWith(log, {{2, "logged"}}, 1, 0);
-  EXPECT_EQ(one.counts[1], 30000u);
-  EXPECT_EQ(one.events.size(), 30001u);
+  EXPECT_EQ(one.counts[1], 60000u);
+  EXPECT_EQ(one.events.size(), 60001u);
   for (unsigned workers : {2u, 8u}) {
     SCOPED_TRACE(std::to_string(workers) + " workers");
-    expectSame(scanWith(log, {{2, "logged"}}, workers, 100000), one);
+    for (std::uint64_t chunkBytes : {std::uint64_t{100000}, std::uint64_t{1} << 20}) {
+      expectSame(scanWith(log, {{2, "logged"}}, workers, chunkBytes), one);
+    }
   }
 }
 
 // A log whose first bytes change the end date more often than once in 256
-// bytes is read on one thread: the merge would write a transcript line for
-// each change, as one thread does, and the workers would only add to it.
-TEST(ParallelScan, DatesThatChangeOftenAreReadOnOneThread) {
+// bytes is cut into chunks of 512 KiB at most, whose date changes a slot
+// holds whole; other logs go in the chunks asked for. Either way the
+// progress is the one-thread scan's, line for line.
+TEST(ParallelScan, DatesThatChangeOftenGoInSmallerChunks) {
   struct Case {
     const char* name;
     int linesPerDate;  // 0: one date throughout
-    bool parallel;
+    bool dense;
   };
-  for (const Case& row : {Case{"a new date on every line", 1, false},
-                          Case{"a new date on every 4th line", 4, false},
-                          Case{"a new date on every 10th line", 10, true},
-                          Case{"one date throughout", 0, true}}) {
+  for (const Case& row : {Case{"a new date on every line", 1, true},
+                          Case{"a new date on every 4th line", 4, true},
+                          Case{"a new date on every 10th line", 10, false},
+                          Case{"one date throughout", 0, false}}) {
     SCOPED_TRACE(row.name);
     std::string log;
-    for (int i = 0; i < 20000; ++i) {
-      // 40 bytes a line.
+    for (int i = 0; i < 40000; ++i) {
+      // 36 bytes a line: 1,440,000 bytes, three chunks of 512 KiB or one.
       const int date = row.linesPerDate == 0 ? 0 : i / row.linesPerDate;
       log += "x logged off at " + std::to_string(10000000 + date) + "    10:00h\r\n";
     }
@@ -285,19 +290,18 @@ TEST(ParallelScan, DatesThatChangeOftenAreReadOnOneThread) {
     ScanSettings settings;
     settings.workers = 4;
     settings.parallelFrom = 0;
-    settings.chunkBytes = 64 * 1024;
+    settings.chunkBytes = 2 << 20;
     DoorCounts counts;
     const ScanReport report =
         scanCallerLog(reader, table, counts, period, progress, settings);
-    // The dates are looked at as the batch path finds them; without a kernel
-    // the scan's own cost is worth the workers anyway.
-    const bool parallel = row.parallel || settings.kernel == nullptr;
-    EXPECT_EQ(
-        report.chunks,
-        parallel ? (log.size() + settings.chunkBytes - 1) / settings.chunkBytes : 0u);
-    EXPECT_EQ(counts.door(2), 20000u);
+    // The dates are looked at as the batch path finds them: without a
+    // kernel the chunks are the ones asked for.
+    const bool small = row.dense && settings.kernel != nullptr;
+    EXPECT_EQ(report.chunks, small ? 3u : 1u);
+    EXPECT_EQ(counts.door(2), 40000u);
     const Outcome one = scanWith(log, {{2, "logged"}}, 1, 0);
     EXPECT_EQ(progress.events, one.events);
+    EXPECT_EQ(period.startDate, one.startDate);
     EXPECT_EQ(period.endDate, one.endDate);
   }
 }
@@ -392,7 +396,7 @@ TEST(ParallelScan, WorkersTheSystemRefusesLeaveTheRestToDoTheWork) {
     settings.parallelFrom = 0;
     settings.chunkBytes = 8 * 1024;
     settings.workerBlockSize = 4096;
-    settings.oneThreadForDenseDates = false;
+    settings.smallChunksForDenseDates = false;
     settings.threadsGiven = row.threadsGiven;
     settings.workersWithMemory = row.workersWithMemory;
     const size_t threadsBefore = threadCount();

@@ -79,7 +79,7 @@ inline Outcome scanLog(const std::string& log, const Doors& doors,
   }
   if (settings.workers < 2) {
     EXPECT_EQ(report.chunks, 0u);
-  } else if (settings.parallelFrom == 0 && !settings.oneThreadForDenseDates) {
+  } else if (settings.parallelFrom == 0 && !settings.smallChunksForDenseDates) {
     const std::uint64_t chunkBytes = std::max<std::uint64_t>(settings.chunkBytes, 1);
     EXPECT_EQ(report.chunks, (log.size() + chunkBytes - 1) / chunkBytes);
   }
@@ -208,7 +208,8 @@ struct NamedScanPath {
       settings.parallelFrom = 0;
       settings.chunkBytes = std::max<std::uint64_t>(chunkBytes, logBytes / 64);
       settings.workerBlockSize = blockSize;
-      settings.oneThreadForDenseDates = false;  // the workers, however the dates change
+      settings.smallChunksForDenseDates =
+          false;  // the chunks asked for, however the dates change
     }
     return settings;
   }

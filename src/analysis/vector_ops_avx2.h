@@ -31,6 +31,8 @@ struct Avx2Vectors {
   static Vector equal(Vector a, Vector b) { return _mm256_cmpeq_epi8(a, b); }
   static Vector bitAnd(Vector a, Vector b) { return _mm256_and_si256(a, b); }
   static Vector bitOr(Vector a, Vector b) { return _mm256_or_si256(a, b); }
+  // The bits of `a` that `b` has not.
+  static Vector bitAndNot(Vector a, Vector b) { return _mm256_andnot_si256(b, a); }
   static Vector lowNibbles(Vector bytes) {
     return _mm256_and_si256(bytes, _mm256_set1_epi8(0x0F));
   }

@@ -32,6 +32,12 @@ struct Avx512Vectors {
   }
   static Vector bitAnd(Vector a, Vector b) { return _mm512_and_si512(a, b); }
   static Vector bitOr(Vector a, Vector b) { return _mm512_or_si512(a, b); }
+  // The bits of `a` that `b` has not.
+  // (As an AND with the complement: GCC 12's _mm512_andnot_si512 warns of
+  // an uninitialized value of its own.)
+  static Vector bitAndNot(Vector a, Vector b) {
+    return _mm512_and_si512(a, _mm512_xor_si512(b, _mm512_set1_epi32(-1)));
+  }
   static Vector lowNibbles(Vector bytes) {
     return _mm512_and_si512(bytes, _mm512_set1_epi8(0x0F));
   }

@@ -24,6 +24,8 @@ struct NeonVectors {
   static Vector equal(Vector a, Vector b) { return vceqq_u8(a, b); }
   static Vector bitAnd(Vector a, Vector b) { return vandq_u8(a, b); }
   static Vector bitOr(Vector a, Vector b) { return vorrq_u8(a, b); }
+  // The bits of `a` that `b` has not.
+  static Vector bitAndNot(Vector a, Vector b) { return vbicq_u8(a, b); }
   static Vector lowNibbles(Vector bytes) { return vandq_u8(bytes, vdupq_n_u8(0x0F)); }
   static Vector highNibbles(Vector bytes) { return vshrq_n_u8(bytes, 4); }
   // Byte i: the entry of `table` that nibble i (0 to 15) names.

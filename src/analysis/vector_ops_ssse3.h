@@ -31,6 +31,8 @@ struct Ssse3Vectors {
   static Vector equal(Vector a, Vector b) { return _mm_cmpeq_epi8(a, b); }
   static Vector bitAnd(Vector a, Vector b) { return _mm_and_si128(a, b); }
   static Vector bitOr(Vector a, Vector b) { return _mm_or_si128(a, b); }
+  // The bits of `a` that `b` has not.
+  static Vector bitAndNot(Vector a, Vector b) { return _mm_andnot_si128(b, a); }
   static Vector lowNibbles(Vector bytes) {
     return _mm_and_si128(bytes, _mm_set1_epi8(0x0F));
   }

@@ -52,6 +52,7 @@ struct VectorOpsTesting {
       const Bytes same = bytesOf(V::equal(vectorOf(a), vectorOf(b)));
       const Bytes both = bytesOf(V::bitAnd(vectorOf(a), vectorOf(b)));
       const Bytes either = bytesOf(V::bitOr(vectorOf(a), vectorOf(b)));
+      const Bytes onlyA = bytesOf(V::bitAndNot(vectorOf(a), vectorOf(b)));
       const Bytes low = bytesOf(V::lowNibbles(vectorOf(a)));
       const Bytes high = bytesOf(V::highNibbles(vectorOf(a)));
       for (int i = 0; i < kWidth; ++i) {
@@ -60,6 +61,7 @@ struct VectorOpsTesting {
         EXPECT_EQ(same[i], a[i] == b[i] ? 0xFF : 0x00);
         EXPECT_EQ(both[i], a[i] & b[i]);
         EXPECT_EQ(either[i], a[i] | b[i]);
+        EXPECT_EQ(onlyA[i], a[i] & ~b[i] & 0xFF);
         EXPECT_EQ(low[i], a[i] & 15);
         EXPECT_EQ(high[i], a[i] >> 4);
       }

@@ -18,7 +18,8 @@ std::string enterFolder(const std::string& path);
 bool isRelativePath(const std::string& path);
 
 // A few words that may explain why `path` was not found, or empty: on POSIX,
-// that a backslash is part of a name there, not a folder separator.
+// that a drive letter names no drive there, or that a backslash is part of a
+// name there, not a folder separator.
 std::string missingPathHint(const std::string& path);
 
 // A few words on why an existing bulletin may not be written and how to

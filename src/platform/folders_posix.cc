@@ -27,6 +27,13 @@ std::string workingFolder() {
 bool isRelativePath(const std::string& path) { return !path.starts_with('/'); }
 
 std::string missingPathHint(const std::string& path) {
+  // A drive letter's path has no POSIX spelling to suggest: "C:/BBS" would
+  // name a folder "C:" in the board folder.
+  bool drive = path.size() >= 2 && path[1] == ':';
+  if (drive) {
+    std::string advice = foreignPathAdvice(path);
+    if (!advice.empty()) return "the path " + advice;
+  }
   if (path.find('\\') == std::string::npos) return "";
   std::string slashed = path;
   for (char& c : slashed) {

@@ -99,6 +99,22 @@ TEST(FailureOrigin, ABackslashOnPosixIsPartOfAName) {
   EXPECT_EQ(located.ends_with(hint), !kSlashHelp) << located;
 }
 
+// A drive letter names no drive on POSIX, and C:/ would be a folder "C:":
+// the advice is the board's own path, never a slashed drive path.
+TEST(FailureOrigin, ADriveLetterOnPosixIsNoDrive) {
+  const std::string path = "C:\\BBS\\CALLER.LOG";
+  std::string located = locatedFailure("File not found (reading C:\\BBS\\CALLER.LOG)",
+                                       {3, "the caller log", path});
+  EXPECT_EQ(located.find("C:/"), std::string::npos) << located;
+  EXPECT_EQ(
+      located.ends_with(": the path begins with a drive letter, and there are no drives "
+                        "here: write the path of the file on this system, absolute "
+                        "from / or relative to the board folder (CALLER.LOG for a file "
+                        "in the board folder)"),
+      !kSlashHelp)
+      << located;
+}
+
 TEST(FailureOrigin, WithOriginLocatesFailuresAlone) {
   const std::string log = "CALLER.LOG";
   const ConfiguredPath origin{3, "the caller log", log};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,10 @@ class ScanStatus : public ScanProgress {
   explicit ScanStatus(StatusScreen& screen) : screen_(screen) {}
   void showReadingLines(std::string_view endDate, std::uint64_t count) override {
     screen_.showReadingRow(endDate, count);
+    checkBreakKey();
+  }
+  void showReadingBatch(std::span<const ReadingLines> batch) override {
+    screen_.showReadingRows(batch);
     checkBreakKey();
   }
   void lookForBreak() override { checkBreakKey(); }
@@ -191,7 +196,8 @@ void scanLog(RunContext& context, StatusScreen& screen) {
     TextReader& callerLog = openForReading(context, settings.callerLogPath, reader);
     ScanSettings scan;
     scan.workers = std::min(usableProcessorCount(), kMostScanWorkers);
-    // QUENLARK_LF_COUNT=off: to measure what counting the LF line ends costs.
+    // QUENLARK_LF_COUNT=off: the LF line ends go uncounted (the batch kernel
+    // still tests for them), to measure what the count adds.
     scan.countLfLineEnds = debugSetting("QUENLARK_LF_COUNT") != "off";
     ScanReport report = scanCallerLog(callerLog, context.doors, context.counts,
                                       context.period, scanStatus, scan);

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 
+#include "analysis/reading_lines.h"
 #include "platform/console.h"
 #include "screen/status_lines.h"
 
@@ -24,6 +26,10 @@ class StatusScreen {
   // Status lines 7 and 8 (the label and the end date on row 10) for `lines`
   // caller-log lines in a row, all with this end date; nothing for 0 lines.
   virtual void showReadingRow(std::string_view endDate, std::uint64_t lines = 1) = 0;
+  // The same for each of `rows` in order.
+  virtual void showReadingRows(std::span<const ReadingLines> rows) {
+    for (const ReadingLines& row : rows) showReadingRow(row.endDate, row.count);
+  }
   // For the fatal-error report: text at the cursor, and line ends.
   virtual void writeText(std::string_view text) = 0;
   void endLine() { writeText("\r\n"); }

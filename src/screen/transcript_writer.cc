@@ -58,6 +58,12 @@ void TranscriptWriter::showReadingRow(std::string_view endDate, std::uint64_t li
   if (!changed || wasEmpty || ++heldSinceClockLook_ >= kLinesPerClockLook) writeIfDue();
 }
 
+void TranscriptWriter::showReadingRows(std::span<const ReadingLines> rows) {
+  // Called directly, not through the table of virtual functions.
+  for (const ReadingLines& row : rows)
+    TranscriptWriter::showReadingRow(row.endDate, row.count);
+}
+
 void TranscriptWriter::writeIfDue() {
   heldSinceClockLook_ = 0;
   if (clock_ == nullptr) return;

@@ -42,6 +42,7 @@ class TranscriptWriter : public StatusScreen {
   void showStatus(StatusLine line, std::string_view text) override;
   // The same for status lines 7 and 8, held in the block (see above).
   void showReadingRow(std::string_view endDate, std::uint64_t lines = 1) override;
+  void showReadingRows(std::span<const ReadingLines> rows) override;
   // Bytes as they are, for the fatal report, after any held lines.
   void writeText(std::string_view bytes) override;
   void flush() override;

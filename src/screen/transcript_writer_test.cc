@@ -206,6 +206,23 @@ TEST(TranscriptWriter, WritesAFullBlockOfDatesInAFewWritesOfWholeLines) {
   }
 }
 
+TEST(TranscriptWriter, RowsGivenInBatchesAreWrittenAsOneByOne) {
+  // The label once; a date again, in the same batch or the next, not again.
+  StringSink sink;
+  {
+    TranscriptWriter writer(sink);
+    const std::vector<ReadingLines> first = {{"", 3}, {"01-02-93", 1}, {"01-02-93", 4}};
+    const std::vector<ReadingLines> second = {
+        {"01-02-93", 2}, {"01-03-93", 1}, {"01-02-93", 1}};
+    writer.showReadingRows(first);
+    writer.showReadingRows({});
+    writer.showReadingRows(second);
+    writer.showStatus(StatusLine::kCreatingMono, "M");
+  }
+  EXPECT_EQ(sink.bytes_,
+            "Reading Data From:  \r\n01-02-93\r\n01-03-93\r\n01-02-93\r\nM\r\n");
+}
+
 TEST(TranscriptWriter, AWriteTheBreakKeyCutDropsTheRestOfTheBlock) {
   // As a pipe gives a write of whole lines: all of it or, cut by the break
   // key, none. What follows the cut is dropped; the report comes next.
