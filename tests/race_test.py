@@ -366,7 +366,9 @@ class HeldOpens(unittest.TestCase):
                 # A run opens its board more than a handful of times: the
                 # hold reached them all, or the library did not work.
                 with self.subTest(target=target, plant=plants(board)[kind][0]):
-                    self.assertGreater(nth, 5, "the hold library held no open")
+                    self.assertGreater(nth, 5, "the hold library held no open; the run not "
+                                       "held ended with %d: %r"
+                                       % (result.returncode, result.output[-300:]))
         print("race_test%s: %d held opens, %d names planted in the hold, wins: %d"
               % (" (no /proc/self/fd)" if without_proc_fd else "", held_total, planted_total,
                  wins), file=sys.stderr)
