@@ -336,6 +336,22 @@ class HeldOpens(unittest.TestCase):
             os.kill(process.pid, signal.SIGCONT)
         return finish(board, process), state == "held", made
 
+    def held_or_ended(self, make_board, nth, make_plant, **held_args):
+        """held_run on a fresh board; a run that ends before its `nth` open
+        is made once more before the sweep takes that as its end. A run's
+        opens come in a fixed order, so a real end ends both; once in about
+        fifty sweeps on a loaded machine one run ended short, for a reason
+        not yet found, and the second run, said on standard error, keeps
+        that from ending a sweep early. Every run is judged either way."""
+        for attempt in range(2):
+            board = make_board()
+            result, held, made = self.held_run(board, nth, make_plant(board), **held_args)
+            if held or attempt == 1:
+                return board, result, held, made
+            print("race_test: the run ended before open %d (exit %d: %r); made once more"
+                  % (nth, result.returncode, result.output[-200:]), file=sys.stderr)
+        raise AssertionError("unreachable")
+
     def test_no_name_planted_at_any_open_is_read_or_written_through(self):
         self.sweep(without_proc_fd=False)
 
@@ -352,9 +368,10 @@ class HeldOpens(unittest.TestCase):
                 nth = 0
                 while True:
                     nth += 1
-                    board = RaceBoard(self, target)
-                    name, plant = plants(board)[kind]
-                    result, held, made = self.held_run(board, nth, plant, without_proc_fd)
+                    board, result, held, made = self.held_or_ended(
+                        lambda: RaceBoard(self, target), nth,
+                        lambda board: plants(board)[kind][1], without_proc_fd=without_proc_fd)
+                    name = plants(board)[kind][0]
                     if not held:
                         break
                     held_total += 1
@@ -408,9 +425,9 @@ class HeldOpens(unittest.TestCase):
             outcomes = []
             while True:
                 nth += 1
-                board = make_board()
-                result, held, _ = self.held_run(
-                    board, nth, lambda: rotated(board, name, data), as_root=True)
+                board, result, held, _ = self.held_or_ended(
+                    make_board, nth, lambda board: lambda: rotated(board, name, data),
+                    as_root=True)
                 outcomes.append((nth, held, result.returncode))
                 if not held:
                     # The sweep ends with a run that made all its opens
