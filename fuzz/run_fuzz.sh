@@ -34,6 +34,7 @@ sources=(
   src/analysis/caller_log_scan.cc
   src/analysis/chunk_source.cc
   src/analysis/door_matcher.cc
+  src/analysis/lf_line_ends.cc
   src/analysis/line_batch_matcher.cc
   src/analysis/line_scan.cc
   src/analysis/long_text_matcher.cc
